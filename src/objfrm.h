@@ -1,0 +1,60 @@
+// objfrm.h - class obj_FRM: flat real mode, the A20 gate, cache control and the only
+// primitives through which the system touches physical memory outside its own data.
+// One implementation per platform: src/platform/dos/objfrm.cpp (GS = 0 with 32-bit
+// offsets) and src/platform/sim/objfrm.cpp (the simulated PC's physical memory).
+//
+// Access rule of every primitive: one access of the operation's width per element, in
+// ascending address order, addresses advancing with 32-bit arithmetic (a block that runs
+// past FFFFFFFFh continues at 0); nothing merged, split, or done with block instructions.
+// A count of 0 is an empty range: nothing is touched and a compare returns TRUE.
+// The out-parameters are written only when a difference is found.
+#ifndef RZK_OBJFRM_H
+#define RZK_OBJFRM_H
+
+#include <stdint.h>
+#include "rz-k.h"
+
+class obj_FRM {
+public:
+    void vA20Wait();
+    obj_FRM() {}
+    ~obj_FRM() {}
+    // TRUE: the data segment registers carry 4 GB limits and A20 is open. FALSE: the
+    // processor already runs in protected mode; the message is on the console.
+    Boolean blSet();
+    Boolean blInternalCacheDisable();
+    Boolean blInternalCacheEnable();
+    Boolean blDisableL1Cache();
+    Boolean blEnableL1Cache();
+    void EnableA20();
+    void DisableA20();
+
+    uint8_t bPeek(uint32_t dwAddress);
+    uint16_t wPeek(uint32_t dwAddress);
+    uint32_t dwPeek(uint32_t dwAddress);
+    void PokeB(uint32_t dwAddress, uint8_t bData);
+    void PokeW(uint32_t dwAddress, uint16_t wData);
+    void PokeDW(uint32_t dwAddress, uint32_t dwData);
+    void CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize);
+    void CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize);
+    void FillB(uint32_t dwAddress, uint8_t bData, uint32_t dwSize);
+    void FillW(uint32_t dwAddress, uint16_t wData, uint32_t dwSize);
+    void FillDW(uint32_t dwAddress, uint32_t dwData, uint32_t dwSize);
+    void FillQW(uint32_t dwAddress, uint32_t dwData_lo, uint32_t dwData_hi, uint32_t dwSize);
+    // At a difference: *pdwPosition = target address, *pbSrcData = source byte as read,
+    // *pbTarData = the target byte read a second time.
+    Boolean blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
+                            uint32_t *pdwPosition, uint8_t *pbSrcData, uint8_t *pbTarData);
+    Boolean blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
+                             uint32_t *pdwPosition, uint32_t *pdwSrcData, uint32_t *pdwTarData);
+    Boolean blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern,
+                              uint32_t *pdwPosition, uint8_t *pbSrcData);
+    Boolean blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern,
+                              uint32_t *pdwPosition, uint16_t *pwSrcData);
+    Boolean blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern,
+                               uint32_t *pdwPosition, uint32_t *pdwSrcData);
+    Boolean blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo,
+                               uint32_t dwTestPattern_hi, uint32_t *pdwPosition, uint32_t *pdwSrcData);
+};
+
+#endif

@@ -1,0 +1,14 @@
+// farmem.h - the far heap (memory outside the program's 64 KB segment) and real-mode
+// block moves between segments. Far blocks are named by their linear address
+// (segment * 16, offset 0); 0 means no block. These work without flat real mode.
+#ifndef RZK_PLATFORM_FARMEM_H
+#define RZK_PLATFORM_FARMEM_H
+
+#include <stdint.h>
+
+uint32_t farmalloc(uint32_t dwBytes);   // DOS: INT 21h 48h; 0 when there is not enough
+void farfree(uint32_t dwBlock);         // DOS: INT 21h 49h
+// Copies wCount bytes from wSrcSeg:wSrcOff to wDstSeg:wDstOff (real-mode addressing).
+void movedata(uint16_t wSrcSeg, uint16_t wSrcOff, uint16_t wDstSeg, uint16_t wDstOff, uint16_t wCount);
+
+#endif
