@@ -5,6 +5,7 @@
 #include "dosbox_rig.h"
 
 #include <cctype>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +36,13 @@ const char *const kLevelBat = "RIGEL.BAT";   // records the errorlevel of one li
 const char *const kLevelLog = "RIGEL.TXT";   // "<line> <errorlevel>" per finished line
 const char *const kOutPrefix = "RIG";        // RIGnnn.OUT: captured stdout of line nnn
 const char *const kOutSuffix = ".OUT";
+const char *const kKeysCom = "RIGKEYS.COM";  // fills the BIOS keyboard buffer (rigkeys.asm)
+const char *const kKeysTag = "K";            // RIGEL.TXT tag of a RIGKEYS run: "K<line> <level>"
 
 const unsigned kMaxLines = 1000;             // RIGnnn.OUT holds three digits
 const auto kPollInterval = std::chrono::milliseconds(5);
 const size_t kLogTail = 2000;                // bytes of DOSBox's log quoted in errors
+const size_t kMaxKeys = 15;                  // the BIOS keyboard buffer holds 15 keys
 
 // Commands of DOSBox's shell and of its drive Z:. A line may start with one
 // of these without naming a file on C:.
@@ -83,7 +87,7 @@ std::string szOutName(size_t nLine) {
 }
 
 bool blIsRigFile(const std::string &name) {
-  if (name == kRunBat || name == kLevelBat || name == kLevelLog) return true;
+  if (name == kRunBat || name == kLevelBat || name == kLevelLog || name == kKeysCom) return true;
   return name.size() == 10 && name.compare(0, 3, kOutPrefix) == 0 &&
          std::isdigit(static_cast<unsigned char>(name[3])) && name.compare(6, 4, kOutSuffix) == 0;
 }
@@ -126,10 +130,45 @@ std::string szLevelBat() {
   return bat;
 }
 
+// US keyboard scan code of a key given as its character; 0 for the rest.
+unsigned nScanCode(unsigned char c) {
+  static const char *const kRows[] = {"1234567890", "qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const unsigned kRowStart[] = {0x02, 0x10, 0x1E, 0x2C};
+  switch (c) {
+    case 0x1B: return 0x01;
+    case '\b': return 0x0E;
+    case '\t': return 0x0F;
+    case '\r': return 0x1C;
+    case ' ': return 0x39;
+  }
+  c = static_cast<unsigned char>(std::tolower(c));
+  for (size_t row = 0; row < 4; ++row)
+    if (const char *p = std::strchr(kRows[row], c); p && c) return kRowStart[row] + static_cast<unsigned>(p - kRows[row]);
+  return 0;
+}
+
+bool blAnyKeys(const DosBatch &batch) {
+  for (const DosLine &line : batch.lines)
+    if (!line.szKeys.empty()) return true;
+  return false;
+}
+
 std::string szRunBat(const DosBatch &batch) {
   std::string bat = "@ECHO OFF\r\n";
+  bool blKeysUsed = false;
   for (size_t i = 0; i < batch.lines.size(); ++i) {
     const DosLine &line = batch.lines[i];
+    blKeysUsed = blKeysUsed || !line.szKeys.empty();
+    if (blKeysUsed) {
+      bat += "RIGKEYS";
+      for (unsigned char c : line.szKeys) {
+        char word[8];
+        std::snprintf(word, sizeof word, " %02X%02X", nScanCode(c), c);
+        bat += word;
+      }
+      bat += "\r\n";
+      bat += std::string("CALL ") + kLevelBat + " " + kKeysTag + std::to_string(i) + "\r\n";
+    }
     bat += line.szCommand;
     if (line.blCaptureStdout && line.szCommand.find('>') == std::string::npos)
       bat += " >" + szOutName(i);
@@ -143,7 +182,7 @@ std::string szConfig(const DosBatch &batch, const fs::path &drive) {
   std::ostringstream conf;
   conf << "[sdl]\noutput=surface\nusescancodes=false\n"
        << "[dosbox]\nmachine=" << batch.szMachine << "\nmemsize=" << batch.nMemSizeMB << "\n"
-       << "[render]\nframeskip=0\naspect=false\nscaler=none\n"
+       << "[render]\nframeskip=0\nscaler=none\n"
        // The normal core: flat real mode (4 GB segment limits kept in real mode)
        // works there.
        << "[cpu]\ncore=normal\ncputype=auto\ncycles=" << batch.szCycles << "\n"
@@ -205,13 +244,24 @@ pid_t nSpawnDosBox(const std::string &exe, const fs::path &conf, const fs::path 
   return pid;
 }
 
-// Per line "<index> <level>" as RIGEL.BAT appended it.
-void vReadLevels(const fs::path &levelLog, std::vector<DosLineResult> *pLines) {
+// Per line "<index> <level>" as RIGEL.BAT appended it, "K<index> <level>" for
+// the keys put before a line. Returns the first line whose keys the BIOS
+// refused, or SIZE_MAX.
+size_t nReadLevels(const fs::path &levelLog, std::vector<DosLineResult> *pLines) {
   std::ifstream in(levelLog, std::ios::binary);
-  size_t nLine;
+  std::string tag;
   int nLevel;
-  while (in >> nLine >> nLevel)
-    if (nLine < pLines->size()) (*pLines)[nLine].nErrorLevel = nLevel;
+  size_t nRefused = SIZE_MAX;
+  while (in >> tag >> nLevel) {
+    bool blKeys = tag.rfind(kKeysTag, 0) == 0;
+    size_t nLine = std::strtoul(tag.c_str() + (blKeys ? 1 : 0), nullptr, 10);
+    if (nLine >= pLines->size()) continue;
+    if (!blKeys)
+      (*pLines)[nLine].nErrorLevel = nLevel;
+    else if (nLevel != 0 && nLine < nRefused)
+      nRefused = nLine;
+  }
+  return nRefused;
 }
 
 void vReadDrive(const fs::path &drive, DosBatchResult *pResult) {
@@ -308,8 +358,17 @@ DosBatchResult RunBatch(const DosBatch &batch) {
     }
     driveFiles.insert(dosName);
   }
+  if (blAnyKeys(batch)) {
+    std::string bytes;
+    if (!blReadFile(RZK_DOSBOX_RIGKEYS_COM, &bytes) || !blWriteFile(drive / kKeysCom, bytes)) {
+      result.szError = std::string("cannot copy ") + RZK_DOSBOX_RIGKEYS_COM + " to drive C:";
+      return result;
+    }
+  }
   for (size_t i = 0; i < batch.lines.size(); ++i) {
     std::string why = szCheckProgram(batch.lines[i].szCommand, driveFiles);
+    if (batch.lines[i].szKeys.size() > kMaxKeys)
+      why = "more than " + std::to_string(kMaxKeys) + " keys (the BIOS keyboard buffer's size)";
     if (!why.empty()) {
       result.szError = "line " + std::to_string(i) + " \"" + batch.lines[i].szCommand + "\": " + why;
       return result;
@@ -345,7 +404,7 @@ DosBatchResult RunBatch(const DosBatch &batch) {
   }
   result.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  vReadLevels(drive / kLevelLog, &result.lines);
+  size_t nKeysRefused = nReadLevels(drive / kLevelLog, &result.lines);
   for (size_t i = 0; i < result.lines.size(); ++i)
     blReadFile(drive / szOutName(i), &result.lines[i].szStdout);
   vReadDrive(drive, &result);
@@ -366,6 +425,8 @@ DosBatchResult RunBatch(const DosBatch &batch) {
                      ")" + (szStuck.empty() ? "" : "; " + szStuck) + "\n" + szLogTail(log);
   } else if (!szStuck.empty()) {
     result.szError = szStuck + "\n" + szLogTail(log);
+  } else if (nKeysRefused != SIZE_MAX) {
+    result.szError = "line " + std::to_string(nKeysRefused) + ": the BIOS refused its keys";
   } else {
     result.blOK = true;
   }

@@ -14,13 +14,25 @@ namespace dosbox_rig {
 // file ("RZ-K.COM /CM 1 2048"). Unless the line redirects standard output
 // itself (it contains '>'), the rig appends a redirection to a file of its own
 // and returns what the program wrote in DosLineResult::szStdout.
+//
+// szKeys are keys waiting in the BIOS keyboard buffer when the line starts
+// (at most 15, the buffer's size), one byte per key: "\x1B" Esc, "\r" Enter,
+// letters, digits, space, tab and backspace carry their US scan codes, other
+// bytes scan code 0. After a line with keys, every later line starts with an
+// empty buffer (keys its program left unread are read away).
 struct DosLine {
   std::string szCommand;
   bool blCaptureStdout = true;
+  std::string szKeys;
 
   DosLine(const char *szLine) : szCommand(szLine) {}
   DosLine(std::string szLine) : szCommand(std::move(szLine)) {}
   DosLine(std::string szLine, bool blCapture) : szCommand(std::move(szLine)), blCaptureStdout(blCapture) {}
+  static DosLine WithKeys(std::string szLine, std::string szKeys) {
+    DosLine line(std::move(szLine));
+    line.szKeys = std::move(szKeys);
+    return line;
+  }
 };
 
 struct DosBatch {

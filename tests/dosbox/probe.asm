@@ -4,6 +4,9 @@
 ;                            named, and exits with errorlevel <level> (0..255,
 ;                            taken modulo 256).
 ;   PROBE H                  never returns (the rig's hang detection).
+;   PROBE K                  reads every key waiting in the BIOS buffer and
+;                            prints "KEYS=[SSAA SSAA ...]" (scan code, character,
+;                            hexadecimal); errorlevel: the number of keys.
 ; Errors of its own (a file that cannot be created) end it with errorlevel 200
 ; after "PROBE: cannot create" on standard output.
 
@@ -12,6 +15,7 @@
 
 TAIL_LEN        equ     80h             ; PSP: length of the command tail
 TAIL_TEXT       equ     81h             ; PSP: tail text, ends with CR
+MAX_KEYS        equ     32              ; the BIOS buffer holds 15; bound the loop anyway
 
 start:
         mov     dx, msg_open
@@ -30,8 +34,35 @@ start:
         mov     al, [si]
         or      al, 20h                 ; fold to lower case
         cmp     al, 'h'
-        jne     .number
+        jne     .keys
 .hang:  jmp     .hang
+
+.keys:  cmp     al, 'k'
+        jne     .number
+        mov     dx, msg_keys
+        mov     cx, msg_keys_len
+        call    write_stdout
+.key:   mov     ah, 01h                 ; ZF set: no key waiting
+        int     16h
+        jz      .keys_done
+        xor     ah, ah
+        int     16h
+        cmp     byte [level], 0
+        je      .first
+        push    ax
+        mov     dx, msg_space
+        mov     cx, 1
+        call    write_stdout
+        pop     ax
+.first: inc     byte [level]
+        call    write_hex_word
+        cmp     byte [level], MAX_KEYS
+        jb      .key
+.keys_done:
+        mov     dx, msg_close
+        mov     cx, msg_close_len
+        call    write_stdout
+        jmp     .exit
 
 .number:                                ; decimal errorlevel into BL, modulo 256
         xor     bl, bl
@@ -103,6 +134,28 @@ skip_blanks:
         jmp     skip_blanks
 .done:  ret
 
+; AX as four hexadecimal digits -> handle 1
+write_hex_word:
+        mov     di, hex_text
+        mov     cx, 4
+.nibble:
+        push    cx
+        mov     cl, 4
+        rol     ax, cl
+        pop     cx
+        mov     bl, al
+        and     bl, 0Fh
+        add     bl, '0'
+        cmp     bl, '9'
+        jbe     .store
+        add     bl, 'A' - '9' - 1
+.store: mov     [di], bl
+        inc     di
+        loop    .nibble
+        mov     dx, hex_text
+        mov     cx, 4
+        jmp     write_stdout
+
 ; DS:DX, CX bytes -> handle 1
 write_stdout:
         mov     ah, 40h
@@ -114,6 +167,10 @@ msg_open        db      'TAIL=['
 msg_open_len    equ     $ - msg_open
 msg_close       db      ']', 0Dh, 0Ah
 msg_close_len   equ     $ - msg_close
+msg_keys        db      'KEYS=['
+msg_keys_len    equ     $ - msg_keys
+msg_space       db      ' '
+hex_text        db      '0000'
 msg_fail        db      'PROBE: cannot create', 0Dh, 0Ah
 msg_fail_len    equ     $ - msg_fail
 level           db      0

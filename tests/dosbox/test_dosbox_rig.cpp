@@ -88,6 +88,32 @@ TEST(DosBoxRig, FilesLeftOnDrive) {
   EXPECT_EQ(result.lines[3].nErrorLevel, 5);
 }
 
+// Keys given to a line wait in the BIOS buffer with their scan codes; keys a
+// program left unread do not reach the next line.
+TEST(DosBoxRig, KeysWaitingForTheLine) {
+  struct Case {
+    const char *szLine;
+    const char *szKeys;
+    int nLevel;
+    const char *szStdout;
+  } cases[] = {
+      {"PROBE K", "a\x1B\r", 3, "TAIL=[ K]\r\nKEYS=[1E61 011B 1C0D]\r\n"},
+      {"PROBE 0", "xy", 0, "TAIL=[ 0]\r\n"},
+      {"PROBE K", "", 0, "TAIL=[ K]\r\nKEYS=[]\r\n"},
+      {"PROBE K", "Z 9", 3, "TAIL=[ K]\r\nKEYS=[2C5A 3920 0A39]\r\n"},
+  };
+  DosBatch batch = ProbeBatch();
+  for (const Case &c : cases) batch.lines.push_back(dosbox_rig::DosLine::WithKeys(c.szLine, c.szKeys));
+  DosBatchResult result = RunBatch(batch);
+  ASSERT_TRUE(result.blOK) << result.szError;
+  EXPECT_EQ(result.files.count("RIGKEYS.COM"), 0u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(result.lines[i].nErrorLevel, cases[i].nLevel);
+    EXPECT_EQ(result.lines[i].szStdout, cases[i].szStdout);
+  }
+}
+
 // A program that is not on C: would leave the previous errorlevel standing:
 // the rig refuses the batch before booting.
 TEST(DosBoxRig, MissingProgramRefused) {
