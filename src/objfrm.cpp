@@ -1,0 +1,60 @@
+// objfrm.cpp - the A20 gate through the 8042 keyboard controller, the part of obj_FRM
+// that is the same on every platform. Every wait on the controller is bounded, so a PC
+// without an 8042 (its status port reads FFh) cannot hang the program: the wait gives up
+// and the sequence goes on, as if the controller had answered.
+#include "objfrm.h"
+
+#include "platform/port.h"
+
+enum {
+    KBC_STATUS = 0x64,          // status (read) and command (write) port
+    KBC_DATA = 0x60,
+    KBC_INPUT_FULL = 0x02,      // status bit 1: the controller has not taken the last byte
+    KBC_WRITE_OUTPUT = 0xD1,    // command: the next data byte is the output port
+    KBC_PULSE_NONE = 0xFF,      // command: pulse no output line (ends the sequence)
+    KBC_A20_ON = 0xDF,          // output port value with bit 1 (A20 gate) set
+    KBC_A20_OFF = 0xDD,         // the same with the A20 gate bit clear
+};
+
+// About 100000 status reads: a real controller empties its input buffer within a few
+// hundred; each read of an ISA port costs about a microsecond, so a missing controller
+// costs a tenth of a second per wait.
+static const uint32_t MAX_8042_LOOPS = 100000;
+
+static void vWaitInputEmpty()
+{
+    for (uint32_t dwLoop = 0; dwLoop < MAX_8042_LOOPS; dwLoop++) {
+        if ((inportb(KBC_STATUS) & KBC_INPUT_FULL) == 0)
+            return;
+        vIoDelay();
+    }
+}
+
+static void vWriteOutputPort(uint8_t bValue)
+{
+    vWaitInputEmpty();
+    outportb(KBC_STATUS, KBC_WRITE_OUTPUT);
+    vIoDelay();
+    vWaitInputEmpty();
+    outportb(KBC_DATA, bValue);
+    vIoDelay();
+    vWaitInputEmpty();
+    outportb(KBC_STATUS, KBC_PULSE_NONE);
+    vIoDelay();
+}
+
+void obj_FRM::vA20Wait()
+{
+    vWaitInputEmpty();
+}
+
+void obj_FRM::EnableA20()
+{
+    vWriteOutputPort(KBC_A20_ON);
+}
+
+void obj_FRM::DisableA20()
+{
+    vWriteOutputPort(KBC_A20_OFF);
+    vWriteOutputPort(KBC_A20_OFF);
+}

@@ -1,0 +1,786 @@
+// rz-k.cpp - the driver: the option passes, the banner, the usage text, the single exit
+// End() and the command pass with every command handler. A command reports its verdict
+// only through the errorlevel: 0 when its check held, 255 (nErrorLevel) for all else.
+#include "rz-k.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "function/function.h"
+#include "objfrm.h"
+#include "obj/o_smbios/o_smbios.h"
+#include "platform/conio.h"
+#include "work.h"
+
+// The three global objects, built in this order and destroyed in the reverse order.
+obj_Function pega;
+obj_FRM MM;
+obj_SmBIOS Sm;
+
+Boolean blLogo = TRUE;
+Boolean blClearScreen = TRUE;
+Boolean blNoDisplay = FALSE;
+int16_t nErrorLevel = -1;
+_GetSizeAlgorithm geGetSizeAlgorithm = Type_Start;
+_DMIInfromation geDMIInformation = MemorySize;
+Boolean gblUserSetRange_MB = FALSE;
+uint32_t gdwUserCheckSizeL_MB = 0;
+uint32_t gdwUserCheckSizeH_MB = 0;
+uint32_t gdwUserCheckSize_MB = 0;
+uint32_t gdwUserCheckSize_KB = 0;
+Boolean gblCheckSize = FALSE;
+Boolean gblCompareSize = FALSE;
+Boolean gblCheckSpeed = FALSE;
+Boolean gblCheckDIMMSize = FALSE;
+Boolean gblCheckDIMMSpeed = FALSE;
+Boolean gblCheckDIMMSizeOK = FALSE;
+Boolean gblCheckDIMMSpeedOK = FALSE;
+uint16_t gwDIMMNumber = 0;
+uint32_t gwDIMMSize = 0;
+uint16_t gwDIMMSpeed = 0;
+uint16_t gwSpeed_MB = 0x7FFF;
+uint32_t gdwUserCheckSpeed_MB = 0;
+int16_t nDDR = 2;
+char szBinFile[BIN_FILE_NAME_SIZE] = "DD.bin";
+uint8_t blSaveBinFile = 0;
+
+static const char szParameterError[] = "Parameter .. ERROR";
+
+// Names match as whole arguments, ignoring the case of the ASCII letters only.
+static Boolean blArgIs(const char *szArg, const char *szName)
+{
+    for (;; szArg++, szName++) {
+        char a = *szArg, b = *szName;
+        if (a >= 'a' && a <= 'z') a = (char)(a - 'a' + 'A');
+        if (b >= 'a' && b <= 'z') b = (char)(b - 'a' + 'A');
+        if (a != b)
+            return FALSE;
+        if (a == 0)
+            return TRUE;
+    }
+}
+
+void Logo()
+{
+    if (!blLogo)
+        return;
+    if (blClearScreen)
+        pega.cls();
+    pega.PrintStr(1, 1, "Memory Utility", 0, 7);
+    pega.PrintStr(1, 2, "(C) Copyright RZ-K Team, Build 2010-08-31, Rev. 1.04", 0, 7);
+    pega.PrintCh(1, 3, '=', 7, 80);
+    pega.PrintTeamTitle();
+    pega.CursorOff();
+    gotoxy(1, 4);
+}
+
+// The usage text in two windows; each string is one output call, so the window wraps
+// the ones that are exactly as wide as it is.
+static const char *const aszUsageLeft[] = {
+    "-nl: No display the logo and no clear\n\r",
+    "-erv <ErrorLevel>: Return Error Code\n\r",
+    0,  // the rule line, in dark grey
+    "/D <add>: Dump data. /A <add>: RW test\n\r",
+    "/T <add1> <add2> <s> [<n>]: Search\n\r",
+    "  string<s> from add1 to add2.\n\r",
+    "  (<n>: Max Amount. Default = 10)\n\r",
+    " -h: Regard <s> as Hex data\n\r",
+    "/DD <add1> <add2>: Dump data add1~add2\n\r",
+    " -bin <file>: Save to a binary file.\n\r",
+    "/RF <fn>: Restore memory data.\n\r",
+    "/RBit <add> <Data>: Read the bit(bit6~4",
+    "  of <Data>) and check with bit0.\n\r",
+    "/WBit <add> <Data>: Write the bit(bit6~",
+    "  4 of <Data>) with the bit0 of <Data>\n\r",
+    "/RB|/RW|/RD <add>: Read byte|word|dword",
+    " -cd <d>: Set the check data(HEX)\n\r",
+    " -mask <d>: Set the mask data(HEX)\n\r",
+    "/WB|/WW|/WD <add> <data>: Write byte|\n\r",
+};
+static const char *const aszUsageRight[] = {
+    "  word|dword\n\r",
+    "/FB|/FW|/FD <add> <data> <size>: Fill a   byte|word|dword to add by size\n\r",
+    "/B|/C <add1> <add2> <size>: Backup|Compare data\n\r",
+    "/CPB|/CPW|/CPD <add> <P> <size>: Compare  pattern(byte,word,dword) by size\n\r",
+    "/S <M> <K>: Check mem. size <M>MB, <K>KB",
+    " -s <L> <H>: Set check range in MB.\n\r",
+    " -t <t>: Set memory size detect method.\n\r",
+    "  <t>: 1: INT15 E820, 2: INT15 E801,\n\r",
+    "       3: Sizing    , 4: DMI type6  \n\r",
+    "       5: DMItype17 , 6: DMI type19  \n\r",
+    "/CM <DIMMnum> <size>: Check DIMM slot\n\r  memory size.\n\r",
+    "/CS <DIMMnum> <speed> [<DDR>]|\n\r",
+    "/CWS <sp> [<DDR>]: Check DIMM-slot|\n\r",
+    "  Working memory speed.\n\r",
+    "/CPS [<%>]: Compare Mem Size (DMI17&19)",
+};
+
+void ReadMe()
+{
+    Logo();
+    window(1, 4, 39, 23);
+    textattr(7);
+    for (unsigned i = 0; i < sizeof(aszUsageLeft) / sizeof(aszUsageLeft[0]); i++) {
+        if (aszUsageLeft[i] == 0) {
+            textattr(8);
+            cprintf("%s", "---------------------------------------");
+            textattr(7);
+        } else {
+            cprintf("%s", aszUsageLeft[i]);
+        }
+    }
+    window(41, 4, 80, 23);
+    for (unsigned i = 0; i < sizeof(aszUsageRight) / sizeof(aszUsageRight[0]); i++)
+        cprintf("%s", aszUsageRight[i]);
+    window(1, 1, 80, 25);
+    pega.PrintCh(1, 3, '=', 7, 80);
+    for (int y = 4; y <= 22; y++)
+        pega.PrintCh(40, y, '|', 8, 1);
+    pega.PrintCh(1, 23, '-', 8, 80);
+    pega.PrintCh(40, 23, (char)0xC1, 8, 1);
+    End(nErrorLevel);
+}
+
+void End(int ReturnCode)
+{
+    char buffer[80];
+
+    if (blLogo) {
+        snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);
+        pega.PrintStr(1, 25, buffer, 0, 8);
+        gotoxy(1, 23);
+    }
+    if (blNoDisplay) {
+        pega.RestoreScreen(0);
+        pega.RestoreXY();
+    }
+    pega.CursorOn();
+    fflush(stdout);
+    exit(ReturnCode);
+}
+
+[[noreturn]] static void vParameterError()
+{
+    printf("%s", szParameterError);
+    End(nErrorLevel);
+}
+
+// Too few values after the command: report it before anything is read or touched.
+static void vNeedValues(int argc, int k, int nValues)
+{
+    if (k + nValues >= argc)
+        vParameterError();
+}
+
+// One dump line: the address, 16 byte columns with the separator over the eighth
+// column's space, the gap and the text column. A range dump ("/DD") leaves the columns
+// before its first byte and after its last byte blank and writes the text column's bytes
+// to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
+static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
+{
+    uint32_t dwFirst = dwAdd & 0x0Fu;
+    Boolean blTerFlag = FALSE;
+
+    printf("%8lX:  ", (unsigned long)(dwAdd & 0xFFFFFFF0u));
+    for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
+        if (dwCol == 8) {
+            int x = wherex(), y = wherey();
+            gotoxy(x - 1, y);
+            printf("-");
+        }
+        if (dwCol < dwFirst) {
+            printf("   ");
+            continue;
+        }
+        if (!blTerFlag)
+            printf("%02X ", MM.bPeek(dwAdd));
+        else
+            printf("   ");
+        if (blRange && dwAdd == dwAdd1)
+            blTerFlag = TRUE;
+        dwAdd++;
+    }
+    printf(" ");
+    dwAdd -= 16 - dwFirst;
+    blTerFlag = FALSE;
+    for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
+        if (dwCol < dwFirst) {
+            printf(" ");
+            continue;
+        }
+        if (!blTerFlag) {
+            uint8_t bByte = MM.bPeek(dwAdd);
+            printf("%c", (bByte >= 0x20 && bByte <= 0x7F) ? bByte : ' ');
+            if (fpBin != 0)
+                fputc(bByte, fpBin);
+        } else {
+            printf(" ");
+        }
+        if (blRange && dwAdd == dwAdd1)
+            blTerFlag = TRUE;
+        dwAdd++;
+    }
+    printf("\n");
+    return blTerFlag;
+}
+
+// "/CPS": the type 17 and type 19 totals may differ by at most the given percentage of
+// the larger one.
+[[noreturn]] static void vCompareSize(const char *szPercent)
+{
+    float fComparePercent = 10.0f;
+    uint32_t dwMemorySize_KB_Tpye17 = 0, dwMemorySize_KB_Tpye19 = 0;
+    uint32_t dwMaxSizeValue, dwSizeDiff;
+    float fSizePercent;
+    long double ldPercent;
+
+    gblCompareSize = TRUE;
+    if (szPercent != 0 && szPercent[0] != '-' && szPercent[0] != '/')
+        fComparePercent = (float)atof(szPercent);
+
+    printf("Type17:\n");
+    geGetSizeAlgorithm = DMIType17;
+    dwMemorySize_KB_Tpye17 = dwMemorySize();
+    if (dwMemorySize_KB_Tpye17 != 0)
+        printf("  Total: %ld MB %d KB\n", (long)(dwMemorySize_KB_Tpye17 >> 10), (int)(dwMemorySize_KB_Tpye17 & 1023));
+    else
+        printf("  Cannot get total size by DMI type 17\n");
+
+    printf("\nType19:\n");
+    geGetSizeAlgorithm = DMIType19;
+    dwMemorySize_KB_Tpye19 = dwMemorySize();
+    if (dwMemorySize_KB_Tpye19 != 0)
+        printf("  Total: %ld MB %d KB\n", (long)(dwMemorySize_KB_Tpye19 >> 10), (int)(dwMemorySize_KB_Tpye19 & 1023));
+    else
+        printf("  Cannot get total size by DMI type 19\n");
+
+    if (dwMemorySize_KB_Tpye17 > dwMemorySize_KB_Tpye19) {
+        dwMaxSizeValue = dwMemorySize_KB_Tpye17;
+        dwSizeDiff = dwMemorySize_KB_Tpye17 - dwMemorySize_KB_Tpye19;
+    } else {
+        dwMaxSizeValue = dwMemorySize_KB_Tpye19;
+        dwSizeDiff = dwMemorySize_KB_Tpye19 - dwMemorySize_KB_Tpye17;
+    }
+    // Both totals missing: nothing agrees with nothing, and 0/0 must not reach the FPU.
+    if (dwMaxSizeValue == 0)
+        fSizePercent = 1.0f;
+    else
+        fSizePercent = (float)((long double)dwSizeDiff / (long double)dwMaxSizeValue);
+    ldPercent = (long double)fSizePercent * 100.0L;
+    if (ldPercent <= (long double)fComparePercent && dwMemorySize_KB_Tpye17 != 0 && dwMemorySize_KB_Tpye19 != 0) {
+        printf("\n\n  %ld/%ld = %f%% <= ", (long)dwSizeDiff, (long)dwMaxSizeValue, (double)ldPercent);
+        printf("%f%%\n", (double)fComparePercent);
+        End(0);
+    }
+    printf("\n\n  %ld/%ld = %f%% > ", (long)dwSizeDiff, (long)dwMaxSizeValue, (double)ldPercent);
+    printf("%f%%\n", (double)fComparePercent);
+    End(nErrorLevel);
+}
+
+static void vShowCurrent(uint32_t dwCurrent)
+{
+    gotoxy(45, 4);
+    cprintf("Current: %08lX", (unsigned long)dwCurrent);
+}
+
+// "/T": every start address from <add1> to <add2> whose bytes equal the pattern, listed
+// one under another, up to the maximum count; the whole pattern must lie below 4 GB.
+[[noreturn]] static void vSearch(const char *szAdd1, const char *szAdd2, const char *s, const char *szMax,
+                                 Boolean blHex, Boolean blResultOK)
+{
+    int16_t nMaxNO = 10, nGetNO = 0;
+    int nX, nY;
+    uint32_t dwAdd = pega.atoh(szAdd1), dwAdd1 = pega.atoh(szAdd2);
+    uint32_t dwLength;
+    uint32_t dwTextLength = (uint32_t)strlen(s);
+
+    if (blHex)
+        dwLength = (dwTextLength + 1) / 2;
+    else
+        dwLength = dwTextLength;
+    if (dwLength == 0) {
+        cprintf("Search String Is Empty !!!\n\r");
+        End(nErrorLevel);
+    }
+    if (dwLength > sizeof(gsbuf)) {
+        cprintf("Search String Is Too Long (%u bytes at most) !!!\n\r", (unsigned)sizeof(gsbuf));
+        End(nErrorLevel);
+    }
+    if (!blHex) {
+        memcpy(gsbuf, s, dwLength);
+    } else {
+        char sBYTE[3];
+        for (uint32_t j = 0; j + 1 < dwLength; j++) {
+            sBYTE[0] = s[dwTextLength - 2 - 2 * j];
+            sBYTE[1] = s[dwTextLength - 1 - 2 * j];
+            sBYTE[2] = 0;
+            gsbuf[j] = (uint8_t)pega.atoh(sBYTE);
+        }
+        if (dwTextLength % 2 == 0) {
+            sBYTE[0] = s[0];
+            sBYTE[1] = s[1];
+        } else {
+            sBYTE[0] = '0';
+            sBYTE[1] = s[0];
+        }
+        sBYTE[2] = 0;
+        gsbuf[dwLength - 1] = (uint8_t)pega.atoh(sBYTE);
+    }
+    if (szMax != 0 && (int16_t)lAtol(szMax) != 0)
+        nMaxNO = (int16_t)lAtol(szMax);
+
+    if (blHex) {
+        cprintf("Search Hex Data = ");
+        for (uint32_t j = dwLength; j-- > 0;)
+            cprintf("%02X", gsbuf[j]);
+        cprintf("\n\r");
+    } else {
+        cprintf("Search String = %s\n\r", s);
+    }
+    nX = wherex();
+    nY = wherey();
+
+    // The last start address whose pattern still lies below 4 GB; the loop ends on it
+    // rather than stepping past FFFFFFFFh into low memory.
+    uint64_t qwLast = 0x100000000ull - dwLength;
+    if (dwAdd1 < qwLast)
+        qwLast = dwAdd1;
+    if ((uint64_t)dwAdd <= qwLast) {
+        uint32_t dwLast = (uint32_t)qwLast;
+        for (uint32_t dwCurrent = dwAdd;; dwCurrent++) {
+            if (kbhit()) {
+                vShowCurrent(dwCurrent);
+                if (getch() == 27)
+                    break;
+            }
+            if (dwCurrent % 5000 == 0 || dwCurrent == dwAdd || dwCurrent == dwAdd1)
+                vShowCurrent(dwCurrent);
+            uint32_t i = 0;
+            while (i < dwLength && MM.bPeek(dwCurrent + i) == gsbuf[i])
+                i++;
+            if (i == dwLength) {
+                vShowCurrent(dwCurrent);
+                gotoxy(nX, nY);
+                blResultOK = TRUE;
+                cprintf("Found Address = %lX\n\r", (unsigned long)dwCurrent);
+                nX = wherex();
+                nY = wherey();
+                nGetNO++;
+                if (nGetNO >= nMaxNO)
+                    break;
+            }
+            if (dwCurrent == dwLast)
+                break;
+        }
+    }
+    gotoxy(nX, nY);
+    End(blResultOK ? 0 : nErrorLevel);
+}
+
+int main(int argc, char *argv[])
+{
+    Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
+    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE;
+    uint32_t dwMaskData = 0, dwCheckData = 0;
+    int k;
+
+    // Pass 1: the layout variant.
+    for (k = 1; k < argc; k++) {
+        if (blArgIs(argv[k], "-4UI")) {
+            pega.forTN4UI = TRUE;
+            break;
+        }
+    }
+
+    // Pass 2: the display options.
+    for (k = 1; k < argc; k++) {
+        if (blArgIs(argv[k], "-nl")) {
+            blLogo = FALSE;
+        } else if (blArgIs(argv[k], "-nc")) {
+            blClearScreen = FALSE;
+        } else if (blArgIs(argv[k], "-nd")) {
+            blNoDisplay = TRUE;
+            pega.blSaveScreen(0);
+            pega.SaveXY();
+        }
+    }
+
+    if (blLogo)
+        Logo();
+
+    // Pass 3: the options with values. An option whose value is missing at the end of
+    // the line is a malformed request, not a default.
+    for (k = 1; k < argc; k++) {
+        if (blArgIs(argv[k], "-Mask")) {
+            vNeedValues(argc, k, 1);
+            blMaskData = TRUE;
+            dwMaskData = pega.atoh(argv[k + 1]);
+        } else if (blArgIs(argv[k], "-cd")) {
+            vNeedValues(argc, k, 1);
+            blCheckData = TRUE;
+            dwCheckData = pega.atoh(argv[k + 1]);
+        } else if (blArgIs(argv[k], "-t")) {
+            vNeedValues(argc, k, 1);
+            int32_t lMethod = lAtol(argv[k + 1]);
+            geGetSizeAlgorithm = (lMethod >= E801 && lMethod <= DMIType19) ? (_GetSizeAlgorithm)lMethod : E820;
+        } else if (blArgIs(argv[k], "-s")) {
+            vNeedValues(argc, k, 2);
+            gblUserSetRange_MB = TRUE;
+            gdwUserCheckSizeL_MB = (uint32_t)lAtol(argv[k + 1]);
+            gdwUserCheckSizeH_MB = (uint32_t)lAtol(argv[k + 2]);
+        } else if (blArgIs(argv[k], "-h")) {
+            blHex = TRUE;
+        } else if (blArgIs(argv[k], "-t17")) {
+            geGetSizeAlgorithm = DMIType17;
+        } else if (blArgIs(argv[k], "-bin")) {
+            vNeedValues(argc, k, 1);
+            blSaveBinFile = 1;
+            if (argv[k + 1][0] != 0) {
+                // A name that does not fit is refused: cutting it would write another file.
+                if (strlen(argv[k + 1]) >= sizeof(szBinFile)) {
+                    printf("Bin File Name Is Too Long (%u characters at most) !!!\n",
+                           (unsigned)(sizeof(szBinFile) - 1));
+                    End(nErrorLevel);
+                }
+                strcpy(szBinFile, argv[k + 1]);
+            }
+        }
+    }
+
+    // Pass 4: help switches, flat real mode, and the first recognised command.
+    for (k = 1; k < argc; k++) {
+        const char *a = argv[k];
+        uint32_t dwAdd, dwAdd1, dwData, dwSize, dwPosition;
+        uint8_t bData, bSrcData, bTarData;
+        uint16_t wData, wSrcData;
+        uint32_t dwSrcData;
+
+        if (blArgIs(a, "?") || blArgIs(a, "/?") || blArgIs(a, "/h") || blArgIs(a, "/help")) {
+            blParameterOK = TRUE;
+            ReadMe();
+        }
+        if (MM.blSet())
+            MM.EnableA20();
+        else
+            End(nErrorLevel);
+
+        if (blArgIs(a, "/A")) {
+            vNeedValues(argc, k, 1);
+            blParameterOK = TRUE;
+            if (blRWTest(pega.atoh(argv[k + 1])))
+                blResultOK = TRUE;
+
+        } else if (blArgIs(a, "/S")) {
+            uint32_t dwMemorySize_KB;
+
+            blParameterOK = TRUE;
+            gblCheckSize = TRUE;
+            if (geGetSizeAlgorithm == Type_Start || geGetSizeAlgorithm >= Type_End)
+                geGetSizeAlgorithm = DMIType17;
+            dwMemorySize_KB = dwMemorySize();
+            if (gblUserSetRange_MB) {
+                uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
+                uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;
+                End((dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh) ? 0 : nErrorLevel);
+            }
+            if (k + 1 < argc)
+                gdwUserCheckSize_MB = (uint32_t)lAtol(argv[k + 1]);
+            if (k + 2 < argc)
+                gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
+            gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
+            End(dwMemorySize_KB == gdwUserCheckSize_KB ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/CPS")) {
+            blParameterOK = TRUE;
+            vCompareSize(k + 1 < argc ? argv[k + 1] : 0);
+
+        } else if (blArgIs(a, "/CWS")) {
+            vNeedValues(argc, k, 1);
+            blParameterOK = TRUE;
+            gblCheckSpeed = TRUE;
+            if (k + 2 < argc && lAtol(argv[k + 2]) > 0)
+                nDDR = (int16_t)lAtol(argv[k + 2]);
+            if (geGetSizeAlgorithm != DMI)
+                geGetSizeAlgorithm = DMIType17;
+            dwMemorySize();
+            gdwUserCheckSpeed_MB = (uint32_t)lAtol(argv[k + 1]);
+            End((uint32_t)gwSpeed_MB == gdwUserCheckSpeed_MB ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/CM")) {
+            vNeedValues(argc, k, 2);
+            blParameterOK = TRUE;
+            gblCheckDIMMSize = TRUE;
+            if (geGetSizeAlgorithm != DMI)
+                geGetSizeAlgorithm = DMIType17;
+            gwDIMMNumber = (uint16_t)lAtol(argv[k + 1]);
+            gwDIMMSize = (uint32_t)lAtol(argv[k + 2]);
+            geDMIInformation = MemorySize;
+            dwSize = dwMemorySize();
+            if (gblCheckDIMMSizeOK) {
+                pega.PrintStr(1, 11, "Check Size OK !!", 0, 9);
+                End(0);
+            }
+            pega.PrintStr(1, 11, "Check Size Fail !!", 0, 12);
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/CS")) {
+            vNeedValues(argc, k, 2);
+            blParameterOK = TRUE;
+            gblCheckDIMMSpeed = TRUE;
+            if (geGetSizeAlgorithm != DMI)
+                geGetSizeAlgorithm = DMIType17;
+            gwDIMMNumber = (uint16_t)lAtol(argv[k + 1]);
+            gwDIMMSpeed = (uint16_t)lAtol(argv[k + 2]);
+            if (k + 3 < argc && lAtol(argv[k + 3]) > 0)
+                nDDR = (int16_t)lAtol(argv[k + 3]);
+            geDMIInformation = MemorySpeed;
+            dwSize = dwMemorySize();
+            if (gblCheckDIMMSpeedOK) {
+                pega.PrintStr(1, 11, "Check Speed OK !!", 0, 9);
+                End(0);
+            }
+            pega.PrintStr(1, 11, "Check Speed Fail !!", 0, 12);
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/rbit")) {
+            vNeedValues(argc, k, 2);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            bData = (uint8_t)pega.atoh(argv[k + 2]);
+            uint8_t bRead = MM.bPeek(dwAdd);
+            int nBit = (bData >> 4) & 7, nExpect = bData & 1;
+            printf("Read Add=%lX, Data=%02X -> Bit%d(CheckData=%d) ", (unsigned long)dwAdd, bRead, nBit, nExpect);
+            blResultOK = (((bRead >> nBit) & 1) == nExpect) ? TRUE : FALSE;
+            End(blResultOK ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/wbit")) {
+            vNeedValues(argc, k, 2);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            bData = (uint8_t)pega.atoh(argv[k + 2]);
+            uint8_t bByte = MM.bPeek(dwAdd);
+            int nBit = (bData >> 4) & 7, nValue = bData & 1;
+            if (nValue)
+                bByte = (uint8_t)(bByte | (1u << nBit));
+            else
+                bByte = (uint8_t)(bByte & ~(1u << nBit));
+            MM.PokeB(dwAdd, bByte);
+            printf("Write Add=%lX, Bit%d=%d -> Data=%02X", (unsigned long)dwAdd, nBit, nValue, bByte);
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/RB") || blArgIs(a, "/rw") || blArgIs(a, "/RD")) {
+            // Read one item, mask it, compare it: the width decides the formats and which
+            // bits of the mask and check values take part.
+            int nWidth = blArgIs(a, "/RB") ? 1 : blArgIs(a, "/rw") ? 2 : 4;
+            vNeedValues(argc, k, 1);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            if (nWidth == 1) {
+                dwData = MM.bPeek(dwAdd);
+                printf("Read Add=%lX -> Data=%02X ", (unsigned long)dwAdd, (unsigned)dwData);
+            } else if (nWidth == 2) {
+                dwData = MM.wPeek(dwAdd);
+                printf("Read Add=%lX -> Data=%04X ", (unsigned long)dwAdd, (unsigned)dwData);
+            } else {
+                dwData = MM.dwPeek(dwAdd);
+                printf("Read Add=%lX -> Data=%08lX ", (unsigned long)dwAdd, (unsigned long)dwData);
+            }
+            if (blMaskData) {
+                if (nWidth == 1) {
+                    dwData &= dwMaskData & 0xFF;
+                    printf("-> MaskHEX=%02X -> DataAfterMask=%02X ", (unsigned)(dwMaskData & 0xFF), (unsigned)dwData);
+                } else if (nWidth == 2) {
+                    dwData &= dwMaskData & 0xFFFF;
+                    printf("-> MaskHEX=%04X -> DataAfterMask=%04X ", (unsigned)(dwMaskData & 0xFFFF), (unsigned)dwData);
+                } else {
+                    dwData &= dwMaskData;
+                    printf("-> MaskHEX=%08lX -> DataAfterMask=%08lX ", (unsigned long)dwMaskData, (unsigned long)dwData);
+                }
+            }
+            if (blCheckData) {
+                if (nWidth == 1) {
+                    printf("-> CheckData=%02X ", (unsigned)(dwCheckData & 0xFF));
+                    blResultOK = (dwData == dwCheckData) ? TRUE : FALSE;   // all 32 bits
+                } else if (nWidth == 2) {
+                    printf("-> CheckData=%04X ", (unsigned)(dwCheckData & 0xFFFF));
+                    blResultOK = (dwData == (dwCheckData & 0xFFFF)) ? TRUE : FALSE;
+                } else {
+                    printf("-> CheckData=%08lX ", (unsigned long)dwCheckData);
+                    blResultOK = (dwData == dwCheckData) ? TRUE : FALSE;
+                }
+            }
+            End(blResultOK ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/WB") || blArgIs(a, "/ww") || blArgIs(a, "/WD")) {
+            int nWidth = blArgIs(a, "/WB") ? 1 : blArgIs(a, "/ww") ? 2 : 4;
+            vNeedValues(argc, k, 2);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            dwData = pega.atoh(argv[k + 2]);
+            if (nWidth == 1) {
+                bData = (uint8_t)dwData;
+                printf("Write Add=%lX -> Data=%02X", (unsigned long)dwAdd, bData);
+                MM.PokeB(dwAdd, bData);
+            } else if (nWidth == 2) {
+                wData = (uint16_t)dwData;
+                printf("Write Add=%lX -> Data=%04X", (unsigned long)dwAdd, wData);
+                MM.PokeW(dwAdd, wData);
+            } else {
+                printf("Write Add=%lX -> Data=%08lX", (unsigned long)dwAdd, (unsigned long)dwData);
+                MM.PokeDW(dwAdd, dwData);
+            }
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/FB") || blArgIs(a, "/FW") || blArgIs(a, "/FD")) {
+            int nWidth = blArgIs(a, "/FB") ? 1 : blArgIs(a, "/FW") ? 2 : 4;
+            vNeedValues(argc, k, 3);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            dwData = pega.atoh(argv[k + 2]);
+            dwSize = pega.atoh(argv[k + 3]);
+            if (nWidth == 1) {
+                bData = (uint8_t)dwData;
+                printf("Fill Add=%lX with Data=%02X by Size=%lX\n", (unsigned long)dwAdd, bData, (unsigned long)dwSize);
+            } else if (nWidth == 2) {
+                wData = (uint16_t)dwData;
+                printf("Fill Add=%lX with Data=%04X by Size=%lX\n", (unsigned long)dwAdd, wData, (unsigned long)dwSize);
+            } else {
+                printf("Fill Add=%lX with Data=%08lX by Size=%lX\n", (unsigned long)dwAdd, (unsigned long)dwData, (unsigned long)dwSize);
+            }
+            printf("Add Data = ");
+            for (uint32_t dwItem = 0; dwItem < dwSize; dwItem++) {
+                uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
+                if (nWidth == 1) {
+                    MM.PokeB(dwAt, bData);
+                    printf("%02X ", MM.bPeek(dwAt));
+                } else if (nWidth == 2) {
+                    MM.PokeW(dwAt, wData);
+                    printf("%04X ", MM.wPeek(dwAt));
+                } else {
+                    MM.PokeDW(dwAt, dwData);
+                    printf("%08lX ", (unsigned long)MM.dwPeek(dwAt));
+                }
+            }
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/B")) {
+            vNeedValues(argc, k, 3);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd1 = pega.atoh(argv[k + 2]);
+            dwSize = pega.atoh(argv[k + 3]);
+            printf("Copy data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1, (unsigned long)dwSize);
+            MM.CopyBlockB(dwAdd, dwAdd1, dwSize);
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/C")) {
+            vNeedValues(argc, k, 3);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd1 = pega.atoh(argv[k + 2]);
+            dwSize = pega.atoh(argv[k + 3]);
+            dwPosition = 0; bSrcData = 0; bTarData = 0;
+            blResultOK = MM.blCompareBlockB(dwAdd, dwAdd1, dwSize, &dwPosition, &bSrcData, &bTarData);
+            if (blResultOK)
+                printf("Compare data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1, (unsigned long)dwSize);
+            else
+                printf("Data Add=(%lX,%lX) -> Data=(%02X <> %02X)", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
+                       (unsigned long)dwPosition, bSrcData, bTarData);
+            End(blResultOK ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/CPB") || blArgIs(a, "/CPW") || blArgIs(a, "/CPD")) {
+            int nWidth = blArgIs(a, "/CPB") ? 1 : blArgIs(a, "/CPW") ? 2 : 4;
+            uint32_t dwPattern;
+            vNeedValues(argc, k, 3);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            dwPattern = pega.atoh(argv[k + 2]);
+            dwSize = pega.atoh(argv[k + 3]);
+            dwPosition = 0; bSrcData = 0; wSrcData = 0; dwSrcData = 0;
+            if (nWidth == 1) {
+                blResultOK = MM.blComparePatternB(dwAdd, dwSize, (uint8_t)dwPattern, &dwPosition, &bSrcData);
+                if (blResultOK) {
+                    printf("Compare Pattern=%02X", (unsigned)(dwPattern & 0xFF));
+                    printf("with data at Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwSize);
+                } else {
+                    printf("The data is not the same\n");
+                    printf(" at Add=%lX, Data(%02X <> %02X)", (unsigned long)dwPosition, bSrcData, (unsigned)(dwPattern & 0xFF));
+                }
+            } else if (nWidth == 2) {
+                blResultOK = MM.blComparePatternW(dwAdd, dwSize >> 1, (uint16_t)dwPattern, &dwPosition, &wSrcData);
+                if (blResultOK) {
+                    printf("Compare Pattern=%04X\n", (unsigned)(dwPattern & 0xFFFF));
+                    printf("with data at Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwSize);
+                } else {
+                    printf("The data is not the same\n");
+                    printf(" at Add=%lX, Data(%04X <> %04X)", (unsigned long)dwPosition, wSrcData, (unsigned)(dwPattern & 0xFFFF));
+                }
+            } else {
+                blResultOK = MM.blComparePatternDW(dwAdd, dwSize >> 2, dwPattern, &dwPosition, &dwSrcData);
+                if (blResultOK) {
+                    printf("Compare Pattern = %08lX\n", (unsigned long)dwPattern);
+                    printf("with data at Add = %lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwSize);
+                } else {
+                    printf("The data is not the same\n");
+                    printf(" at Add=%lX, Data(%08lX <> %08lX)", (unsigned long)dwPosition, (unsigned long)dwSrcData, (unsigned long)dwPattern);
+                }
+            }
+            End(blResultOK ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/D")) {
+            vNeedValues(argc, k, 1);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]) & 0xFFFFFFF0u;
+            for (;;) {
+                for (int nLine = 0; nLine < 8; nLine++)
+                    blDumpLine(dwAdd, 0, FALSE, 0);
+                if (getch() == 27)
+                    break;
+            }
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/DD")) {
+            FILE *fpBin = 0;
+            vNeedValues(argc, k, 2);
+            blParameterOK = TRUE;
+            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd1 = pega.atoh(argv[k + 2]);
+            if (dwAdd > dwAdd1) {
+                printf("%8lX > %8lX is wrong.\n\n", (unsigned long)dwAdd, (unsigned long)dwAdd1);
+                End(nErrorLevel);
+            }
+            if (blSaveBinFile) {
+                fpBin = fopen(szBinFile, "w+b");
+                // Said on the console, so a dump redirected to a file stays a clean dump.
+                if (fpBin == 0)
+                    cprintf("ERROR!! Cannot Create File %s\n\r", szBinFile);
+            }
+            blTerFlag = FALSE;
+            while (!blTerFlag)
+                blTerFlag = blDumpLine(dwAdd, dwAdd1, TRUE, fpBin);
+            if (fpBin != 0 && fclose(fpBin) != 0)
+                cprintf("ERROR!! Cannot Write File %s\n\r", szBinFile);
+            End(nErrorLevel);
+
+        } else if (blArgIs(a, "/RF")) {
+            blParameterOK = TRUE;
+            if (k + 1 >= argc || argv[k + 1][0] == 0) {
+                printf("Please Input File Name !!!\n");
+                End(nErrorLevel);
+            }
+            End(blRestoreMemoryData(argv[k + 1]) ? 0 : nErrorLevel);
+
+        } else if (blArgIs(a, "/T")) {
+            if (k + 3 >= argc)
+                ReadMe();
+            vSearch(argv[k + 1], argv[k + 2], argv[k + 3], k + 4 < argc ? argv[k + 4] : 0, blHex, blResultOK);
+        }
+    }
+
+    if (blParameterOK && blResultOK)
+        End(0);
+    if (!blParameterOK)
+        ReadMe();
+    End(nErrorLevel);
+}

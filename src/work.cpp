@@ -1,0 +1,798 @@
+// work.cpp - the size detection methods (E820h map, E801h, probing, SMBIOS types 6, 17
+// and 19), the DMI structure lookups, the restore from a dump file and the aging test.
+// The methods report on the screen and return a size in KB (0: not determined); the
+// lookups return 0 for "not found" and never read outside the structure table.
+#include "work.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <time.h>
+#include <stdlib.h>
+
+#include "function/function.h"
+#include "objfrm.h"
+#include "obj/o_smbios/o_smbios.h"
+#include "platform/bios.h"
+#include "platform/conio.h"
+#include "platform/farmem.h"
+
+extern obj_Function pega;
+extern obj_FRM MM;
+
+uint8_t gsbuf[GSBUF_SIZE];
+uint32_t gdwEAX, gdwEBX, gdwECX, gdwEDX;
+uint16_t gwCF;
+char gsFileData[100];
+uint32_t pData;                         // the table copy made by blAllocDMITable
+
+enum : uint32_t {
+    SMAP = 0x534D4150,                  // "SMAP", the E820h signature
+    E820_DESCRIPTOR = 20,
+    E820_MAX_DESCRIPTORS = 1000,
+    ONE_MB = 0x100000,
+    PROBE_FIRST_MB = 64,
+    PROBE_LAST_MB = 4095,               // the last probe window below 4 GB
+    SPEED_UNKNOWN = 0x7FFF,
+};
+
+// ---------------------------------------------------------------------------------
+// Report output: the plain variant ("-4UI") writes to standard output with "\n"; the
+// console variant writes at the cursor with "\n\r".
+
+static void vText(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void vText(const char *format, ...)
+{
+    char acLine[160];
+    va_list args;
+
+    va_start(args, format);
+    vsnprintf(acLine, sizeof(acLine), format, args);
+    va_end(args);
+    if (pega.forTN4UI) {
+        fputs(acLine, stdout);
+        return;
+    }
+    for (const char *s = acLine; *s != 0; s++) {
+        putch(*s);
+        if (*s == '\n')
+            putch('\r');
+    }
+}
+
+// A 64-bit count in decimal, right-aligned in nWidth columns, with 32-bit arithmetic
+// only (the 16-bit build has no 64-bit division).
+static void vU64Dec(char *szOut, uint64_t qwValue, int nWidth)
+{
+    char acDigits[24];
+    int n = 0;
+    uint16_t awPart[4] = { (uint16_t)(qwValue >> 48), (uint16_t)(qwValue >> 32),
+                           (uint16_t)(qwValue >> 16), (uint16_t)qwValue };
+    do {
+        uint32_t dwRemainder = 0;
+        Boolean blZero = TRUE;
+        for (int i = 0; i < 4; i++) {
+            uint32_t dwPart = (dwRemainder << 16) | awPart[i];
+            awPart[i] = (uint16_t)(dwPart / 10);
+            dwRemainder = dwPart % 10;
+            if (awPart[i] != 0)
+                blZero = FALSE;
+        }
+        acDigits[n++] = (char)('0' + dwRemainder);
+        if (blZero)
+            break;
+    } while (n < 20);
+    int nPad = nWidth > n ? nWidth - n : 0;
+    for (int i = 0; i < nPad; i++)
+        *szOut++ = ' ';
+    while (n > 0)
+        *szOut++ = acDigits[--n];
+    *szOut = 0;
+}
+
+static uint32_t dwClampKB(uint64_t qwKB)
+{
+    return qwKB > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)qwKB;
+}
+
+// "Memory Size = ..." of the BIOS methods; on the console only the "KB =" part is
+// console output, the figures go through standard output.
+static void vSizeLine(uint32_t dwSize_KB, Boolean blLineEnd)
+{
+    if (pega.forTN4UI)
+        printf("Memory Size = %lu KB = ", (unsigned long)dwSize_KB);
+    else
+        cprintf("Memory Size = %lu KB = ", (unsigned long)dwSize_KB);
+    printf("%lu MB", (unsigned long)(dwSize_KB >> 10));
+    if (dwSize_KB & 1023)
+        printf(", %lu KB", (unsigned long)(dwSize_KB & 1023));
+    fflush(stdout);
+    if (blLineEnd) {
+        if (pega.forTN4UI)
+            printf("\n");
+        else
+            cprintf("\n\r");
+    }
+}
+
+uint32_t dwMemorySize()
+{
+    switch (geGetSizeAlgorithm) {
+    case E801: return dwMemSizeInt15FuncE801h();
+    case Sizing: return dwMemSizing();
+    case DMI:
+    case DMIType17:
+    case DMIType19: return dwMemDMIFunc();
+    default: return dwMemSizeInt15FuncE820h();
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// INT 15h E820h. Lengths are taken whole and summed in 64 bits; below 4 GB every range
+// above 1 MB counts whatever its type (the totals batch files expect rely on it), at and
+// above 4 GB only memory counts (types 1, 3, 4): reserved ranges up there are address
+// space. A carry or a lost signature after the first descriptor ends the map, as real
+// BIOSes end it; on the first call it means no map at all.
+
+static const char szE820Rule[] = "--  ----  -----------------------------------  ----------  ------------\n";
+
+uint32_t dwMemSizeInt15FuncE820h()
+{
+    static const char *const aszType[] = { "", "   Available", "    Reserved", "     Reclaim", "         NVS" };
+    uint64_t qwSize_Byte = 0, qwSize_ByteHi = 0;
+    uint32_t dwContinuation = 0;
+    Boolean blFailed = FALSE;
+    BIOSREGS stRegs;
+
+    if (geGetSizeAlgorithm != E820)
+        return 0;
+    vText("INT 15h, AH = E820h\n\n");
+    vText("No  Type          AddressL - AddressH           Size(KB)   Description\n");
+    vText("%s", szE820Rule);
+
+    for (uint16_t i = 0;;) {
+        memset(gsbuf, 0, E820_DESCRIPTOR);
+        stRegs.eax = 0xE820;
+        stRegs.ebx = dwContinuation;
+        stRegs.ecx = E820_DESCRIPTOR;
+        stRegs.edx = SMAP;
+        stRegs.cf = 0;
+        vBiosInt15(&stRegs, gsbuf);
+        gdwEAX = stRegs.eax; gdwEBX = stRegs.ebx; gdwECX = stRegs.ecx; gdwEDX = stRegs.edx;
+        gwCF = stRegs.cf ? 1 : 0;
+        if (gwCF || gdwEAX != SMAP) {
+            if (i == 0)
+                blFailed = TRUE;
+            break;
+        }
+        uint64_t qwBase, qwLength;
+        uint32_t dwType;
+        memcpy(&qwBase, gsbuf, 8);
+        memcpy(&qwLength, gsbuf + 8, 8);
+        memcpy(&dwType, gsbuf + 16, 4);
+        uint8_t bType = (uint8_t)dwType;
+        uint64_t qwEnd = qwBase + qwLength - 1;
+        char acKB[24];
+        vU64Dec(acKB, qwLength >> 10, 10);
+        vText("%2X   %02X   %08lX%08lX - %08lX%08lX  %s  ", (unsigned)(i + 1), bType,
+              (unsigned long)(uint32_t)(qwBase >> 32), (unsigned long)(uint32_t)qwBase,
+              (unsigned long)(uint32_t)(qwEnd >> 32), (unsigned long)(uint32_t)qwEnd, acKB);
+        if (qwEnd == 0xFFFFFFFFull)
+            vText("ROM Reserved");
+        else if (bType >= 1 && bType <= 4)
+            vText("%s", aszType[bType]);
+        vText("\n");
+
+        if (qwBase >= 0x100000000ull) {
+            if (bType == 1 || bType == 3 || bType == 4)
+                qwSize_ByteHi += qwLength;
+        } else if (qwBase >= ONE_MB && qwEnd != 0xFFFFFFFFull) {
+            qwSize_Byte += qwLength;
+        }
+        dwContinuation = gdwEBX;
+        if (dwContinuation == 0 || gdwECX < E820_DESCRIPTOR)
+            break;
+        if (++i >= E820_MAX_DESCRIPTORS)
+            break;
+    }
+    vText("%s", szE820Rule);
+    vText("\n");
+    if (blFailed)
+        return 0;
+
+    geGetSizeAlgorithm = E820;
+    uint32_t dwSize_KB = dwClampKB((qwSize_Byte >> 10) + (qwSize_ByteHi >> 10) + 1024);
+    vSizeLine(dwSize_KB, TRUE);
+    return dwSize_KB;
+}
+
+// INT 15h E801h: CX KB between 1 MB and 16 MB, DX 64 KB blocks above 16 MB. Some BIOSes
+// answer only in AX and BX (CX and DX zero): those then give the size.
+uint32_t dwMemSizeInt15FuncE801h()
+{
+    BIOSREGS stRegs;
+    uint32_t dwSize_KB = 0;
+
+    vText("INT 15h, AH = E801h\n\n");
+    stRegs.eax = 0xE801;
+    stRegs.ebx = stRegs.ecx = stRegs.edx = 0;
+    stRegs.cf = 0;
+    vBiosInt15(&stRegs, 0);
+    gdwEAX = stRegs.eax & 0xFFFF; gdwEBX = stRegs.ebx & 0xFFFF;
+    gdwECX = stRegs.ecx & 0xFFFF; gdwEDX = stRegs.edx & 0xFFFF;
+    gwCF = stRegs.cf ? 1 : 0;
+    if (!gwCF) {
+        uint32_t dwSize_KB16 = gdwECX, dwSize_64KB = gdwEDX;
+        geGetSizeAlgorithm = E801;
+        if (dwSize_KB16 == 0 && dwSize_64KB == 0) {
+            dwSize_KB16 = gdwEAX;
+            dwSize_64KB = gdwEBX;
+        }
+        dwSize_KB = dwSize_64KB * 64 + dwSize_KB16 + 1024;
+        vText("AX= %04lX, BX= %04lX, CX= %04lX, DX= %04lX\n\n", (unsigned long)gdwEAX, (unsigned long)gdwEBX,
+              (unsigned long)gdwECX, (unsigned long)gdwEDX);
+    }
+    vSizeLine(dwSize_KB, FALSE);
+    return dwSize_KB;
+}
+
+// Probing: the last six bytes below each megabyte from 64 MB on must hold what was
+// written; every window gets its old words back, the failing one included. The probe
+// ends at the last window below 4 GB, so its address never wraps into low memory.
+uint32_t dwMemSizing()
+{
+    static const uint32_t adwWindow[3] = { 0xFFFFA, 0xFFFFC, 0xFFFFE };
+    uint16_t wBackup[3];
+    Boolean blSizing_Over = FALSE;
+    uint32_t i;
+
+    vText("Sizing\n\n");
+    int nX = wherex(), nY = wherey();
+    for (i = PROBE_FIRST_MB;; i++) {
+        uint32_t dwBase = i * ONE_MB;
+        for (int w = 0; w < 3; w++)
+            wBackup[w] = MM.wPeek(dwBase + adwWindow[w]);
+        for (int w = 2; w >= 0; w--)
+            MM.PokeW(dwBase + adwWindow[w], (uint16_t)i);
+        gotoxy(nX, nY);
+        if (pega.forTN4UI) {
+            printf("%d", (int)i);
+            fflush(stdout);
+        } else {
+            cprintf("%d", (int)i);
+        }
+        for (int w = 2; w >= 0 && !blSizing_Over; w--)
+            if (MM.wPeek(dwBase + adwWindow[w]) != (uint16_t)i)
+                blSizing_Over = TRUE;
+        for (int w = 2; w >= 0; w--)
+            MM.PokeW(dwBase + adwWindow[w], wBackup[w]);
+        if (blSizing_Over)
+            break;
+        if (i == PROBE_LAST_MB) {       // every window below 4 GB held
+            i++;
+            break;
+        }
+    }
+    geGetSizeAlgorithm = Sizing;
+    uint32_t dwSize_KB = i * 1024;
+    gotoxy(nX, nY);
+    vSizeLine(dwSize_KB, FALSE);
+    return dwSize_KB;
+}
+
+// ---------------------------------------------------------------------------------
+// SMBIOS structure lookup, inside the table at Sm.pDMI only.
+
+static uint32_t dwTableEnd()
+{
+    return Sm.pDMI + Sm.dwDMILength;
+}
+
+static Boolean blInTable(uint32_t dwAddress, uint32_t dwBytes)
+{
+    return (Sm.pDMI != 0 && dwAddress >= Sm.pDMI && dwBytes <= Sm.dwDMILength &&
+            dwAddress - Sm.pDMI <= Sm.dwDMILength - dwBytes) ? TRUE : FALSE;
+}
+
+// Fields of a structure's formatted area; a field the structure is too short to hold
+// (an older SMBIOS version) reads as 0.
+static uint8_t bField(uint32_t pStruct, uint8_t bOffset)
+{
+    uint8_t bLength = MM.bPeek(pStruct + 1);
+    return (bOffset + 1u <= bLength) ? MM.bPeek(pStruct + bOffset) : 0;
+}
+
+static uint16_t wField(uint32_t pStruct, uint8_t bOffset)
+{
+    return (uint16_t)(bField(pStruct, bOffset) | (bField(pStruct, (uint8_t)(bOffset + 1)) << 8));
+}
+
+static uint32_t dwField(uint32_t pStruct, uint8_t bOffset)
+{
+    return (uint32_t)wField(pStruct, bOffset) | ((uint32_t)wField(pStruct, (uint8_t)(bOffset + 2)) << 16);
+}
+
+static uint64_t qwField(uint32_t pStruct, uint8_t bOffset)
+{
+    return (uint64_t)dwField(pStruct, bOffset) | ((uint64_t)dwField(pStruct, (uint8_t)(bOffset + 4)) << 32);
+}
+
+static Boolean blHasField(uint32_t pStruct, uint8_t bOffset, uint8_t bWidth)
+{
+    return (bOffset + (uint32_t)bWidth <= MM.bPeek(pStruct + 1)) ? TRUE : FALSE;
+}
+
+// The structure that follows the one at pStruct: past the formatted area and the
+// string-set's double zero. 0 when the table ends first (a damaged structure: a length
+// below 4, or no double zero inside the table).
+static uint32_t dwDMINext(uint32_t pStruct)
+{
+    if (!blInTable(pStruct, 4))
+        return 0;
+    uint8_t bLength = MM.bPeek(pStruct + 1);
+    if (bLength < 4 || !blInTable(pStruct, bLength))
+        return 0;
+    uint32_t dwAt = pStruct + bLength;
+    for (;;) {
+        if (!blInTable(dwAt, 2))
+            return 0;
+        if (MM.bPeek(dwAt) == 0 && MM.bPeek(dwAt + 1) == 0)
+            return dwAt + 2;
+        dwAt++;
+    }
+}
+
+uint32_t DMIPtr(uint32_t p, unsigned char bType, uint16_t wHandle)
+{
+    for (uint16_t wCount = 0; wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        if (!blInTable(p, 4) || MM.bPeek(p + 1) < 4 || !blInTable(p, MM.bPeek(p + 1)))
+            return 0;
+        if (MM.bPeek(p) == bType && (wHandle == 0xFFFF || MM.wPeek(p + 2) == wHandle))
+            return p;
+        p = dwDMINext(p);
+        if (p == 0 || !blInTable(p, 1) || MM.bPeek(p) == 127)
+            return 0;
+    }
+    return 0;
+}
+
+// String bWhichString of the string-set at pStringStartAddress; a string the set does
+// not hold is the empty string at the set's end (0 when even that is outside the table).
+uint32_t DMIString(uint32_t pStringStartAddress, unsigned char bWhichString)
+{
+    uint32_t dwAt = pStringStartAddress;
+
+    if (!blInTable(dwAt, 1))
+        return 0;
+    for (unsigned char bNumber = 1; bNumber < bWhichString; bNumber++) {
+        if (MM.bPeek(dwAt) == 0)        // the set ended before that string
+            return dwAt;
+        while (blInTable(dwAt, 1) && MM.bPeek(dwAt) != 0)
+            dwAt++;
+        dwAt++;
+        if (!blInTable(dwAt, 1))
+            return 0;
+    }
+    return dwAt;
+}
+
+Boolean blAllocDMITable()
+{
+    if (Sm.dwDMILength == 0)
+        return FALSE;
+    pData = farmalloc(Sm.dwDMILength);
+    if (pData == 0)
+        return FALSE;
+    MM.CopyBlockB(Sm.dwDMITableAddress, pData, Sm.dwDMILength);
+    Sm.pDMI = pData;
+    return TRUE;
+}
+
+// The text of string bNumber of the structure at pStruct, bounded by the table.
+static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t bNumber)
+{
+    uint32_t dwAt = DMIString(pStruct + MM.bPeek(pStruct + 1), bNumber);
+    unsigned n = 0;
+
+    if (dwAt != 0) {
+        while (n + 1 < nSize && blInTable(dwAt, 1)) {
+            uint8_t c = MM.bPeek(dwAt++);
+            if (c == 0)
+                break;
+            szOut[n++] = (char)c;
+        }
+    }
+    szOut[n] = 0;
+}
+
+// ---------------------------------------------------------------------------------
+// The DMI memory device report.
+
+void vShowMemType(unsigned char bMemType)
+{
+    static const char *const aszMemType[] = {
+        "Unknown", "Other", "Unknown", "DRAM", "EDRAM", "VRAM", "SRAM", "RAM", "ROM", "FLASH",
+        "EEPROM", "FEPROM", "EPROM", "CDRAM", "3DRAM", "SDRAM", "SGRAM", "RDRAM", "DDR", "DDR2",
+        "DDR2 FB-DIMM", "Unknown", "Unknown", "Unknown", "DDR3", "FBD2", "DDR4", "LPDDR", "LPDDR2",
+        "LPDDR3", "LPDDR4", "Logical non-volatile device", "HBM", "HBM2", "DDR5", "LPDDR5", "HBM3",
+    };
+    const char *szType = bMemType < sizeof(aszMemType) / sizeof(aszMemType[0]) ? aszMemType[bMemType] : "Unknown";
+    vText("Type:%s, ", szType);
+}
+
+void vShowMemTypeDetail(unsigned int wMemTypeDetail)
+{
+    static const char *const aszDetail[] = {
+        "Reserved", "Other", "Unknown", "Fast-paged", "Static column", "Pseudo-static", "RAMBUS",
+        "Synchronous", "CMOS", "EDO", "Window DRAM", "Cache DRAM", "Non-volatile",
+        "Registered (Buffered)", "Unbuffered (Unregistered)", "LRDIMM",
+    };
+    const char *szDetail = "Reserved";
+    for (unsigned nBit = 0; nBit < 16; nBit++) {
+        if (wMemTypeDetail & (1u << nBit)) {
+            szDetail = aszDetail[nBit];
+            break;
+        }
+    }
+    vText("%s, ", szDetail);
+}
+
+// Row of listing position wPosition: from row 5 down; a listing longer than the screen
+// goes on at the bottom row, which the previous line's end has scrolled up.
+static void vListRow(uint16_t wPosition)
+{
+    int nRow = wPosition + 5;
+    if (nRow > 25)
+        nRow = wherey();
+    gotoxy(10, nRow);
+}
+
+static void vSlotChecks(uint16_t wPosition, Boolean blInstalled, uint32_t dwSize_MB, uint16_t wSpeed_MB)
+{
+    if (!blInstalled || wPosition != gwDIMMNumber)
+        return;
+    if (gblCheckDIMMSize)
+        gblCheckDIMMSizeOK = (gwDIMMSize == dwSize_MB) ? TRUE : FALSE;
+    if (gblCheckDIMMSpeed)
+        gblCheckDIMMSpeedOK = (gwDIMMSpeed == wSpeed_MB) ? TRUE : FALSE;
+}
+
+static void vListStatus(const char *szLocator, const char *szStatus)
+{
+    vText("%s = %s\n", szLocator, szStatus);
+}
+
+// The speed of a type 17 device: the speed it is configured to run at when the
+// structure holds one, else its rated speed (FFFFh: the extended values).
+static uint16_t wDeviceSpeed(uint32_t p17)
+{
+    uint32_t dwSpeed = 0;
+
+    if (blHasField(p17, 0x20, 2)) {
+        dwSpeed = wField(p17, 0x20);
+        if (dwSpeed == 0xFFFF)
+            dwSpeed = blHasField(p17, 0x58, 4) ? dwField(p17, 0x58) : 0;
+    }
+    if (dwSpeed == 0 && blHasField(p17, 0x15, 2)) {
+        dwSpeed = wField(p17, 0x15);
+        if (dwSpeed == 0xFFFF)
+            dwSpeed = blHasField(p17, 0x54, 4) ? dwField(p17, 0x54) : 0;
+        else
+            dwSpeed &= 0x7FFF;
+    }
+    return (uint16_t)(dwSpeed > 0xFFFF ? 0xFFFF : dwSpeed);
+}
+
+uint32_t dwMemDMIFunc()
+{
+    uint32_t dwSize_KB = 0, dwTotal_MB = 0, dwSize_MB = 1;
+    uint16_t wSpeed_MB = 0;
+    uint16_t wPosition = 0;
+    char Str1[50];
+    char Str2[12];
+
+    (void)Str1;
+    if (!Sm.blSMEntryInstall())
+        return 0;
+    if (!gblCompareSize)
+        vText("Memory Module Information:\n");
+
+    if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMI) {
+        uint32_t p5 = DMIPtr(Sm.pDMI, 5, 0xFFFF);
+        uint8_t bSlots = p5 ? bField(p5, 0x0E) : 0;
+        for (uint8_t i = 0; i < bSlots && blHasField(p5, (uint8_t)(0x0F + 2 * i), 2); i++) {
+            uint32_t p6 = DMIPtr(Sm.pDMI, 6, wField(p5, (uint8_t)(0x0F + 2 * i)));
+            if (p6 == 0)                // a handle without its module structure
+                continue;
+            char szLocator[64];
+            vStructString(szLocator, sizeof(szLocator), p6, bField(p6, 0x04));
+            uint8_t n = bField(p6, 0x09) & 0x7F;
+            const char *szStatus = 0;
+            if (n == 0x7D || n >= 32)
+                szStatus = "Not determinable";
+            else if (n == 0x7E)
+                szStatus = "Module is installed, but no memory has been enabled";
+            else if (n == 0x7F)
+                szStatus = "Not installed";
+            Boolean blMMsize = szStatus == 0 ? TRUE : FALSE;
+            if (blMMsize) {
+                dwSize_MB = 1ul << n;
+                uint8_t t = bField(p6, 0x06);
+                if (t > 0) {
+                    int16_t nShift = nDDR < 0 ? 0 : (nDDR > 16 ? 16 : nDDR);
+                    uint32_t dwF = 1000ul << nShift;
+                    wSpeed_MB = (uint16_t)((2 * dwF + t) / (2u * t));   // F / t + 0.5, cut
+                } else if (wSpeed_MB >= 5 && wSpeed_MB <= 7) {
+                    // A speed kept from the module before that is still a time in ns.
+                    static const uint16_t awFromNs[3] = { 400, 333, 266 };
+                    wSpeed_MB = awFromNs[wSpeed_MB - 5];
+                }
+                if (wSpeed_MB != 0 && gwSpeed_MB > wSpeed_MB)
+                    gwSpeed_MB = wSpeed_MB;
+                dwTotal_MB += dwSize_MB;
+            }
+            vListRow(i);
+            if (!blMMsize)
+                vListStatus(szLocator, szStatus);
+            else if (pega.forTN4UI)
+                vText("%s = %lu MB\n", szLocator, (unsigned long)dwSize_MB);
+            else
+                vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
+            vSlotChecks((uint16_t)(i + 1), blMMsize, dwSize_MB, wSpeed_MB);
+            dwSize_MB = 1;
+        }
+    } else if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMIType17) {
+        uint32_t p16 = DMIPtr(Sm.pDMI, 16, 0xFFFF);
+        for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
+            uint16_t wHandle = wField(p16, 0x02);
+            uint16_t wDevices = wField(p16, 0x0D);
+            uint32_t dwSearch = Sm.pDMI;
+            for (uint16_t d = 0; d < wDevices && dwSearch != 0; d++) {
+                uint32_t p17 = DMIPtr(dwSearch, 17, 0xFFFF);
+                while (p17 != 0 && wField(p17, 0x04) != wHandle) {
+                    uint32_t dwNext = dwDMINext(p17);
+                    p17 = dwNext ? DMIPtr(dwNext, 17, 0xFFFF) : 0;
+                }
+                if (p17 == 0)           // announced, but not in the table
+                    break;
+                char szLocator[64];
+                vStructString(szLocator, sizeof(szLocator), p17, bField(p17, 0x10));
+                uint16_t z = wField(p17, 0x0C);
+                Boolean blMMsize = (z != 0 && z != 0xFFFF) ? TRUE : FALSE;
+                if (blMMsize) {
+                    if (z == 0x7FFF && blHasField(p17, 0x1C, 4))
+                        dwSize_MB = dwField(p17, 0x1C) & 0x7FFFFFFF;
+                    else if (z & 0x8000)
+                        dwSize_MB = (uint32_t)(z & 0x7FFF) / 1024;
+                    else
+                        dwSize_MB = z;
+                    dwTotal_MB += dwSize_MB;
+                    wSpeed_MB = wDeviceSpeed(p17);
+                    if (wSpeed_MB != 0 && wSpeed_MB < gwSpeed_MB)
+                        gwSpeed_MB = wSpeed_MB;
+                }
+                vListRow(wPosition);
+                if (!blMMsize) {
+                    vListStatus(szLocator, z == 0 ? "Not installed" : "Unknown");
+                } else {
+                    vText("%s = %lu MB, ", szLocator, (unsigned long)dwSize_MB);
+                    vShowMemType(bField(p17, 0x12));
+                    vShowMemTypeDetail(wField(p17, 0x13));
+                    vText("Speed=%u MHz\n", (unsigned)wSpeed_MB);
+                }
+                vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, wSpeed_MB);
+                dwSize_MB = 1;
+                wPosition++;
+                dwSearch = dwDMINext(p17);
+            }
+            uint32_t dwNext = dwDMINext(p16);
+            p16 = dwNext ? DMIPtr(dwNext, 16, 0xFFFF) : 0;
+        }
+    } else if (geGetSizeAlgorithm == DMIType19) {
+        uint64_t qwSize_KB = 0;
+        gwSpeed_MB = SPEED_UNKNOWN;
+        uint32_t p19 = Sm.pDMI ? DMIPtr(Sm.pDMI, 19, 0xFFFF) : 0;
+        for (uint16_t wCount = 0; p19 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+            uint64_t qwStart = dwField(p19, 0x04), qwEnd = dwField(p19, 0x08);
+            if (qwStart == 0xFFFFFFFFu && blHasField(p19, 0x17, 8)) {
+                qwStart = qwField(p19, 0x0F) >> 10;     // bytes to KB
+                qwEnd = qwField(p19, 0x17) >> 10;
+            }
+            if (qwEnd >= qwStart)
+                qwSize_KB += qwEnd - qwStart + 1;
+            if (gblCompareSize) {
+                printf("  Start: %08lX\n", (unsigned long)(uint32_t)qwStart);
+                printf("    End: %08lX\n", (unsigned long)(uint32_t)qwEnd);
+            }
+            uint32_t dwNext = dwDMINext(p19);
+            p19 = dwNext ? DMIPtr(dwNext, 19, 0xFFFF) : 0;
+        }
+        dwSize_KB = dwClampKB(qwSize_KB);
+        dwTotal_MB = dwSize_KB >> 10;
+    }
+
+    if (!gblCompareSize) {
+        int nRow = wherey() + 1;
+        if (nRow > 25) {
+            cprintf("\n\r");
+            nRow = 25;
+        }
+        gotoxy(10, nRow);
+        if (pega.forTN4UI) {
+            printf("Total Memory Size = %lu MB", (unsigned long)dwTotal_MB);
+            if (gwSpeed_MB != SPEED_UNKNOWN)
+                printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
+            printf("\n");
+        } else {
+            cprintf("Total Memory Size = ");
+            printf("%lu MB", (unsigned long)dwTotal_MB);
+            if (gwSpeed_MB != SPEED_UNKNOWN)
+                printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
+            fflush(stdout);
+            cprintf("\n\r");
+        }
+    }
+
+    if (!pega.forTN4UI && !gblCheckDIMMSize && !gblCompareSize && !gblCheckDIMMSpeed &&
+        (gblCheckSize || gblCheckSpeed)) {
+        uint32_t dwValue = gblCheckSize ? dwTotal_MB : gwSpeed_MB;
+        int L = snprintf(Str2, sizeof(Str2), "%lu", (unsigned long)dwValue);
+        textcolor(1);
+        for (int k = 0; k < L; k++)
+            pega.DisplayBigWord(30 + 5 * L - 10 * k, 12, Str2[L - 1 - k] - '0');
+        gotoxy(39 + 5 * L, 16);
+        cprintf("%s", gblCheckSize ? "MB" : "MHz");
+    }
+
+    if (dwSize_KB == 0)
+        dwSize_KB = dwClampKB((uint64_t)dwTotal_MB << 10);
+    if (geDMIInformation == MemorySize)
+        return dwSize_KB;
+    if (geDMIInformation == MemorySpeed)
+        return wSpeed_MB;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------
+// Restore from a dump file: offsets 0-7 hold the line's address, data field i (two hex
+// digits, or two spaces for no byte) stands at 11 + 3i for i < 8 and at 12 + 3i above.
+// A line that is not a dump line (no address field ending in a colon), a field beyond
+// the end of a short line and the rest of an overlong line never lead to a write.
+
+static Boolean blDumpAddress(const char *szLine, size_t nLength)
+{
+    if (nLength < 9 || szLine[8] != ':')
+        return FALSE;
+    int i = 0;
+    while (i < 8 && szLine[i] == ' ')
+        i++;
+    if (i == 8)
+        return FALSE;
+    for (; i < 8; i++) {
+        char c = szLine[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean blRestoreMemoryData(const char *filename)
+{
+    Boolean blCheckOK = TRUE;
+    FILE *f = fopen(filename, "r");
+
+    if (f == 0) {
+        printf("ERROR!! Cannot Open File\n");
+        return FALSE;
+    }
+    while (fgets(gsFileData, sizeof(gsFileData), f) != 0) {
+        size_t nLength = strlen(gsFileData);
+        if (nLength > 0 && gsFileData[nLength - 1] != '\n' && !feof(f)) {
+            // Longer than a dump line: drop it whole, its continuation included.
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n')
+                ;
+            continue;
+        }
+        while (nLength > 0 && (gsFileData[nLength - 1] == '\n' || gsFileData[nLength - 1] == '\r'))
+            gsFileData[--nLength] = 0;
+        if (strncmp(gsFileData, "RCode=", 6) == 0)
+            break;
+        if (!blDumpAddress(gsFileData, nLength))
+            continue;
+        char cAdd[10];
+        memcpy(cAdd, gsFileData, 8);
+        cAdd[8] = 0;
+        uint32_t dwAddress = pega.atoh(cAdd);
+        for (uint32_t i = 0; i < 16; i++) {
+            size_t nField = i < 8 ? 11 + 3 * i : 12 + 3 * i;
+            if (nField + 2 > nLength)
+                break;
+            char temp[5];
+            temp[0] = gsFileData[nField];
+            temp[1] = gsFileData[nField + 1];
+            temp[2] = 0;
+            if (temp[0] == ' ' && temp[1] == ' ')
+                continue;
+            uint8_t bData = (uint8_t)pega.atoh(temp);
+            MM.PokeB(dwAddress + i, bData);
+            uint8_t bReadData = MM.bPeek(dwAddress + i);
+            if (bReadData != bData) {
+                blCheckOK = FALSE;
+                printf("Memory Address=%lX ,data=%X  != File %s ,data=%X\n", (unsigned long)(dwAddress + i),
+                       bReadData, filename, bData);
+            }
+        }
+    }
+    fclose(f);
+    if (blCheckOK)
+        printf("Write File Data To Memory OK.\n");
+    return blCheckOK;
+}
+
+// ---------------------------------------------------------------------------------
+// The aging test: write, read back, compare one double word until a key waits (left
+// unread) or a value reads back wrong; the double word gets its old value back.
+
+Boolean blRWTest(uint32_t dwAdd)
+{
+    static const char szLogFile[] = "RZ-K.log";
+    uint32_t dwOrgData, dwWriteData = 0, dwReadData = 0, dwTimes = 0;
+    int16_t nPassTimes = 0;
+    Boolean blRandom = TRUE, blMismatch = FALSE;
+    time_t t;
+    FILE *f;
+
+    remove(szLogFile);
+    f = fopen(szLogFile, "a+");
+    t = time(0);
+    gotoxy(5, 5);
+    cprintf("Start Time: %s", ctime(&t));
+    if (f)
+        fprintf(f, "Start Time: %s\n", ctime(&t));
+    srand((unsigned)t);
+    gotoxy(5, 6);
+    cprintf("Aging Address: %08lX", (unsigned long)dwAdd);
+    if (f)
+        fprintf(f, "Aging Address: %08lX\n", (unsigned long)dwAdd);
+    dwOrgData = MM.dwPeek(dwAdd);
+
+    while (!kbhit()) {
+        if (blRandom) {
+            dwWriteData = 0;
+            for (int i = 0; i < 8; i++)
+                dwWriteData += (uint32_t)(rand() % 255) << (8 * (i % 4));
+        } else {
+            dwWriteData = dwTimes;
+        }
+        dwTimes++;
+        gotoxy(30, 6);
+        cprintf("Write Data: %08lX", (unsigned long)dwWriteData);
+        MM.PokeDW(dwAdd, dwWriteData);
+        dwReadData = MM.dwPeek(dwAdd);
+        cprintf(" Read Data: %08lX", (unsigned long)dwReadData);
+        if (dwReadData != dwWriteData) {
+            if (f) {
+                fprintf(f, "Write Data: %08lX", (unsigned long)dwWriteData);
+                fprintf(f, ", Read Data: %08lX\n", (unsigned long)dwReadData);
+            }
+            blMismatch = TRUE;
+            break;
+        }
+        if (dwTimes == 0) {
+            blRandom = blRandom ? FALSE : TRUE;
+            nPassTimes++;
+        }
+    }
+
+    t = time(0);
+    gotoxy(5, 7);
+    cprintf("End Time: %s", ctime(&t));
+    if (f) {
+        fprintf(f, "Pass: %X%08lX\n", (unsigned)(uint16_t)nPassTimes, (unsigned long)(uint32_t)(dwTimes - 1));
+        fprintf(f, "End Time: %s", ctime(&t));
+        fclose(f);
+    }
+    MM.PokeDW(dwAdd, dwOrgData);
+    return blMismatch ? FALSE : TRUE;
+}
