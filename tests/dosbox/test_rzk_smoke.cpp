@@ -32,4 +32,20 @@ TEST_F(RzkDosBoxTest, WriteThenCheckAcrossRuns) {
   }
 }
 
+// The aging test with a key already waiting makes no pass, logs to RZ-K.log in
+// the current directory and puts the double word back.
+TEST_F(RzkDosBoxTest, AgingWithKeyWaiting) {
+  dosbox_rig::DosBatch batch = RzkBatch({"/WD 200004 CAFEF00D"});
+  batch.lines.push_back(dosbox_rig::DosLine::WithKeys("RZ-K.COM /A 200004", " "));
+  batch.lines.emplace_back("RZ-K.COM /RD 200004 -cd CAFEF00D");
+  dosbox_rig::DosBatchResult result = Run(batch);
+  ASSERT_EQ(result.lines.size(), 3u);
+  EXPECT_EQ(result.lines[1].nErrorLevel, 0);
+  EXPECT_EQ(result.lines[2].nErrorLevel, 0) << result.lines[2].szStdout;
+  ASSERT_EQ(result.files.count("RZ-K.LOG"), 1u);
+  const std::string &log = result.files["RZ-K.LOG"];
+  EXPECT_NE(log.find("Aging Address: 00200004"), std::string::npos) << log;
+  EXPECT_NE(log.find("Pass: 0FFFFFFFF"), std::string::npos) << log;
+}
+
 }  // namespace
