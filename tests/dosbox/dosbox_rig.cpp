@@ -106,6 +106,7 @@ std::string szFirstWord(const std::string &line) {
 std::string szCheckProgram(const std::string &line, const std::set<std::string> &driveFiles) {
   std::string word = szFirstWord(line);
   if (word.empty()) return "";
+  if (word.rfind("C:\\", 0) == 0) word.erase(0, 3);  // C: is the only drive, its root the current directory
   if (driveFiles.count(word)) return "";
   if (word.find('.') == std::string::npos) {
     for (const char *ext : {".COM", ".EXE", ".BAT"})

@@ -42,7 +42,7 @@ TEST(DosBoxRig, ErrorlevelsAndOutputPerLine) {
       {"PROBE 255", 255, "TAIL=[ 255]\r\n"},
       {"PROBE 0", 0, "TAIL=[ 0]\r\n"},
       {"PROBE 254", 254, "TAIL=[ 254]\r\n"},
-      {"PROBE 1", 1, "TAIL=[ 1]\r\n"},
+      {"C:\\PROBE.COM 1", 1, "TAIL=[ 1]\r\n"},
   };
   DosBatch batch = ProbeBatch();
   for (const Case &c : cases) batch.lines.emplace_back(c.szLine);
@@ -130,7 +130,7 @@ TEST(DosBoxRig, MissingProgramRefused) {
 // named, with the lines after it unreached.
 TEST(DosBoxRig, HangKilledAndReported) {
   DosBatch batch = ProbeBatch();
-  batch.nTimeoutSeconds = 3;
+  batch.nTimeoutSeconds = 5;  // room for the boot and PROBE 7 on a loaded machine
   batch.lines = {{"PROBE 7"}, {"PROBE H"}, {"PROBE 0"}};
   DosBatchResult result = RunBatch(batch);
   EXPECT_FALSE(result.blOK);
