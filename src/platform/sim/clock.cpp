@@ -1,0 +1,62 @@
+// clock.cpp - the C library pieces whose results must be those of the DOS program: time()
+// from the machine's clock, ctime() with the day as two digits ("Sun Dec 06 10:00:00
+// 2026\n"), and rand()/srand() giving 0 to 32767 as the DOS C library does. Defined in the
+// executable, they take precedence over the host C library's.
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "platform/sim/sim.h"
+
+namespace {
+
+// Civil date of a day count since 1970-01-01 (Howard Hinnant's algorithm).
+void civil_from_days(int64_t z, int64_t *py, unsigned *pm, unsigned *pd)
+{
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *pd = doy - (153 * mp + 2) / 5 + 1;
+    *pm = mp < 10 ? mp + 3 : mp - 9;
+    *py = static_cast<int64_t>(yoe) + era * 400 + (*pm <= 2);
+}
+
+uint32_t gdwRandNext = 1;       // 32 bits, as an unsigned long is on DOS
+
+}  // namespace
+
+extern "C" time_t time(time_t *pt) noexcept
+{
+    sim::Machine &m = sim::machine();
+    time_t now = static_cast<time_t>(m.clock);
+    if (m.config().clock_step) ++m.clock;
+    if (pt) *pt = now;
+    return now;
+}
+
+extern "C" char *ctime(const time_t *pt) noexcept
+{
+    static const char WEEKDAY[7][4] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
+    static const char MONTH[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static char text[32];
+    int64_t t = *pt, days = t >= 0 ? t / 86400 : (t - 86399) / 86400, secs = t - days * 86400;
+    int64_t y;
+    unsigned mo, d;
+    civil_from_days(days, &y, &mo, &d);
+    snprintf(text, sizeof text, "%s %s %02u %02d:%02d:%02d %04lld\n", WEEKDAY[((days % 7) + 7) % 7],
+             MONTH[mo - 1], d, int(secs / 3600), int(secs / 60 % 60), int(secs % 60), (long long)y);
+    return text;
+}
+
+// The generator of the C standard's example, as DOS C libraries have it: 15-bit results.
+extern "C" int rand(void) noexcept
+{
+    gdwRandNext = gdwRandNext * 1103515245u + 12345u;
+    return static_cast<int>((gdwRandNext / 65536u) % 32768u);
+}
+
+extern "C" void srand(unsigned int seed) noexcept { gdwRandNext = seed; }

@@ -1,0 +1,59 @@
+// console.cpp - standard output of the simulated PC behaves like DOS's console device:
+// every byte goes to the host's standard output and, unless the description says it is
+// redirected to a file, is drawn on the screen as BIOS teletype, "\n" as CR LF the way a
+// DOS C library writes it. stdout_full=N makes writes fail past N bytes (a full disk).
+#define _GNU_SOURCE 1
+#include <errno.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "platform/sim/sim.h"
+
+namespace sim {
+
+namespace {
+
+ssize_t tee_write(void *, const char *buf, size_t size)
+{
+    Machine &m = machine();
+    const Config &c = m.config();
+    size_t n = size;
+    if (c.stdout_full >= 0 && m.stdout_written + n > uint64_t(c.stdout_full))
+        n = m.stdout_written >= uint64_t(c.stdout_full) ? 0 : size_t(c.stdout_full - int64_t(m.stdout_written));
+    for (size_t done = 0; done < n;) {
+        ssize_t w = write(1, buf + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;      // the harness went away: the screen still gets it
+        done += size_t(w);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(buf[i]);
+        if (!c.redirected) {
+            if (ch == '\n') m.teletype('\r');
+            m.teletype(ch);
+        }
+    }
+    if (c.capture_stdout) m.stdout_text.append(buf, n);
+    m.stdout_written += n;
+    m.stats.stdout_bytes += n;
+    if (n < size) {
+        errno = ENOSPC;
+        return n ? ssize_t(n) : -1;
+    }
+    return ssize_t(n);
+}
+
+}  // namespace
+
+void install_stdout_tee()
+{
+    static cookie_io_functions_t io = {nullptr, tee_write, nullptr, nullptr};
+    FILE *f = fopencookie(nullptr, "w", io);
+    if (!f) return;
+    // Unbuffered, so standard output and the console output written straight to the
+    // screen appear in the order the program wrote them.
+    setvbuf(f, nullptr, _IONBF, 0);
+    stdout = f;
+}
+
+}  // namespace sim

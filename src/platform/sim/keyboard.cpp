@@ -1,0 +1,32 @@
+// keyboard.cpp - INT 16h of the simulated PC over the key script: a key scripted with
+// keys_after=N is waiting once N polls have been made. Time passes only by polling, so a
+// read that would wait takes the next scripted key at once; with none left the run ends
+// (status 3) instead of hanging, and so does a poll loop past idle_polls.
+#include "platform/video.h"
+
+#include <stdio.h>
+
+#include "platform/sim/sim.h"
+
+bool blKbdHit()
+{
+    sim::Machine &m = sim::machine();
+    uint64_t polls = m.stats.kbd_polls++;
+    if (m.next_key < m.keys.size()) return m.keys[m.next_key].after_polls <= polls;
+    uint64_t limit = m.config().idle_polls;
+    if (limit && ++m.idle_polls_seen >= limit) {
+        char why[96];
+        snprintf(why, sizeof why, "no key left after %llu polls of the keyboard", (unsigned long long)limit);
+        sim::end_run(why);
+    }
+    return false;
+}
+
+uint16_t wKbdRead()
+{
+    sim::Machine &m = sim::machine();
+    if (m.next_key >= m.keys.size()) sim::end_run("the program waits for a key and no key is left");
+    ++m.stats.keys_read;
+    m.idle_polls_seen = 0;
+    return m.keys[m.next_key++].code;
+}

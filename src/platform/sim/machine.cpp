@@ -1,0 +1,772 @@
+// machine.cpp - the machine description (keys, machine files, sim options on the command
+// line), building the machine from it before any static constructor of the program runs,
+// and the files written at exit. A bad description ends rz-k-sim with status 2.
+#include "platform/sim/sim.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+
+namespace {
+
+const char *const KEYS[] = {
+    "memory", "ram", "rom_area", "hole", "ram_init", "rom", "load", "preset", "fault",
+    "protected", "cpu", "kbc", "kbc_busy", "a20",
+    "e820", "e820_fail", "e820_signature", "e820_endless", "e801", "e820raw",
+    "smbios", "smbios_ep", "smbios_table", "pnp", "pnp_addr",
+    "cursor_at", "cursor_shape", "keys", "keys_after", "idle_polls",
+    "clock", "clock_step", "redirected", "stdout_full", "heap", "heap_fail",
+    "screen", "attrs", "cursor", "memlog", "stats", "dump",
+};
+
+std::string trim(const std::string &s)
+{
+    size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> split(const std::string &s, char sep)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (;;) {
+        size_t at = s.find(sep, start);
+        out.push_back(s.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return out;
+        start = at + 1;
+    }
+}
+
+bool parse_u64(const std::string &text, int base, uint64_t *pv)
+{
+    std::string s = trim(text);
+    if (base == 16 && s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) s = s.substr(2);
+    if (base == 16 && !s.empty() && (s.back() == 'h' || s.back() == 'H')) s.pop_back();
+    if (s.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long long v = strtoull(s.c_str(), &end, base);
+    if (errno || *end || s[0] == '-') return false;
+    *pv = v;
+    return true;
+}
+
+bool parse_hex32(const std::string &s, uint32_t *pv)
+{
+    uint64_t v;
+    if (!parse_u64(s, 16, &v) || v > 0xFFFFFFFFull) return false;
+    *pv = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool parse_dec(const std::string &s, uint64_t *pv) { return parse_u64(s, 10, pv); }
+
+bool parse_bool(const std::string &s, bool *pv)
+{
+    std::string v = trim(s);
+    if (v == "yes" || v == "1" || v == "on" || v == "true") return *pv = true, true;
+    if (v == "no" || v == "0" || v == "off" || v == "false") return *pv = false, true;
+    return false;
+}
+
+// "BASE-LAST" (inclusive) or "BASE+LENGTH", hexadecimal.
+bool parse_range(const std::string &s, Range *pr)
+{
+    size_t at = s.find_first_of("-+");
+    if (at == std::string::npos) return false;
+    uint32_t base;
+    uint64_t second;
+    if (!parse_hex32(s.substr(0, at), &base) || !parse_u64(s.substr(at + 1), 16, &second))
+        return false;
+    uint64_t last = s[at] == '-' ? second : base + second - 1;
+    if (s[at] == '+' && second == 0) return false;
+    if (last < base || last > 0xFFFFFFFFull) return false;
+    *pr = {base, static_cast<uint32_t>(last)};
+    return true;
+}
+
+bool parse_hexbytes(const std::string &text, std::vector<uint8_t> *pb)
+{
+    std::string s;
+    for (char c : text)
+        if (c != ' ' && c != '_' && c != ':') s += c;
+    if (s.empty() || s.size() % 2) return false;
+    pb->clear();
+    for (size_t i = 0; i < s.size(); i += 2) {
+        uint64_t v;
+        if (!parse_u64(s.substr(i, 2), 16, &v)) return false;
+        pb->push_back(static_cast<uint8_t>(v));
+    }
+    return true;
+}
+
+// Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+// "YYYY-MM-DD HH:MM:SS" (or with a T between date and time).
+bool parse_clock(const std::string &s, int64_t *pt)
+{
+    int y, mo, d, h, mi, se;
+    char sep;
+    if (sscanf(s.c_str(), "%d-%d-%d%c%d:%d:%d", &y, &mo, &d, &sep, &h, &mi, &se) != 7) return false;
+    if ((sep != ' ' && sep != 'T') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
+        se > 59 || h < 0 || mi < 0 || se < 0 || y < 1980)
+        return false;
+    *pt = days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se;
+    return true;
+}
+
+// One key of the script: a name, 0xHHHH (scan code and ASCII), or text, one key a character.
+struct NamedKey { const char *name; uint16_t code; };
+const NamedKey NAMED_KEYS[] = {
+    {"esc", 0x011B}, {"enter", 0x1C0D}, {"space", 0x3920}, {"tab", 0x0F09},
+    {"bs", 0x0E08}, {"backspace", 0x0E08}, {"comma", 0x332C},
+    {"f1", 0x3B00}, {"f2", 0x3C00}, {"f3", 0x3D00}, {"f4", 0x3E00}, {"f5", 0x3F00},
+    {"f6", 0x4000}, {"f7", 0x4100}, {"f8", 0x4200}, {"f9", 0x4300}, {"f10", 0x4400},
+    {"f11", 0x8500}, {"f12", 0x8600}, {"up", 0x4800}, {"down", 0x5000}, {"left", 0x4B00},
+    {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00}, {"pgup", 0x4900},
+    {"pgdn", 0x5100}, {"ins", 0x5200}, {"del", 0x5300},
+};
+
+// US layout: the scan code of each printable ASCII character from 20h to 7Eh.
+const uint8_t SCAN_OF_ASCII[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
+};
+
+bool parse_keys(const std::string &list, uint64_t after, std::vector<ScriptKey> *pk)
+{
+    for (const std::string &raw : split(list, ',')) {
+        std::string tok = raw;
+        if (tok.empty()) continue;
+        std::string low = tok;
+        for (char &c : low) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        bool named = false;
+        for (const NamedKey &k : NAMED_KEYS)
+            if (low == k.name) {
+                pk->push_back({after, k.code});
+                named = true;
+            }
+        if (named) continue;
+        uint64_t v;
+        if (low.size() > 2 && low.compare(0, 2, "0x") == 0) {
+            if (!parse_u64(tok, 16, &v) || v > 0xFFFF) return false;
+            pk->push_back({after, static_cast<uint16_t>(v)});
+            continue;
+        }
+        for (unsigned char c : tok) {
+            if (c < 0x20 || c > 0x7E) return false;
+            pk->push_back({after, static_cast<uint16_t>(SCAN_OF_ASCII[c - 0x20] << 8 | c)});
+        }
+    }
+    return true;
+}
+
+bool read_file(const std::string &path, std::vector<uint8_t> *pb, std::string *pErr)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        *pErr = "cannot read " + path;
+        return false;
+    }
+    pb->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool parse_file_at(const std::string &v, FileAt *pf)
+{
+    size_t at = v.find(':');
+    return at != std::string::npos && parse_hex32(v.substr(0, at), &pf->addr) &&
+           !(pf->file = v.substr(at + 1)).empty();
+}
+
+}  // namespace
+
+Config::Config()
+{
+    parse_clock("2026-12-20 10:00:00", &clock);
+}
+
+bool Config::is_key(const std::string &key)
+{
+    for (const char *k : KEYS)
+        if (key == k) return true;
+    return false;
+}
+
+bool Config::set(const std::string &keyValue, std::string *pErr)
+{
+    size_t at = keyValue.find('=');
+    if (at == std::string::npos) {
+        *pErr = "expected key=value: " + keyValue;
+        return false;
+    }
+    return set(trim(keyValue.substr(0, at)), keyValue.substr(at + 1), pErr);
+}
+
+bool Config::set(const std::string &key, const std::string &rawValue, std::string *pErr)
+{
+    const std::string v = trim(rawValue);
+    uint64_t n = 0;
+    bool ok = true;
+    Range r{0, 0};
+    if (key == "memory") {
+        // memory=MB: conventional 640 KB plus RAM from 1 MB up to MB (below 4 GB).
+        ok = parse_dec(v, &n) && n >= 2;
+        if (ok) {
+            uint64_t top = std::min<uint64_t>(n << 20, 0x100000000ull) - 1;
+            ram = {{0x0, 0x9FFFF}, {0x100000, static_cast<uint32_t>(top)}};
+            ram_set = true;
+        }
+    } else if (key == "ram" || key == "rom_area" || key == "hole" || key == "heap") {
+        ok = parse_range(v, &r);
+        if (ok && key == "ram") {
+            if (!ram_set) ram.clear();
+            ram_set = true;
+            ram.push_back(r);
+        } else if (ok && key == "rom_area") {
+            if (!rom_set) rom.clear();
+            rom_set = true;
+            rom.push_back(r);
+        } else if (ok && key == "hole") {
+            holes.push_back(r);
+        } else if (ok) {
+            heap = r;
+        }
+    } else if (key == "ram_init") {
+        if (v == "zero") {
+            ram_random = false;
+        } else if (v.compare(0, 6, "random") == 0) {
+            ram_random = true;
+            ram_seed = 1;
+            if (v.size() > 6) ok = v[6] == ':' && parse_dec(v.substr(7), &n) && n <= 0xFFFFFFFF;
+            if (ok && v.size() > 6) ram_seed = static_cast<uint32_t>(n);
+        } else {
+            ok = false;
+        }
+    } else if (key == "rom" || key == "load") {
+        FileAt f;
+        ok = parse_file_at(v, &f);
+        if (ok) (key == "rom" ? rom_files : load_files).push_back(f);
+    } else if (key == "preset") {
+        size_t at = v.find('=');
+        Blob b;
+        ok = at != std::string::npos && parse_hex32(v.substr(0, at), &b.addr) &&
+             parse_hexbytes(v.substr(at + 1), &b.bytes);
+        if (ok) presets.push_back(b);
+    } else if (key == "fault") {
+        std::vector<std::string> f = split(v, ':');
+        Fault ft{0, 0, Fault::FLIP};
+        ok = f.size() == 3 && parse_hex32(f[0], &ft.addr) && parse_dec(f[1], &n) && n < 8;
+        ft.bit = static_cast<uint8_t>(n);
+        if (ok && f[2] == "stuck0") ft.kind = Fault::STUCK0;
+        else if (ok && f[2] == "stuck1") ft.kind = Fault::STUCK1;
+        else if (ok && f[2] != "flip") ok = false;
+        if (ok) faults.push_back(ft);
+    } else if (key == "protected") {
+        ok = parse_bool(v, &protected_mode);
+    } else if (key == "cpu") {
+        ok = v == "386" || v == "486" || v == "586" || v == "686";
+        cpu386 = v == "386";
+    } else if (key == "kbc") {
+        ok = v == "ok" || v == "none";
+        kbc_present = v != "none";
+    } else if (key == "kbc_busy") {
+        ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
+        kbc_busy = static_cast<uint32_t>(n);
+    } else if (key == "a20") {
+        ok = v == "open" || v == "closed";
+        a20_open = v == "open";
+    } else if (key == "e820") {
+        // e820=BASE:LENGTH:TYPE[:ECX] adds an entry; e820=none: function unsupported.
+        if (v == "none") {
+            e820_supported = false;
+        } else {
+            std::vector<std::string> f = split(v, ':');
+            E820Entry e{0, 0, 0, 20};
+            uint64_t t = 0, ecx = 20;
+            ok = (f.size() == 3 || f.size() == 4) && parse_u64(f[0], 16, &e.base) &&
+                 parse_u64(f[1], 16, &e.length) && parse_u64(f[2], 16, &t) && t <= 0xFFFFFFFF &&
+                 (f.size() == 3 || (parse_dec(f[3], &ecx) && ecx <= 0xFFFFFFFF));
+            e.type = static_cast<uint32_t>(t);
+            e.ecx = static_cast<uint32_t>(ecx);
+            if (ok) {
+                if (!e820_set) e820.clear();
+                e820_set = true;
+                e820.push_back(e);
+            }
+        }
+    } else if (key == "e820_fail") {
+        ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
+        e820_fail_call = static_cast<uint32_t>(n);
+    } else if (key == "e820_signature") {
+        ok = parse_hex32(v, &e820_signature);
+    } else if (key == "e820_endless") {
+        ok = parse_bool(v, &e820_endless);
+    } else if (key == "e801") {
+        // e801=AX:BX:CX:DX[:CF] (hexadecimal registers), e801=none: carry set.
+        e801_set = true;
+        if (v == "none") {
+            e801_cf = true;
+        } else {
+            std::vector<std::string> f = split(v, ':');
+            ok = f.size() == 4 || f.size() == 5;
+            for (size_t i = 0; ok && i < 4; ++i) {
+                uint32_t x;
+                ok = parse_hex32(f[i], &x) && x <= 0xFFFF;
+                e801[i] = static_cast<uint16_t>(x);
+            }
+            e801_cf = false;
+            if (ok && f.size() == 5) ok = parse_bool(f[4], &e801_cf);
+        }
+    } else if (key == "e820raw") {
+        e820raw_file = v;
+        ok = !v.empty();
+    } else if (key == "smbios") {
+        smbios_file = v;
+        ok = !v.empty();
+    } else if (key == "smbios_ep" || key == "pnp_addr") {
+        uint32_t a;
+        ok = parse_hex32(v, &a) && (a & 0xF) == 0;
+        (key == "smbios_ep" ? smbios_ep : pnp_addr) = a;
+    } else if (key == "smbios_table") {
+        ok = parse_hex32(v, &smbios_table);
+    } else if (key == "pnp") {
+        ok = parse_bool(v, &pnp);
+    } else if (key == "cursor_at" || key == "cursor_shape") {
+        // cursor_at=X,Y is 1-based like the program's coordinates; the shape is scan lines.
+        std::vector<std::string> f = split(v, ',');
+        uint64_t a = 0, b = 0;
+        ok = f.size() == 2 && parse_dec(f[0], &a) && parse_dec(f[1], &b);
+        if (ok && key == "cursor_at") {
+            ok = a >= 1 && a <= 80 && b >= 1 && b <= 25;
+            cursor_col = static_cast<uint8_t>(a - 1);
+            cursor_row = static_cast<uint8_t>(b - 1);
+        } else if (ok) {
+            ok = a <= 31 && b <= 31;
+            cursor_start = static_cast<uint8_t>(a);
+            cursor_end = static_cast<uint8_t>(b);
+        }
+    } else if (key == "keys") {
+        ok = parse_keys(rawValue, 0, &keys);
+    } else if (key == "keys_after") {
+        size_t at = rawValue.find(':');
+        ok = at != std::string::npos && parse_dec(rawValue.substr(0, at), &n) &&
+             parse_keys(rawValue.substr(at + 1), n, &keys);
+    } else if (key == "idle_polls") {
+        ok = parse_dec(v, &idle_polls);
+    } else if (key == "clock") {
+        ok = parse_clock(v, &clock);
+    } else if (key == "clock_step") {
+        ok = parse_bool(v, &clock_step);
+    } else if (key == "redirected") {
+        ok = parse_bool(v, &redirected);
+    } else if (key == "stdout_full") {
+        ok = parse_dec(v, &n);
+        stdout_full = static_cast<int64_t>(n);
+    } else if (key == "heap_fail") {
+        heap_fail_all = v == "all";
+        heap_fail_nth = 0;
+        if (!heap_fail_all) {
+            ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
+            heap_fail_nth = static_cast<uint32_t>(n);
+        }
+    } else if (key == "screen" || key == "attrs" || key == "cursor" || key == "memlog" ||
+               key == "stats") {
+        ok = !v.empty();
+        (key == "screen"   ? screen_file
+         : key == "attrs"  ? attrs_file
+         : key == "cursor" ? cursor_file
+         : key == "memlog" ? memlog_file
+                           : stats_file) = v;
+    } else if (key == "dump") {
+        std::vector<std::string> f = split(v, ':');
+        DumpRequest d;
+        ok = f.size() >= 3 && parse_hex32(f[0], &d.addr) && parse_hex32(f[1], &d.len);
+        if (ok) {
+            d.file = v.substr(f[0].size() + f[1].size() + 2);
+            dumps.push_back(d);
+        }
+    } else {
+        *pErr = "unknown machine key: " + key;
+        return false;
+    }
+    if (!ok) *pErr = "bad value for " + key + ": " + rawValue;
+    return ok;
+}
+
+bool Config::load_file(const std::string &path, std::string *pErr)
+{
+    std::ifstream f(path);
+    if (!f) {
+        *pErr = "cannot read machine file " + path;
+        return false;
+    }
+    std::string line;
+    for (int no = 1; std::getline(f, line); ++no) {
+        std::string t = trim(line);
+        if (t.empty() || t[0] == '#') continue;
+        if (!set(t, pErr)) {
+            *pErr = path + ":" + std::to_string(no) + ": " + *pErr;
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// A plain BIOS image for the F segment: no tables, only the far jump at the reset vector,
+// the BIOS date and the model byte (FCh, AT class), where real ROMs have them.
+void load_default_fsegment(Memory &mem)
+{
+    static const uint8_t tail[16] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0, '1', '2', '/', '2', '0',
+                                     '/', '2', '6', 0x00, 0xFC, 0x00};
+    mem.load(0xFFFF0, tail, sizeof tail);
+}
+
+}  // namespace
+
+bool Machine::reset(const Config &c, std::string *pErr)
+{
+    // A description that cannot be built leaves the default machine behind.
+    auto fail = [&](const std::string &why) {
+        *pErr = why;
+        std::string ignored;
+        reset(Config(), &ignored);
+        return false;
+    };
+    m_config = c;
+    stats = Stats();
+    mem.build(c);
+    load_default_fsegment(mem);
+    for (const FileAt &f : c.rom_files) {
+        std::vector<uint8_t> b;
+        if (!read_file(f.file, &b, pErr)) return fail(*pErr);
+        if (b.empty()) continue;
+        uint64_t last = uint64_t(f.addr) + b.size() - 1;
+        if (last > 0xFFFFFFFFull) return fail("rom image past 4 GB: " + f.file);
+        mem.make_rom(f.addr, static_cast<uint32_t>(last));
+        mem.load(f.addr, b.data(), static_cast<uint32_t>(b.size()));
+    }
+    for (const FileAt &f : c.load_files) {
+        std::vector<uint8_t> b;
+        if (!read_file(f.file, &b, pErr)) return fail(*pErr);
+        if (uint64_t(f.addr) + b.size() > 0x100000000ull) return fail("load image past 4 GB: " + f.file);
+        mem.load(f.addr, b.data(), static_cast<uint32_t>(b.size()));
+    }
+
+    e820 = c.e820;
+    e801_cf = c.e801_cf;
+    std::copy(c.e801, c.e801 + 4, e801);
+    if (!c.e820raw_file.empty()) {
+        if (!load_e820raw(c.e820raw_file, pErr)) return fail(*pErr);
+    } else {
+        derive_bios_maps(!c.e820_set, !c.e801_set);
+    }
+
+    if (!c.smbios_file.empty()) {
+        std::vector<uint8_t> b;
+        if (!read_file(c.smbios_file, &b, pErr)) return fail(*pErr);
+        if (b.size() < 0x20 || (memcmp(b.data(), "_SM_", 4) && memcmp(b.data(), "_SM3_", 5) &&
+                                memcmp(b.data(), "_DMI_", 5)))
+            return fail("not a dmidecode dump: " + c.smbios_file);
+        place_smbios(b);
+    }
+    if (c.pnp) {
+        // PnP BIOS installation structure, version 1.0, 33 bytes; entry points in the F segment.
+        uint8_t s[33] = {'$', 'P', 'n', 'P', 0x10, 0x21};
+        const uint16_t rmOff = 0xE2C0, rmSeg = 0xF000, pmOff = 0xE2C0, rmData = 0x0040;
+        const uint32_t pmSeg = 0xF0000, pmData = 0x400;
+        memcpy(s + 13, &rmOff, 2);
+        memcpy(s + 15, &rmSeg, 2);
+        memcpy(s + 17, &pmOff, 2);
+        memcpy(s + 19, &pmSeg, 4);
+        memcpy(s + 27, &rmData, 2);
+        memcpy(s + 29, &pmData, 4);
+        fix_checksum(s, sizeof s, 8);
+        mem.load(c.pnp_addr, s, sizeof s);
+    }
+    for (const Blob &b : c.presets) mem.load(b.addr, b.bytes.data(), static_cast<uint32_t>(b.bytes.size()));
+    mem.baseline();
+
+    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u);
+    kbc_pending_cmd = 0;
+    kbc_output_port = c.a20_open ? 0xDF : 0xDD;
+    kbc_data = 0;
+    kbc_busy_left = 0;
+    cursor_col = c.cursor_col;
+    cursor_row = c.cursor_row;
+    cursor_start = c.cursor_start;
+    cursor_end = c.cursor_end;
+    keys = c.keys;
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const ScriptKey &a, const ScriptKey &b) { return a.after_polls < b.after_polls; });
+    next_key = 0;
+    idle_polls_seen = 0;
+    heap_blocks.clear();
+    heap_used.clear();
+    heap_allocs = 0;
+    clock = c.clock;
+    stdout_written = 0;
+    stdout_text.clear();
+    return true;
+}
+
+void Machine::derive_bios_maps(bool bE820, bool bE801)
+{
+    // As a SeaBIOS PC reports it: conventional memory less a 1 KB EBDA, the BIOS segment,
+    // each RAM range above 1 MB, the flash below 4 GB.
+    std::vector<E820Entry> map;
+    uint32_t extended_last = 0;     // last byte of the RAM that runs on from 1 MB
+    for (const Range &r : m_config.ram) {
+        if (r.base == 0x100000) extended_last = r.last;
+        if (!bE820) continue;
+        if (r.base == 0 && r.last >= 0x3FF) {
+            uint32_t top = std::min<uint32_t>(r.last, 0x9FFFF) + 1;
+            map.push_back({0, top - 0x400u, 1, 20});
+            map.push_back({top - 0x400u, 0x400, 2, 20});
+        } else if (r.base >= 0x100000) {
+            map.push_back({r.base, uint64_t(r.last) - r.base + 1, 1, 20});
+        }
+    }
+    if (bE820) {
+        map.push_back({0xF0000, 0x10000, 2, 20});
+        map.push_back({0xFFFC0000, 0x40000, 2, 20});
+        std::stable_sort(map.begin(), map.end(),
+                         [](const E820Entry &a, const E820Entry &b) { return a.base < b.base; });
+        e820 = map;
+    }
+    if (!bE801) return;
+    uint32_t below16 = 0, above16 = 0;      // KB from 1 MB to 16 MB, 64 KB blocks above
+    if (extended_last) {
+        uint64_t end = uint64_t(extended_last) + 1;
+        below16 = static_cast<uint32_t>((std::min<uint64_t>(end, 0x1000000) - 0x100000) >> 10);
+        if (end > 0x1000000) above16 = static_cast<uint32_t>(std::min<uint64_t>((end - 0x1000000) >> 16, 0xFFFF));
+    }
+    e801[0] = e801[2] = static_cast<uint16_t>(below16);
+    e801[1] = e801[3] = static_cast<uint16_t>(above16);
+    e801_cf = false;
+}
+
+bool Machine::load_e820raw(const std::string &path, std::string *pErr)
+{
+    // Layout of the capture: +0 u16 entry count; +10h E801 AX, BX, CX, DX; +18h CF byte;
+    // +200h the E820 entries, 32 bytes apart (u64 base, u64 length, u32 type, u32 ext,
+    // u32 ECX returned).
+    std::vector<uint8_t> b;
+    if (!read_file(path, &b, pErr)) return false;
+    if (b.size() < 0x200) return *pErr = "short e820raw file: " + path, false;
+    auto u16 = [&](size_t o) { return static_cast<uint16_t>(b[o] | b[o + 1] << 8); };
+    auto u32 = [&](size_t o) { return uint32_t(u16(o)) | uint32_t(u16(o + 2)) << 16; };
+    auto u64 = [&](size_t o) { return uint64_t(u32(o)) | uint64_t(u32(o + 4)) << 32; };
+    uint16_t count = u16(0);
+    if (0x200 + size_t(count) * 32 > b.size()) return *pErr = "e820raw count past the file: " + path, false;
+    if (!m_config.e820_set) {
+        e820.clear();
+        for (uint16_t i = 0; i < count; ++i) {
+            size_t o = 0x200 + size_t(i) * 32;
+            e820.push_back({u64(o), u64(o + 8), u32(o + 16), u32(o + 24)});
+        }
+    }
+    if (!m_config.e801_set) {
+        for (int i = 0; i < 4; ++i) e801[i] = u16(0x10 + 2 * i);
+        e801_cf = b[0x18] != 0;
+    }
+    return true;
+}
+
+void Machine::write_exit_files() const
+{
+    const Config &c = m_config;
+    if (!c.screen_file.empty()) {
+        if (FILE *f = fopen(c.screen_file.c_str(), "w")) {
+            for (int row = 0; row < 25; ++row) fprintf(f, "%s\n", screen_line(row).c_str());
+            fclose(f);
+        }
+    }
+    if (!c.attrs_file.empty()) {
+        if (FILE *f = fopen(c.attrs_file.c_str(), "w")) {
+            for (int row = 0; row < 25; ++row) {
+                for (int col = 0; col < 80; ++col) fprintf(f, "%02X", cell_attr(col, row));
+                fputc('\n', f);
+            }
+            fclose(f);
+        }
+    }
+    if (!c.cursor_file.empty()) {
+        if (FILE *f = fopen(c.cursor_file.c_str(), "w")) {
+            fprintf(f, "x=%d y=%d start=%d end=%d\n", cursor_col + 1, cursor_row + 1, cursor_start, cursor_end);
+            fclose(f);
+        }
+    }
+    if (!c.memlog_file.empty()) {
+        if (FILE *f = fopen(c.memlog_file.c_str(), "w")) {
+            // The screen and the program's own far heap blocks are not the machine's memory
+            // under test; everything else the run changed is listed.
+            std::vector<Range> exclude = heap_used;
+            exclude.push_back({SCREEN_BASE, SCREEN_LAST});
+            for (const Range &r : mem.changed(exclude)) fprintf(f, "%08X-%08X\n", r.base, r.last);
+            fclose(f);
+        }
+    }
+    for (const DumpRequest &d : c.dumps) {
+        if (FILE *f = fopen(d.file.c_str(), "wb")) {
+            for (uint32_t i = 0; i < d.len; ++i) fputc(mem.peek(d.addr + i), f);
+            fclose(f);
+        }
+    }
+    if (!c.stats_file.empty()) {
+        if (FILE *f = fopen(c.stats_file.c_str(), "w")) {
+            const Stats &s = stats;
+            fprintf(f,
+                    "kbc_status_reads=%llu\nkbc_writes=%llu\nio_delays=%llu\na20=%s\n"
+                    "kbd_polls=%llu\nkeys_read=%llu\nkeys_left=%llu\n"
+                    "int15_calls=%llu\ne820_calls=%llu\ne801_calls=%llu\nblset_calls=%llu\n"
+                    "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
+                    "stdout_bytes=%llu\ncr0=%08X\n"
+                    "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
+                    (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
+                    (unsigned long long)s.io_delays, mem.a20 ? "open" : "closed",
+                    (unsigned long long)s.kbd_polls, (unsigned long long)s.keys_read,
+                    (unsigned long long)(keys.size() - next_key), (unsigned long long)s.int15_calls,
+                    (unsigned long long)s.e820_calls, (unsigned long long)s.e801_calls,
+                    (unsigned long long)s.blset_calls, (unsigned long long)s.farmalloc_calls,
+                    (unsigned long long)s.farfree_calls, (unsigned long long)s.bad_frees,
+                    (unsigned long long)heap_blocks.size(), (unsigned long long)s.stdout_bytes, cr0,
+                    (unsigned long long)mem.reads[0], (unsigned long long)mem.reads[1],
+                    (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
+                    (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);
+            fclose(f);
+        }
+    }
+}
+
+void fix_checksum(uint8_t *p, size_t n, size_t at)
+{
+    p[at] = 0;
+    uint8_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    p[at] = static_cast<uint8_t>(-sum);
+}
+
+Machine &machine()
+{
+    static Machine *pMachine = new Machine;     // never destroyed: used by exit handlers
+    return *pMachine;
+}
+
+void install_stdout_tee();
+
+namespace {
+
+// Plain pointers, not objects: sim_start runs before the dynamic initialisation of any
+// object in the program, this file's included, which would undo what it set.
+char gszProgramName[] = "RZ-K.COM";
+char *gDefaultArgv[] = {gszProgramName, nullptr};
+int gnProgramArgc = 1;
+char **gpProgramArgv = gDefaultArgv;
+
+void write_exit_files_at_exit() { machine().write_exit_files(); }
+
+void sim_usage()
+{
+    fprintf(stderr,
+            "usage: rz-k-sim [--machine FILE] [--set KEY=VALUE] [--KEY=VALUE] [--KEY VALUE] ... -- "
+            "[program arguments]\n"
+            "Without \"--\" every argument is the program's and the machine is the default one.\n"
+            "Keys are described in src/platform/sim/README.md.\n");
+}
+
+// Sim options up to "--": --machine FILE, --set KEY=VALUE, --KEY=VALUE, --KEY VALUE.
+bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
+{
+    int dashes = -1;
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--") == 0) {
+            dashes = i;
+            break;
+        }
+    int first_program_arg = dashes < 0 ? 1 : dashes + 1;
+    for (int i = 1; i < dashes; ++i) {
+        std::string a = argv[i];
+        bool has_next = i + 1 < dashes;
+        if (a == "--help" || a == "-h") {
+            sim_usage();
+            exit(0);
+        } else if (a == "--machine" && has_next) {
+            if (!pc->load_file(argv[++i], pErr)) return false;
+        } else if (a == "--set" && has_next) {
+            if (!pc->set(argv[++i], pErr)) return false;
+        } else if (a.compare(0, 2, "--") == 0 && a.find('=') != std::string::npos) {
+            if (!pc->set(a.substr(2), pErr)) return false;
+        } else if (a.compare(0, 2, "--") == 0 && Config::is_key(a.substr(2)) && has_next) {
+            if (!pc->set(a.substr(2), argv[++i], pErr)) return false;
+        } else {
+            *pErr = "unknown sim option: " + a;
+            return false;
+        }
+    }
+    gnProgramArgc = 1 + argc - first_program_arg;
+    gpProgramArgv = new char *[gnProgramArgc + 1];
+    gpProgramArgv[0] = gszProgramName;
+    for (int i = first_program_arg; i < argc; ++i) gpProgramArgv[1 + i - first_program_arg] = argv[i];
+    gpProgramArgv[gnProgramArgc] = nullptr;
+    return true;
+}
+
+}  // namespace
+
+int program_argc() { return gnProgramArgc; }
+char **program_argv() { return gpProgramArgv; }
+
+[[noreturn]] void end_run(const char *why)
+{
+    fflush(stdout);
+    fprintf(stderr, "rz-k-sim: %s\n", why);
+    exit(EXIT_NO_INPUT);
+}
+
+}  // namespace sim
+
+// Defined by the executables that take sim options on their command line (rz-k-sim and
+// the test driver); a test binary linking the library alone gets the default machine.
+extern "C" const char rzk_sim_command_line __attribute__((weak));
+
+// The machine must exist before the program's first static constructor: pega, MM and Sm
+// are built before main, and Sm's constructor already scans the ROM.
+__attribute__((constructor(101))) static void sim_start(int argc, char **argv, char **)
+{
+    sim::Config c;
+    std::string err;
+    if (&rzk_sim_command_line != nullptr && argv && !sim::parse_command_line(argc, argv, &c, &err)) {
+        fprintf(stderr, "rz-k-sim: %s\n", err.c_str());
+        _exit(sim::EXIT_BAD_MACHINE);
+    }
+    if (!sim::machine().reset(c, &err)) {
+        fprintf(stderr, "rz-k-sim: %s\n", err.c_str());
+        _exit(sim::EXIT_BAD_MACHINE);
+    }
+    sim::install_stdout_tee();
+    atexit(sim::write_exit_files_at_exit);
+}

@@ -1,0 +1,222 @@
+// memory.cpp - sparse 4 GB physical memory: RAM allocated per 4 KB page on first write,
+// holes that read FFh, read-only ROM, faulty cells, and the diff against the contents
+// the machine started with. Accesses cannot fail; a write to ROM or a hole is lost.
+#include "platform/sim/sim.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+// splitmix64: a cheap, well-mixed function of (seed, address) so that any page of the
+// pattern can be produced alone, in any order.
+uint64_t mix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+}  // namespace
+
+void Memory::build(const Config &c)
+{
+    m_areas.clear();
+    for (const Range &r : c.ram) m_areas.push_back({r, RAM});
+    for (const Range &r : c.rom) m_areas.push_back({r, ROM});
+    m_areas.push_back({{SCREEN_BASE, SCREEN_LAST}, RAM});
+    for (const Range &r : c.holes) m_areas.push_back({r, HOLE});
+
+    m_pages.clear();
+    m_pages.resize(PAGE_COUNT);
+    m_pageKind.assign(PAGE_COUNT, HOLE);
+    // Pages no area reaches stay holes; a page is of one kind unless a boundary of some
+    // area falls inside it, then every access to it looks the areas up.
+    for (const auto &area : m_areas) {
+        uint32_t first = area.first.base >> PAGE_SHIFT, last = area.first.last >> PAGE_SHIFT;
+        for (uint32_t p = first;; ++p) {
+            uint32_t lo = p << PAGE_SHIFT, hi = lo + (PAGE_SIZE - 1);
+            bool same = true;
+            for (const auto &other : m_areas) {
+                const Range &r = other.first;
+                if ((r.base > lo && r.base <= hi) || (r.last >= lo && r.last < hi)) {
+                    same = false;
+                    break;
+                }
+            }
+            m_pageKind[p] = same ? kind_slow(lo) : MIXED;
+            if (p == last) break;
+        }
+    }
+
+    m_faults = c.faults;
+    m_pageFaulty.assign(PAGE_COUNT, 0);
+    for (const Fault &f : m_faults) m_pageFaulty[f.addr >> PAGE_SHIFT] = 1;
+    m_random = c.ram_random;
+    m_seed = c.ram_seed;
+    a20 = c.a20_open;
+    for (int i = 0; i < 3; ++i) reads[i] = writes[i] = 0;
+}
+
+Memory::Kind Memory::kind_slow(uint32_t a) const
+{
+    Kind k = HOLE;
+    for (const auto &area : m_areas)
+        if (a >= area.first.base && a <= area.first.last) k = area.second;
+    return k;
+}
+
+Memory::Kind Memory::kind(uint32_t a) const
+{
+    Kind k = static_cast<Kind>(m_pageKind[a >> PAGE_SHIFT]);
+    return k == MIXED ? kind_slow(a) : k;
+}
+
+void Memory::make_rom(uint32_t base, uint32_t last)
+{
+    m_areas.push_back({{base, last}, ROM});
+    for (uint32_t p = base >> PAGE_SHIFT;; ++p) {
+        uint32_t lo = p << PAGE_SHIFT;
+        bool whole = base <= lo && last >= lo + (PAGE_SIZE - 1);
+        m_pageKind[p] = whole ? ROM : MIXED;
+        if (p == last >> PAGE_SHIFT) break;
+    }
+}
+
+uint8_t Memory::generated(uint32_t a) const
+{
+    if (!m_random) return 0;
+    return static_cast<uint8_t>(mix((uint64_t(m_seed) << 32) | (a >> 3)) >> ((a & 7) * 8));
+}
+
+Memory::Page &Memory::page_for_write(uint32_t a)
+{
+    Page &pg = m_pages[a >> PAGE_SHIFT];
+    if (!pg.data) {
+        pg.data.reset(new uint8_t[PAGE_SIZE]);
+        uint32_t lo = a & ~(PAGE_SIZE - 1);
+        for (uint32_t i = 0; i < PAGE_SIZE; ++i) pg.data[i] = generated(lo + i);
+    }
+    return pg;
+}
+
+uint8_t Memory::peek(uint32_t a) const
+{
+    if (kind(a) == HOLE) return 0xFF;
+    const Page &pg = m_pages[a >> PAGE_SHIFT];
+    return pg.data ? pg.data[a & (PAGE_SIZE - 1)] : generated(a);
+}
+
+void Memory::load(uint32_t a, const uint8_t *p, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i, ++a)
+        if (kind(a) != HOLE) page_for_write(a).data[a & (PAGE_SIZE - 1)] = p[i];
+}
+
+uint8_t Memory::apply_faults(uint32_t a, uint8_t v) const
+{
+    for (const Fault &f : m_faults) {
+        if (f.addr != a) continue;
+        uint8_t m = static_cast<uint8_t>(1u << f.bit);
+        switch (f.kind) {
+        case Fault::STUCK0: v &= static_cast<uint8_t>(~m); break;
+        case Fault::STUCK1: v |= m; break;
+        case Fault::FLIP: v ^= m; break;
+        }
+    }
+    return v;
+}
+
+uint8_t Memory::read8(uint32_t a)
+{
+    ++reads[0];
+    return rd(a);
+}
+
+void Memory::write8(uint32_t a, uint8_t v)
+{
+    ++writes[0];
+    wr(a, v);
+}
+
+uint8_t Memory::rd(uint32_t a)
+{
+    if (!a20) a &= ~0x100000u;          // A20 closed: the address wraps at 1 MB
+    uint8_t v = peek(a);
+    if (m_pageFaulty[a >> PAGE_SHIFT]) v = apply_faults(a, v);
+    return v;
+}
+
+void Memory::wr(uint32_t a, uint8_t v)
+{
+    if (!a20) a &= ~0x100000u;
+    if (kind(a) != RAM) return;         // ROM and holes drop writes
+    page_for_write(a).data[a & (PAGE_SIZE - 1)] = v;
+}
+
+// Wider accesses are composed bytewise so that one crossing FFFFFFFFh wraps to 0.
+uint16_t Memory::read16(uint32_t a)
+{
+    ++reads[1];
+    return static_cast<uint16_t>(rd(a) | (rd(a + 1) << 8));
+}
+
+uint32_t Memory::read32(uint32_t a)
+{
+    ++reads[2];
+    uint32_t v = 0;
+    for (uint32_t i = 0; i < 4; ++i) v |= uint32_t(rd(a + i)) << (8 * i);
+    return v;
+}
+
+void Memory::write16(uint32_t a, uint16_t v)
+{
+    ++writes[1];
+    wr(a, static_cast<uint8_t>(v));
+    wr(a + 1, static_cast<uint8_t>(v >> 8));
+}
+
+void Memory::write32(uint32_t a, uint32_t v)
+{
+    ++writes[2];
+    for (uint32_t i = 0; i < 4; ++i) wr(a + i, static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void Memory::baseline()
+{
+    for (Page &pg : m_pages) {
+        if (!pg.data) continue;
+        pg.initial.reset(new uint8_t[PAGE_SIZE]);
+        std::memcpy(pg.initial.get(), pg.data.get(), PAGE_SIZE);
+    }
+}
+
+std::vector<Range> Memory::changed(const std::vector<Range> &exclude) const
+{
+    std::vector<Range> out;
+    auto excluded = [&](uint32_t a) {
+        for (const Range &r : exclude)
+            if (a >= r.base && a <= r.last) return true;
+        return false;
+    };
+    for (uint32_t p = 0; p < PAGE_COUNT; ++p) {
+        const Page &pg = m_pages[p];
+        if (!pg.data) continue;
+        uint32_t lo = p << PAGE_SHIFT;
+        for (uint32_t i = 0; i < PAGE_SIZE; ++i) {
+            uint32_t a = lo + i;
+            uint8_t was = pg.initial ? pg.initial[i] : generated(a);
+            if (pg.data[i] == was || excluded(a)) continue;
+            if (!out.empty() && out.back().last + 1 == a)
+                out.back().last = a;
+            else
+                out.push_back({a, a});
+        }
+    }
+    return out;
+}
+
+}  // namespace sim

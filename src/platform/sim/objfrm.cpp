@@ -1,0 +1,189 @@
+// objfrm.cpp - obj_FRM on the simulated PC: "flat real mode" is the machine's switch for
+// a protected-mode host, the caches are CR0 bits of the model, and every primitive is
+// one access of its width per element over the machine's physical memory, ascending,
+// with 32-bit address arithmetic. EnableA20/DisableA20/vA20Wait are the portable ones.
+#include "objfrm.h"
+
+#include "platform/conio.h"
+#include "platform/sim/sim.h"
+
+namespace {
+
+enum : uint32_t { CR0_PE = 1u << 0, CR0_NW = 1u << 29, CR0_CD = 1u << 30 };
+
+sim::Memory &mem() { return sim::machine().mem; }
+
+}  // namespace
+
+Boolean obj_FRM::blSet()
+{
+    sim::Machine &m = sim::machine();
+    ++m.stats.blset_calls;
+    if (m.cr0 & CR0_PE) {
+        cprintf("In Protect Mode, Don't load EMM386.EXE ...\n\r");
+        return FALSE;
+    }
+    EnableA20();
+    return TRUE;
+}
+
+// WBINVD and INVD need a 486; on a 386 the bits are never touched.
+Boolean obj_FRM::blInternalCacheDisable()
+{
+    sim::Machine &m = sim::machine();
+    if (m.config().cpu386) return FALSE;
+    m.cr0 |= CR0_CD | CR0_NW;
+    return (m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW) ? TRUE : FALSE;
+}
+
+Boolean obj_FRM::blInternalCacheEnable()
+{
+    sim::Machine &m = sim::machine();
+    if (m.config().cpu386) return FALSE;
+    m.cr0 &= ~(CR0_CD | CR0_NW);
+    return (m.cr0 & (CR0_CD | CR0_NW)) == 0 ? TRUE : FALSE;
+}
+
+Boolean obj_FRM::blDisableL1Cache() { return blInternalCacheDisable(); }
+Boolean obj_FRM::blEnableL1Cache() { return blInternalCacheEnable(); }
+
+uint8_t obj_FRM::bPeek(uint32_t dwAddress) { return mem().read8(dwAddress); }
+uint16_t obj_FRM::wPeek(uint32_t dwAddress) { return mem().read16(dwAddress); }
+uint32_t obj_FRM::dwPeek(uint32_t dwAddress) { return mem().read32(dwAddress); }
+void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData) { mem().write8(dwAddress, bData); }
+void obj_FRM::PokeW(uint32_t dwAddress, uint16_t wData) { mem().write16(dwAddress, wData); }
+void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData) { mem().write32(dwAddress, dwData); }
+
+// Each byte is written before the next is read: a target just above the source repeats
+// the first bytes of the source through the target, as the real loop does.
+void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, ++dwSource, ++dwTarget) m.write8(dwTarget, m.read8(dwSource));
+}
+
+void obj_FRM::CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwSource += 4, dwTarget += 4) m.write32(dwTarget, m.read32(dwSource));
+}
+
+void obj_FRM::FillB(uint32_t dwAddress, uint8_t bData, uint32_t dwSize)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, ++dwAddress) m.write8(dwAddress, bData);
+}
+
+void obj_FRM::FillW(uint32_t dwAddress, uint16_t wData, uint32_t dwSize)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwAddress += 2) m.write16(dwAddress, wData);
+}
+
+void obj_FRM::FillDW(uint32_t dwAddress, uint32_t dwData, uint32_t dwSize)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwAddress += 4) m.write32(dwAddress, dwData);
+}
+
+void obj_FRM::FillQW(uint32_t dwAddress, uint32_t dwData_lo, uint32_t dwData_hi, uint32_t dwSize)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwAddress += 8) {
+        m.write32(dwAddress, dwData_lo);
+        m.write32(dwAddress + 4, dwData_hi);
+    }
+}
+
+Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
+                                 uint32_t *pdwPosition, uint8_t *pbSrcData, uint8_t *pbTarData)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, ++dwSource, ++dwTarget) {
+        uint8_t bSrc = m.read8(dwSource);
+        if (bSrc == m.read8(dwTarget)) continue;
+        *pbSrcData = bSrc;
+        *pbTarData = m.read8(dwTarget);     // read again: what the target holds now
+        *pdwPosition = dwTarget;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
+                                  uint32_t *pdwPosition, uint32_t *pdwSrcData, uint32_t *pdwTarData)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwSource += 4, dwTarget += 4) {
+        uint32_t dwSrc = m.read32(dwSource), dwTar = m.read32(dwTarget);
+        if (dwSrc == dwTar) continue;
+        *pdwSrcData = dwSrc;
+        *pdwTarData = dwTar;
+        *pdwPosition = dwTarget;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern,
+                                   uint32_t *pdwPosition, uint8_t *pbSrcData)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, ++dwSource) {
+        uint8_t b = m.read8(dwSource);
+        if (b == bTestPattern) continue;
+        *pdwPosition = dwSource;
+        *pbSrcData = b;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern,
+                                   uint32_t *pdwPosition, uint16_t *pwSrcData)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwSource += 2) {
+        uint16_t w = m.read16(dwSource);
+        if (w == wTestPattern) continue;
+        *pdwPosition = dwSource;
+        *pwSrcData = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern,
+                                    uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwSource += 4) {
+        uint32_t dw = m.read32(dwSource);
+        if (dw == dwTestPattern) continue;
+        *pdwPosition = dwSource;
+        *pdwSrcData = dw;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo,
+                                    uint32_t dwTestPattern_hi, uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    sim::Memory &m = mem();
+    for (; dwSize; --dwSize, dwSource += 8) {
+        uint32_t lo = m.read32(dwSource);
+        if (lo != dwTestPattern_lo) {
+            *pdwPosition = dwSource;
+            *pdwSrcData = lo;
+            return FALSE;
+        }
+        uint32_t hi = m.read32(dwSource + 4);
+        if (hi != dwTestPattern_hi) {
+            *pdwPosition = dwSource + 4;
+            *pdwSrcData = hi;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}

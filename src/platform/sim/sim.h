@@ -1,0 +1,240 @@
+// sim.h - the simulated PC behind rz-k-sim: the machine description (Config), the
+// machine itself (memory, BIOS, screen, keyboard, keyboard controller, far heap, clock,
+// standard output) and the hooks the tests use. Failures to build a machine are reported
+// as a message through the error string; the program's own accesses never fail.
+#ifndef RZK_PLATFORM_SIM_SIM_H
+#define RZK_PLATFORM_SIM_SIM_H
+
+#include <stdint.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+enum : uint32_t {
+    SCREEN_BASE = 0xB8000,              // colour text screen, 80 x 25 cells of char + attr
+    SCREEN_LAST = 0xB8F9F,
+    PAGE_SHIFT = 12,                    // memory is allocated lazily in 4 KB pages
+    PAGE_SIZE = 1u << PAGE_SHIFT,
+    PAGE_COUNT = 1u << (32 - PAGE_SHIFT),
+    SMAP = 0x534D4150,                  // "SMAP", the E820h signature
+};
+
+struct Range { uint32_t base, last; };  // inclusive, so FFFFFFFFh fits
+
+struct Fault {
+    enum Kind : uint8_t { STUCK0, STUCK1, FLIP };
+    uint32_t addr;
+    uint8_t bit;
+    Kind kind;
+};
+
+struct E820Entry {
+    uint64_t base, length;
+    uint32_t type;
+    uint32_t ecx;                       // ECX the BIOS returns with this entry (20 normally)
+};
+
+struct Blob { uint32_t addr; std::vector<uint8_t> bytes; };
+struct FileAt { uint32_t addr; std::string file; };
+struct DumpRequest { uint32_t addr, len; std::string file; };
+struct ScriptKey { uint64_t after_polls; uint16_t code; };  // code = scan << 8 | ASCII
+
+// The machine description. Every field has a key (see README.md); Config::set applies one
+// "key=value", the machine file is a list of them. Paths are relative to the current
+// directory of the run.
+struct Config {
+    // Memory map, painted in this order: RAM, ROM, the text screen, holes. Whatever is
+    // not painted is a hole (reads FFh, writes dropped).
+    std::vector<Range> ram{{0x0, 0x9FFFF}, {0x100000, 0x7FFFFFFF}};
+    std::vector<Range> rom{{0xC0000, 0xFFFFF}};
+    std::vector<Range> holes;
+    bool ram_set = false, rom_set = false;  // first "ram="/"rom_area=" replaces the default
+    bool ram_random = false;            // initial RAM contents: zeros, or a pattern of ram_seed
+    uint32_t ram_seed = 0;
+    std::vector<FileAt> rom_files;      // rom=ADDR:FILE, read-only from ADDR on
+    std::vector<FileAt> load_files;     // load=ADDR:FILE, initial contents, area kept
+    std::vector<Blob> presets;          // preset=ADDR=HEXBYTES
+    std::vector<Fault> faults;
+
+    // Processor.
+    bool protected_mode = false;        // a memory manager runs us in virtual-8086 mode
+    bool cpu386 = false;                // no WBINVD/INVD: the cache members fail
+
+    // Keyboard controller (8042) and the A20 gate.
+    bool kbc_present = true;            // kbc=none: port 64h reads FFh forever
+    uint32_t kbc_busy = 0;              // status reads with input-buffer-full after each write
+    bool a20_open = false;              // gate state at power on
+
+    // INT 15h.
+    bool e820_set = false, e820_supported = true;
+    std::vector<E820Entry> e820;        // empty and not set: derived from the memory map
+    uint32_t e820_fail_call = 0;        // 1-based call that returns with carry set, 0 none
+    uint32_t e820_signature = SMAP;     // EAX returned
+    bool e820_endless = false;          // continuation never 0: the map repeats forever
+    bool e801_set = false, e801_cf = false;
+    uint16_t e801[4] = {0, 0, 0, 0};    // AX, BX, CX, DX
+    std::string e820raw_file;           // SeaBIOS capture: E820 map and E801 registers
+
+    // SMBIOS and PnP in the ROM.
+    std::string smbios_file;            // dmidecode --dump-bin layout
+    uint32_t smbios_ep = 0xF5A40;       // entry point, on a 16-byte boundary
+    uint32_t smbios_table = 0;          // 0: F6000h, E0000h or below the top of RAM
+    bool pnp = false;
+    uint32_t pnp_addr = 0xF5A00;
+
+    // Screen and keyboard.
+    uint8_t cursor_col = 0, cursor_row = 0;     // 0-based BIOS cursor at start
+    uint8_t cursor_start = 6, cursor_end = 7;
+    std::vector<ScriptKey> keys;
+    uint64_t idle_polls = 0;            // >0: end the run after this many idle polls
+
+    // Host side of the program: clock, standard output, far heap.
+    int64_t clock = 0;                  // seconds since 1970-01-01 00:00:00, local time
+    bool clock_step = false;            // each time() call advances the clock one second
+    bool redirected = false;            // standard output goes to a file, not the screen
+    int64_t stdout_full = -1;           // >=0: writes fail after this many bytes
+    bool capture_stdout = false;        // keep the program's standard output in memory
+    Range heap{0x20000, 0x9FFFF};       // far heap arena in conventional memory
+    uint32_t heap_fail_nth = 0;         // 1-based allocation that fails, 0 none
+    bool heap_fail_all = false;
+
+    // Written when the program exits.
+    std::string screen_file, attrs_file, cursor_file, memlog_file, stats_file;
+    std::vector<DumpRequest> dumps;
+
+    Config();
+    bool set(const std::string &key, const std::string &value, std::string *pErr);
+    bool set(const std::string &keyValue, std::string *pErr);  // "key=value"
+    bool load_file(const std::string &path, std::string *pErr);
+    static bool is_key(const std::string &key);
+};
+
+// Sparse physical memory of 4 GB.
+class Memory {
+public:
+    enum Kind : uint8_t { HOLE, RAM, ROM, MIXED };
+
+    void build(const Config &c);        // empty memory of that map, A20 as configured
+    // The program's accesses: A20 aliasing, holes, ROM and faulty cells apply.
+    uint8_t read8(uint32_t a);
+    void write8(uint32_t a, uint8_t v);
+    uint16_t read16(uint32_t a);        // little-endian, bytewise: wraps past FFFFFFFFh
+    uint32_t read32(uint32_t a);
+    void write16(uint32_t a, uint16_t v);
+    void write32(uint32_t a, uint32_t v);
+    // The machine's own view: no aliasing, no faults; load() writes ROM too.
+    uint8_t peek(uint32_t a) const;
+    void load(uint32_t a, const uint8_t *p, uint32_t n);
+    Kind kind(uint32_t a) const;
+    void make_rom(uint32_t base, uint32_t last);
+    void baseline();                    // the current contents become the initial ones
+    // Ranges whose contents differ from the initial ones, outside the excluded ranges.
+    std::vector<Range> changed(const std::vector<Range> &exclude) const;
+
+    bool a20 = true;
+    uint64_t reads[3] = {0, 0, 0}, writes[3] = {0, 0, 0};  // by width: byte, word, dword
+
+private:
+    struct Page {
+        std::unique_ptr<uint8_t[]> data, initial;   // initial null: the generated contents
+    };
+    uint8_t rd(uint32_t a);
+    void wr(uint32_t a, uint8_t v);
+    uint8_t generated(uint32_t a) const;
+    Page &page_for_write(uint32_t a);
+    Kind kind_slow(uint32_t a) const;
+    uint8_t apply_faults(uint32_t a, uint8_t v) const;
+
+    std::vector<std::pair<Range, Kind>> m_areas;    // painted areas, later ones win
+    std::vector<uint8_t> m_pageKind;
+    std::vector<uint8_t> m_pageFaulty;
+    std::vector<Page> m_pages;
+    std::vector<Fault> m_faults;
+    bool m_random = false;
+    uint32_t m_seed = 0;
+};
+
+struct Stats {
+    uint64_t kbc_status_reads = 0, kbc_writes = 0, io_delays = 0;
+    uint64_t kbd_polls = 0, keys_read = 0;
+    uint64_t int15_calls = 0, e820_calls = 0, e801_calls = 0;
+    uint64_t blset_calls = 0, farmalloc_calls = 0, farfree_calls = 0, bad_frees = 0;
+    uint64_t stdout_bytes = 0;
+};
+
+class Machine {
+public:
+    // Builds the machine of the description; on failure returns false with the reason
+    // and the machine is the default one.
+    bool reset(const Config &c, std::string *pErr);
+    const Config &config() const { return m_config; }
+
+    Memory mem;
+    Stats stats;
+
+    // Processor.
+    uint32_t cr0 = 0x00000010;          // ET set, caches on, PE clear
+
+    // Keyboard controller.
+    uint8_t kbc_pending_cmd = 0, kbc_output_port = 0xDD, kbc_data = 0;
+    uint32_t kbc_busy_left = 0;
+
+    // INT 15h: the map the BIOS answers from.
+    std::vector<E820Entry> e820;
+    uint16_t e801[4] = {0, 0, 0, 0};
+    bool e801_cf = false;
+
+    // Screen: the cells are memory at B8000h; cursor and shape are BIOS data.
+    uint8_t cursor_col = 0, cursor_row = 0, cursor_start = 6, cursor_end = 7;
+    uint8_t cell_char(int col, int row) const;
+    uint8_t cell_attr(int col, int row) const;
+    std::string screen_line(int row) const;     // 80 characters as UTF-8
+    void teletype(uint8_t c);           // INT 10h 0Eh, as DOS writes the console
+
+    // Keyboard script.
+    std::vector<ScriptKey> keys;
+    size_t next_key = 0;
+    uint64_t idle_polls_seen = 0;
+
+    // Far heap: blocks in paragraphs, sorted by start.
+    struct HeapBlock { uint32_t base, size; };
+    std::vector<HeapBlock> heap_blocks;
+    std::vector<Range> heap_used;       // every range ever handed out
+    uint32_t heap_allocs = 0;
+
+    // Clock and standard output.
+    int64_t clock = 0;
+    uint64_t stdout_written = 0;
+    std::string stdout_text;            // when capture_stdout is set
+
+    void write_exit_files() const;      // the screen, attrs, cursor, memlog, stats, dumps
+
+private:
+    void place_smbios(const std::vector<uint8_t> &file);
+    bool load_e820raw(const std::string &path, std::string *pErr);
+    void derive_bios_maps(bool bE820, bool bE801);
+    Config m_config;
+};
+
+Machine &machine();
+
+// CP437 character as UTF-8 (0 shows as a blank, as on the screen).
+const char *cp437_utf8(uint8_t c);
+
+// Checksum byte that makes the sum of the n bytes at p zero, given byte p[at] is part of it.
+void fix_checksum(uint8_t *p, size_t n, size_t at);
+
+// The program's arguments when running as rz-k-sim (after "--"); argv[0] is "RZ-K.COM".
+int program_argc();
+char **program_argv();
+
+// Ends the run from inside the machine (a key read with no key left): message on
+// standard error, the exit files written, exit status EXIT_NO_INPUT.
+enum { EXIT_NO_INPUT = 3, EXIT_BAD_MACHINE = 2 };
+[[noreturn]] void end_run(const char *why);
+
+}  // namespace sim
+
+#endif
