@@ -283,10 +283,6 @@ uint32_t dwMemSizing()
 // ---------------------------------------------------------------------------------
 // SMBIOS structure lookup, inside the table at Sm.pDMI only.
 
-static uint32_t dwTableEnd()
-{
-    return Sm.pDMI + Sm.dwDMILength;
-}
 
 static Boolean blInTable(uint32_t dwAddress, uint32_t dwBytes)
 {
