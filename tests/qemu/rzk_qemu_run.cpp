@@ -1,0 +1,159 @@
+// rzk-qemu-run: boots RZ-K.COM (or another .COM) once under QEMU with the given
+// command line and prints its standard output, the final screen in a frame, the
+// cursor and the errorlevel. The exit status is the program's errorlevel; 125 when
+// the rig itself failed (the reason goes to stderr).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "qemu_rig.h"
+
+namespace {
+
+constexpr int RIG_FAILED = 125;
+
+void vUsage() {
+  std::fprintf(stderr,
+               "usage: rzk-qemu-run [options] [--] ARGS...\n"
+               "  -m MB               guest memory (default 2048)\n"
+               "  --kvm               run on the processor through KVM\n"
+               "  --q35               machine q35 instead of pc\n"
+               "  --smbios ARG        one QEMU -smbios argument (repeatable)\n"
+               "  --qemu ARG          one more QEMU argument (repeatable)\n"
+               "  --program FILE.COM  the .COM to run (default: the built RZ-K.COM)\n"
+               "  --file NAME=PATH    a host file placed in the RAM file system\n"
+               "  --keys TEXT         keys in the BIOS buffer at the start (\\e Esc, \\r Enter)\n"
+               "  --redirect NAME     standard output to the file NAME (> NAME)\n"
+               "  --out DIR           write the files left after the run into DIR\n"
+               "  --attrs             also print the screen's attribute bytes\n"
+               "  --timeout S         seconds before QEMU is killed (default 20; 120 with --kvm)\n");
+}
+
+std::string szUnescape(const std::string &s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 1 < s.size()) {
+      char c = s[++i];
+      out += c == 'e' ? '\x1B' : c == 'r' || c == 'n' ? '\r' : c == 't' ? '\t' : c;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  qemu_rig::QemuJob job;
+  job.szProgramPath = RZK_COM_PATH;
+  qemu_rig::QemuRun run;
+  std::string szOutDir;
+  bool blAttrs = false, blTimeoutSet = false;
+  std::string szArgs;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "rzk-qemu: %s needs a value\n", a.c_str());
+        std::exit(RIG_FAILED);
+      }
+      return argv[++i];
+    };
+    if (a == "--") {
+      ++i;
+      break;
+    } else if (a == "-m") {
+      job.nMemoryMB = unsigned(std::atoi(value().c_str()));
+    } else if (a == "--kvm") {
+      job.blKvm = true;
+    } else if (a == "--q35") {
+      job.szMachine = "q35";
+    } else if (a == "--smbios") {
+      job.extraArgs.push_back("-smbios");
+      job.extraArgs.push_back(value());
+    } else if (a == "--qemu") {
+      job.extraArgs.push_back(value());
+    } else if (a == "--program") {
+      job.szProgramPath = value();
+    } else if (a == "--file") {
+      std::string v = value();
+      size_t eq = v.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "rzk-qemu: --file wants NAME=PATH\n");
+        return RIG_FAILED;
+      }
+      job.hostFiles[v.substr(0, eq)] = v.substr(eq + 1);
+    } else if (a == "--keys") {
+      run.keysNow = qemu_rig::Keys(szUnescape(value()));
+    } else if (a == "--redirect") {
+      run.szRedirect = value();
+    } else if (a == "--out") {
+      szOutDir = value();
+    } else if (a == "--attrs") {
+      blAttrs = true;
+    } else if (a == "--timeout") {
+      job.nTimeoutSeconds = unsigned(std::atoi(value().c_str()));
+      blTimeoutSet = true;
+    } else if (a == "-h" || a == "--help") {
+      vUsage();
+      return 0;
+    } else {
+      break;  // the program's arguments begin
+    }
+  }
+  for (; i < argc; ++i) {
+    if (!szArgs.empty()) szArgs += ' ';
+    szArgs += argv[i];
+  }
+  if (job.blKvm && !blTimeoutSet) job.nTimeoutSeconds = 120;
+  if (!std::filesystem::is_regular_file(job.szProgramPath)) {
+    std::fprintf(stderr, "rzk-qemu: %s is missing: build the target rzk_com (or give --program)\n",
+                 job.szProgramPath.c_str());
+    return RIG_FAILED;
+  }
+  run.szArgs = szArgs;
+  job.runs.push_back(run);
+
+  qemu_rig::QemuResult result = qemu_rig::RunJob(job);
+  if (!result.runs.empty()) {
+    const qemu_rig::QemuRunResult &r = result.runs[0];
+    std::fwrite(r.szStdout.data(), 1, r.szStdout.size(), stdout);
+    if (!r.szStdout.empty() && r.szStdout.back() != '\n') std::fputc('\n', stdout);
+    if (!r.szStderr.empty()) std::fprintf(stdout, "--- standard error ---\n%s\n", r.szStderr.c_str());
+    std::string rule = "+" + std::string(80, '-') + "+";
+    std::printf("%s\n", rule.c_str());
+    for (const std::string &line : qemu_rig::ScreenLines(r)) std::printf("|%s\n", line.c_str());
+    std::printf("%s\n", rule.c_str());
+    if (blAttrs) {
+      for (int y = 1; y <= 25; ++y) {
+        std::printf("%2d ", y);
+        for (int x = 1; x <= 80; ++x) std::printf("%02X", r.Attr(x, y));
+        std::printf("\n");
+      }
+    }
+    std::printf("cursor x=%d y=%d\n", r.nCursorX, r.nCursorY);
+    if (!r.szLoadError.empty()) std::printf("not started: %s\n", r.szLoadError.c_str());
+    if (!r.szFault.empty()) std::printf("fault: %s\n", r.szFault.c_str());
+    for (uint16_t ax : r.unknownCalls) std::printf("unknown DOS call: AX=%04X\n", ax);
+    for (int v : r.changedVectors) std::printf("vector %02Xh left changed\n", v);
+    if (r.nErrorLevel >= 0) std::printf("errorlevel %d\n", r.nErrorLevel);
+  }
+  if (!szOutDir.empty()) {
+    std::filesystem::create_directories(szOutDir);
+    for (const auto &[szName, data] : result.files) {
+      std::ofstream out(std::filesystem::path(szOutDir) / szName, std::ios::binary);
+      out.write(data.data(), std::streamsize(data.size()));
+    }
+  }
+  if (!result.blOK) {
+    std::fprintf(stderr, "rzk-qemu: %s\n", result.szError.c_str());
+    return RIG_FAILED;
+  }
+  const qemu_rig::QemuRunResult &r = result.runs[0];
+  return r.nErrorLevel >= 0 ? r.nErrorLevel : RIG_FAILED;
+}
