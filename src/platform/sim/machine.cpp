@@ -458,7 +458,22 @@ bool Machine::reset(const Config &c, std::string *pErr)
     };
     m_config = c;
     stats = Stats();
-    mem.build(c);
+    e820 = c.e820;
+    e801_cf = c.e801_cf;
+    std::copy(c.e801, c.e801 + 4, e801);
+    if (!c.e820raw_file.empty() && !load_e820raw(c.e820raw_file, pErr)) return fail(*pErr);
+    if (!c.ram_set && (c.e820_set || !c.e820raw_file.empty())) {
+        // A given map says where the RAM is: all of it below A0000h, and every range from
+        // 1 MB up to the APIC and flash area, reserved ones too (they are RAM the firmware
+        // keeps, like SeaBIOS's tables below the top of memory).
+        m_config.ram.clear();
+        for (const E820Entry &e : e820) {
+            if (e.length == 0 || e.base >= 0xFEC00000ull || (e.base >= 0xA0000 && e.base < 0x100000)) continue;
+            uint64_t last = std::min<uint64_t>(e.base + e.length - 1, e.base < 0xA0000 ? 0x9FFFF : 0xFEBFFFFF);
+            m_config.ram.push_back({static_cast<uint32_t>(e.base), static_cast<uint32_t>(last)});
+        }
+    }
+    mem.build(m_config);
     load_default_fsegment(mem);
     for (const FileAt &f : c.rom_files) {
         std::vector<uint8_t> b;
@@ -475,15 +490,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
         if (uint64_t(f.addr) + b.size() > 0x100000000ull) return fail("load image past 4 GB: " + f.file);
         mem.load(f.addr, b.data(), static_cast<uint32_t>(b.size()));
     }
-
-    e820 = c.e820;
-    e801_cf = c.e801_cf;
-    std::copy(c.e801, c.e801 + 4, e801);
-    if (!c.e820raw_file.empty()) {
-        if (!load_e820raw(c.e820raw_file, pErr)) return fail(*pErr);
-    } else {
-        derive_bios_maps(!c.e820_set, !c.e801_set);
-    }
+    if (c.e820raw_file.empty()) derive_bios_maps(!c.e820_set, !c.e801_set);
 
     if (!c.smbios_file.empty()) {
         std::vector<uint8_t> b;
@@ -506,6 +513,11 @@ bool Machine::reset(const Config &c, std::string *pErr)
         memcpy(s + 29, &pmData, 4);
         fix_checksum(s, sizeof s, 8);
         mem.load(c.pnp_addr, s, sizeof s);
+    }
+    // The screen as DOS leaves it after booting: blanks in light grey.
+    for (uint32_t a = SCREEN_BASE; a < SCREEN_LAST; a += 2) {
+        static const uint8_t blank[2] = {' ', 0x07};
+        mem.load(a, blank, 2);
     }
     for (const Blob &b : c.presets) mem.load(b.addr, b.bytes.data(), static_cast<uint32_t>(b.bytes.size()));
     mem.baseline();
@@ -640,14 +652,14 @@ void Machine::write_exit_files() const
         if (FILE *f = fopen(c.stats_file.c_str(), "w")) {
             const Stats &s = stats;
             fprintf(f,
-                    "kbc_status_reads=%llu\nkbc_writes=%llu\nio_delays=%llu\na20=%s\n"
+                    "kbc_status_reads=%llu\nkbc_writes=%llu\nio_delays=%llu\na20=%d\n"
                     "kbd_polls=%llu\nkeys_read=%llu\nkeys_left=%llu\n"
                     "int15_calls=%llu\ne820_calls=%llu\ne801_calls=%llu\nblset_calls=%llu\n"
                     "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
-                    "stdout_bytes=%llu\ncr0=%08X\n"
+                    "stdout_bytes=%llu\ncr0=%u\n"
                     "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
                     (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
-                    (unsigned long long)s.io_delays, mem.a20 ? "open" : "closed",
+                    (unsigned long long)s.io_delays, mem.a20 ? 1 : 0,
                     (unsigned long long)s.kbd_polls, (unsigned long long)s.keys_read,
                     (unsigned long long)(keys.size() - next_key), (unsigned long long)s.int15_calls,
                     (unsigned long long)s.e820_calls, (unsigned long long)s.e801_calls,

@@ -88,6 +88,7 @@ void Memory::make_rom(uint32_t base, uint32_t last)
 
 uint8_t Memory::generated(uint32_t a) const
 {
+    if (kind(a) == ROM) return 0xFF;    // blank ROM reads as erased flash
     if (!m_random) return 0;
     return static_cast<uint8_t>(mix((uint64_t(m_seed) << 32) | (a >> 3)) >> ((a & 7) * 8));
 }

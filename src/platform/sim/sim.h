@@ -65,7 +65,7 @@ struct Config {
     // Keyboard controller (8042) and the A20 gate.
     bool kbc_present = true;            // kbc=none: port 64h reads FFh forever
     uint32_t kbc_busy = 0;              // status reads with input-buffer-full after each write
-    bool a20_open = false;              // gate state at power on
+    bool a20_open = true;               // gate state at start (SeaBIOS leaves it open)
 
     // INT 15h.
     bool e820_set = false, e820_supported = true;
