@@ -1,0 +1,541 @@
+// stdio.cpp - FILE streams over DOS handles (INT 21h 3Ch-42h). Text streams write "\n"
+// as "\r\n" and read "\r\n" as "\n" (and stop at a ^Z). Standard output goes to handle 1,
+// flushed at the end of every call while handle 1 is a device (so it keeps its place among
+// the direct screen writes of the console), buffered when DOS redirected it to a file.
+// A failed write (disk full: DOS writes fewer bytes) marks the stream and drops its data;
+// nothing retries, so nothing can hang.
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "dos.h"
+#include "format.h"
+
+namespace {
+
+enum {
+    F_READ = 0x0001,
+    F_WRITE = 0x0002,
+    F_APPEND = 0x0004,          // every flush goes to the end of the file
+    F_BINARY = 0x0008,
+    F_EOF = 0x0010,
+    F_ERROR = 0x0020,
+    F_FLUSH_EACH_CALL = 0x0040, // a device: no data stays behind after a call
+    F_PROBE = 0x0080,           // not yet known whether the handle is a device
+    F_READING = 0x0100,         // the buffer holds data read ahead
+    F_WRITING = 0x0200,         // the buffer holds data not yet written
+    HANDLE_FREE = -1,
+    FIRST_USER_STREAM = 3,
+    CTRL_Z = 0x1A,              // end of a DOS text file
+    IOCTL_DEVICE = 0x0080,      // INT 21h 4400h: DX bit 7, the handle is a device
+};
+
+char aacBuffer[FOPEN_MAX][BUFSIZ];
+
+} // namespace
+
+struct RZK_FILE {
+    int16_t nHandle;
+    uint16_t wFlags;
+    uint16_t wPos, wLen;        // reading: next byte, end of the data; writing: wLen pending
+    int16_t nUnget;             // one character given back, -1 for none
+    char *pBuffer;
+};
+
+namespace {
+
+RZK_FILE astFile[FOPEN_MAX] = {
+    {0, F_READ | F_PROBE, 0, 0, -1, aacBuffer[0]},
+    {1, F_WRITE | F_PROBE, 0, 0, -1, aacBuffer[1]},
+    {2, F_WRITE | F_FLUSH_EACH_CALL, 0, 0, -1, aacBuffer[2]},
+    {HANDLE_FREE, 0, 0, 0, -1, aacBuffer[3]},
+    {HANDLE_FREE, 0, 0, 0, -1, aacBuffer[4]},
+    {HANDLE_FREE, 0, 0, 0, -1, aacBuffer[5]},
+};
+static_assert(FOPEN_MAX == 6, "one initialiser per stream");
+
+bool blDos(DOSREGS *pR)
+{
+    vInt21(pR);
+    return !(pR->eflags & EFLAGS_CF);
+}
+
+void vProbe(FILE *f)
+{
+    if (!(f->wFlags & F_PROBE))
+        return;
+    f->wFlags &= ~F_PROBE;
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x4400;
+    stR.ebx = (uint16_t)f->nHandle;
+    if (blDos(&stR) && (stR.edx & IOCTL_DEVICE))
+        f->wFlags |= F_FLUSH_EACH_CALL;
+}
+
+bool blSeek(FILE *f, long lOffset, int nWhence, uint32_t *pdwNew)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x4200 | (unsigned)(nWhence & 3);
+    stR.ebx = (uint16_t)f->nHandle;
+    stR.ecx = ((uint32_t)lOffset >> 16) & 0xFFFF;
+    stR.edx = (uint32_t)lOffset & 0xFFFF;
+    if (!blDos(&stR))
+        return false;
+    if (pdwNew)
+        *pdwNew = ((stR.edx & 0xFFFF) << 16) | (stR.eax & 0xFFFF);
+    return true;
+}
+
+int nFlushWrite(FILE *f)
+{
+    if (f->wFlags & F_WRITING) {
+        f->wFlags &= ~F_WRITING;
+        if (f->wLen) {
+            if (f->wFlags & F_APPEND)
+                blSeek(f, 0, SEEK_END, nullptr);
+            DOSREGS stR;
+            vInitRegs(&stR);
+            stR.eax = 0x4000;
+            stR.ebx = (uint16_t)f->nHandle;
+            stR.ecx = f->wLen;
+            stR.edx = wOffsetOf(f->pBuffer);
+            if (!blDos(&stR) || (stR.eax & 0xFFFF) != f->wLen)
+                f->wFlags |= F_ERROR;
+            f->wLen = 0;
+        }
+    }
+    return (f->wFlags & F_ERROR) ? EOF : 0;
+}
+
+// Drops what was read ahead; the DOS file position goes back to the reader's position.
+void vDropReadAhead(FILE *f)
+{
+    if (f->wFlags & F_READING) {
+        long lAhead = (long)(f->wLen - f->wPos) + (f->nUnget >= 0 ? 1 : 0);
+        if (lAhead)
+            blSeek(f, -lAhead, SEEK_CUR, nullptr);
+    }
+    f->wFlags &= ~F_READING;
+    f->wPos = f->wLen = 0;
+    f->nUnget = -1;
+}
+
+int nRawGet(FILE *f)
+{
+    if (f->nUnget >= 0) {
+        int c = f->nUnget;
+        f->nUnget = -1;
+        return c;
+    }
+    if (!(f->wFlags & F_READ) || (f->wFlags & F_EOF))
+        return EOF;
+    if ((f->wFlags & F_WRITING) && nFlushWrite(f) == EOF)
+        return EOF;
+    if (!(f->wFlags & F_READING) || f->wPos >= f->wLen) {
+        DOSREGS stR;
+        vInitRegs(&stR);
+        stR.eax = 0x3F00;
+        stR.ebx = (uint16_t)f->nHandle;
+        stR.ecx = BUFSIZ;
+        stR.edx = wOffsetOf(f->pBuffer);
+        f->wPos = f->wLen = 0;
+        f->wFlags |= F_READING;
+        if (!blDos(&stR)) {
+            f->wFlags |= F_ERROR;
+            return EOF;
+        }
+        f->wLen = (uint16_t)stR.eax;
+        if (f->wLen == 0) {
+            f->wFlags |= F_EOF;
+            return EOF;
+        }
+    }
+    return (uint8_t)f->pBuffer[f->wPos++];
+}
+
+int nRawPut(FILE *f, char c)
+{
+    if (!(f->wFlags & F_WRITE) || (f->wFlags & F_ERROR)) {
+        f->wFlags |= F_ERROR;
+        return EOF;
+    }
+    vProbe(f);
+    if (f->wFlags & F_READING)
+        vDropReadAhead(f);
+    f->wFlags |= F_WRITING;
+    f->pBuffer[f->wLen++] = c;
+    if (f->wLen == BUFSIZ)
+        return nFlushWrite(f);
+    return 0;
+}
+
+int nTextGet(FILE *f)
+{
+    int c = nRawGet(f);
+    if (f->wFlags & F_BINARY)
+        return c;
+    if (c == CTRL_Z) {
+        f->wFlags |= F_EOF;
+        return EOF;
+    }
+    if (c == '\r') {
+        int cNext = nRawGet(f);
+        if (cNext == '\n')
+            return '\n';
+        if (cNext != EOF)
+            f->nUnget = (int16_t)cNext;
+    }
+    return c;
+}
+
+int nTextPut(FILE *f, char c)
+{
+    if (c == '\n' && !(f->wFlags & F_BINARY) && nRawPut(f, '\r') == EOF)
+        return EOF;
+    return nRawPut(f, c);
+}
+
+// Every public output call ends here: a device keeps nothing buffered.
+void vEndCall(FILE *f)
+{
+    if (f->wFlags & F_FLUSH_EACH_CALL)
+        nFlushWrite(f);
+}
+
+void vFileSink(void *pCtx, const char *pText, unsigned nLength)
+{
+    FILE *f = (FILE *)pCtx;
+    while (nLength--)
+        nTextPut(f, *pText++);
+}
+
+} // namespace
+
+FILE *const stdin = &astFile[0];
+FILE *const stdout = &astFile[1];
+FILE *const stderr = &astFile[2];
+
+FILE *fopen(const char *szName, const char *szMode)
+{
+    FILE *f = nullptr;
+    for (int i = FIRST_USER_STREAM; i < FOPEN_MAX && !f; i++)
+        if (astFile[i].nHandle == HANDLE_FREE)
+            f = &astFile[i];
+    if (!f)
+        return nullptr;
+    bool blPlus = strchr(szMode, '+') != nullptr;
+    uint16_t wFlags = strchr(szMode, 'b') ? F_BINARY : 0;
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.edx = wOffsetOf(szName);
+    bool blOpen;
+    switch (szMode[0]) {
+    case 'r':
+        wFlags |= F_READ | (blPlus ? F_WRITE : 0);
+        stR.eax = blPlus ? 0x3D02 : 0x3D00;
+        blOpen = blDos(&stR);
+        break;
+    case 'w':
+        wFlags |= F_WRITE | (blPlus ? F_READ : 0);
+        stR.eax = 0x3C00;       // creates or truncates, opened for reading and writing
+        stR.ecx = 0;
+        blOpen = blDos(&stR);
+        break;
+    case 'a':
+        wFlags |= F_WRITE | F_APPEND | (blPlus ? F_READ : 0);
+        stR.eax = blPlus ? 0x3D02 : 0x3D01;
+        blOpen = blDos(&stR);
+        if (!blOpen) {
+            vInitRegs(&stR);
+            stR.eax = 0x3C00;
+            stR.ecx = 0;
+            stR.edx = wOffsetOf(szName);
+            blOpen = blDos(&stR);
+        }
+        break;
+    default:
+        return nullptr;
+    }
+    if (!blOpen)
+        return nullptr;
+    f->nHandle = (int16_t)stR.eax;
+    f->wFlags = wFlags;
+    f->wPos = f->wLen = 0;
+    f->nUnget = -1;
+    if (wFlags & F_APPEND)
+        blSeek(f, 0, SEEK_END, nullptr);
+    return f;
+}
+
+int fflush(FILE *f)
+{
+    if (!f) {
+        int nResult = 0;
+        for (int i = 0; i < FOPEN_MAX; i++)
+            if (astFile[i].nHandle != HANDLE_FREE && nFlushWrite(&astFile[i]) == EOF)
+                nResult = EOF;
+        return nResult;
+    }
+    return nFlushWrite(f);
+}
+
+int fclose(FILE *f)
+{
+    if (!f || f->nHandle == HANDLE_FREE)
+        return EOF;
+    int nResult = nFlushWrite(f);
+    if (f - astFile >= FIRST_USER_STREAM) {
+        DOSREGS stR;
+        vInitRegs(&stR);
+        stR.eax = 0x3E00;
+        stR.ebx = (uint16_t)f->nHandle;
+        if (!blDos(&stR))
+            nResult = EOF;
+        f->nHandle = HANDLE_FREE;
+        f->wFlags = 0;
+    }
+    return nResult;
+}
+
+void vStdioShutdown()
+{
+    for (int i = 0; i < FOPEN_MAX; i++)
+        if (astFile[i].nHandle != HANDLE_FREE)
+            fclose(&astFile[i]);
+}
+
+int fgetc(FILE *f)
+{
+    return nTextGet(f);
+}
+
+int getc(FILE *f)
+{
+    return nTextGet(f);
+}
+
+int getchar()
+{
+    return nTextGet(stdin);
+}
+
+int ungetc(int c, FILE *f)
+{
+    if (c == EOF || f->nUnget >= 0)
+        return EOF;
+    f->nUnget = (int16_t)(uint8_t)c;
+    f->wFlags &= ~F_EOF;
+    return (uint8_t)c;
+}
+
+char *fgets(char *pBuffer, int nSize, FILE *f)
+{
+    if (nSize <= 0)
+        return nullptr;
+    int n = 0;
+    while (n < nSize - 1) {
+        int c = nTextGet(f);
+        if (c == EOF)
+            break;
+        pBuffer[n++] = (char)c;
+        if (c == '\n')
+            break;
+    }
+    if (n == 0)
+        return nullptr;
+    pBuffer[n] = '\0';
+    return pBuffer;
+}
+
+int fputc(int c, FILE *f)
+{
+    int nResult = nTextPut(f, (char)c);
+    vEndCall(f);
+    return (nResult == EOF || (f->wFlags & F_ERROR)) ? EOF : (uint8_t)c;
+}
+
+int putc(int c, FILE *f)
+{
+    return fputc(c, f);
+}
+
+int putchar(int c)
+{
+    return fputc(c, stdout);
+}
+
+int fputs(const char *s, FILE *f)
+{
+    while (*s)
+        nTextPut(f, *s++);
+    vEndCall(f);
+    return (f->wFlags & F_ERROR) ? EOF : 0;
+}
+
+int puts(const char *s)
+{
+    while (*s)
+        nTextPut(stdout, *s++);
+    nTextPut(stdout, '\n');
+    vEndCall(stdout);
+    return (stdout->wFlags & F_ERROR) ? EOF : 0;
+}
+
+size_t fread(void *pBuffer, size_t nSize, size_t nCount, FILE *f)
+{
+    if (nSize == 0)
+        return 0;
+    char *p = (char *)pBuffer;
+    size_t nTotal = nSize * nCount, n = 0;
+    for (; n < nTotal; n++) {
+        int c = nTextGet(f);
+        if (c == EOF)
+            break;
+        p[n] = (char)c;
+    }
+    return n / nSize;
+}
+
+size_t fwrite(const void *pBuffer, size_t nSize, size_t nCount, FILE *f)
+{
+    if (nSize == 0)
+        return 0;
+    const char *p = (const char *)pBuffer;
+    size_t nTotal = nSize * nCount, n = 0;
+    for (; n < nTotal && !(f->wFlags & F_ERROR); n++)
+        nTextPut(f, p[n]);
+    vEndCall(f);
+    if (f->wFlags & F_ERROR)
+        return 0;
+    return n / nSize;
+}
+
+int fseek(FILE *f, long lOffset, int nWhence)
+{
+    if (nFlushWrite(f) == EOF)
+        return -1;
+    if (nWhence == SEEK_CUR && (f->wFlags & F_READING))
+        lOffset -= (long)(f->wLen - f->wPos) + (f->nUnget >= 0 ? 1 : 0);
+    f->wFlags &= ~(F_READING | F_EOF);
+    f->wPos = f->wLen = 0;
+    f->nUnget = -1;
+    return blSeek(f, lOffset, nWhence, nullptr) ? 0 : -1;
+}
+
+long ftell(FILE *f)
+{
+    uint32_t dwPos;
+    if (!blSeek(f, 0, SEEK_CUR, &dwPos))
+        return -1;
+    long lPos = (long)dwPos;
+    if (f->wFlags & F_READING)
+        lPos -= (long)(f->wLen - f->wPos) + (f->nUnget >= 0 ? 1 : 0);
+    if (f->wFlags & F_WRITING)
+        lPos += f->wLen;
+    return lPos;
+}
+
+void rewind(FILE *f)
+{
+    fseek(f, 0, SEEK_SET);
+    f->wFlags &= ~F_ERROR;
+}
+
+int feof(FILE *f)
+{
+    return (f->wFlags & F_EOF) != 0;
+}
+
+int ferror(FILE *f)
+{
+    return (f->wFlags & F_ERROR) != 0;
+}
+
+void clearerr(FILE *f)
+{
+    f->wFlags &= ~(F_EOF | F_ERROR);
+}
+
+int remove(const char *szName)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x4100;
+    stR.edx = wOffsetOf(szName);
+    return blDos(&stR) ? 0 : -1;
+}
+
+int vfprintf(FILE *f, const char *szFormat, va_list ap)
+{
+    uint16_t wErrorBefore = f->wFlags & F_ERROR;
+    int n = nFormat(vFileSink, f, szFormat, ap);
+    vEndCall(f);
+    return (!wErrorBefore && (f->wFlags & F_ERROR)) ? -1 : n;
+}
+
+int fprintf(FILE *f, const char *szFormat, ...)
+{
+    va_list ap;
+    va_start(ap, szFormat);
+    int n = vfprintf(f, szFormat, ap);
+    va_end(ap);
+    return n;
+}
+
+int vprintf(const char *szFormat, va_list ap)
+{
+    return vfprintf(stdout, szFormat, ap);
+}
+
+int printf(const char *szFormat, ...)
+{
+    va_list ap;
+    va_start(ap, szFormat);
+    int n = vfprintf(stdout, szFormat, ap);
+    va_end(ap);
+    return n;
+}
+
+int vsnprintf(char *pBuffer, size_t nSize, const char *szFormat, va_list ap)
+{
+    return nFormatString(pBuffer, nSize, szFormat, ap);
+}
+
+int vsprintf(char *pBuffer, const char *szFormat, va_list ap)
+{
+    return nFormatString(pBuffer, 0xFFFF, szFormat, ap);
+}
+
+int snprintf(char *pBuffer, size_t nSize, const char *szFormat, ...)
+{
+    va_list ap;
+    va_start(ap, szFormat);
+    int n = nFormatString(pBuffer, nSize, szFormat, ap);
+    va_end(ap);
+    return n;
+}
+
+int sprintf(char *pBuffer, const char *szFormat, ...)
+{
+    va_list ap;
+    va_start(ap, szFormat);
+    int n = nFormatString(pBuffer, 0xFFFF, szFormat, ap);
+    va_end(ap);
+    return n;
+}
+
+int vsscanf(const char *szText, const char *szFormat, va_list ap)
+{
+    return nScanString(szText, szFormat, ap);
+}
+
+int sscanf(const char *szText, const char *szFormat, ...)
+{
+    va_list ap;
+    va_start(ap, szFormat);
+    int n = nScanString(szText, szFormat, ap);
+    va_end(ap);
+    return n;
+}

@@ -1,0 +1,110 @@
+// video.cpp - the text screen and keyboard on DOS: video BIOS (INT 10h) for the cursor,
+// its shape, character writes and scrolling, direct writes to the colour text memory at
+// B800h, and the BIOS keyboard (INT 16h, with its buffer pointers in the BIOS data area).
+#include "platform/video.h"
+
+#include "dos.h"
+
+namespace {
+
+enum {
+    TEXT_SEGMENT = 0xB800,
+    BIOS_DATA_SEGMENT = 0x0040,
+    KBD_HEAD = 0x001A,          // next key to read, offset in the BIOS data segment
+    KBD_TAIL = 0x001C,          // where the next key will be stored
+    PAGE_0 = 0,
+};
+
+} // namespace
+
+void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x0300;
+    stR.ebx = PAGE_0 << 8;
+    vInt10(&stR);
+    *pbCol = (uint8_t)stR.edx;
+    *pbRow = (uint8_t)(stR.edx >> 8);
+}
+
+void vVideoSetCursor(uint8_t bCol, uint8_t bRow)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x0200;
+    stR.ebx = PAGE_0 << 8;
+    stR.edx = ((uint32_t)bRow << 8) | bCol;
+    vInt10(&stR);
+}
+
+void vVideoSetCursorShape(uint8_t bStart, uint8_t bEnd)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x0100;
+    stR.ecx = ((uint32_t)bStart << 8) | bEnd;
+    vInt10(&stR);
+}
+
+void vVideoWriteCharAttr(uint8_t bChar, uint8_t bAttr, uint16_t wCount)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x0900 | bChar;
+    stR.ebx = (PAGE_0 << 8) | bAttr;
+    stR.ecx = wCount;
+    vInt10(&stR);
+}
+
+void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr)
+{
+    if (bCol >= SCREEN_COLS || bRow >= SCREEN_ROWS)
+        return;
+    uint32_t dwOffset = ((uint32_t)bRow * SCREEN_COLS + bCol) * 2;
+    uint16_t wCell = (uint16_t)(((uint16_t)bAttr << 8) | bChar);
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w2, %%es\n\t"
+                     "movw %w1, %%es:(%0)\n\t"
+                     "popw %%es"
+                     :
+                     : "r"(dwOffset), "r"(wCell), "r"((uint16_t)TEXT_SEGMENT)
+                     : "memory");
+}
+
+void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines,
+                    uint8_t bAttr)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x0600 | bLines;
+    stR.ebx = (uint32_t)bAttr << 8;
+    stR.ecx = ((uint32_t)bTop << 8) | bLeft;
+    stR.edx = ((uint32_t)bBottom << 8) | bRight;
+    vInt10(&stR);
+}
+
+bool blKbdHit()
+{
+    // The search command asks for every address: two words of the BIOS data area, no
+    // BIOS call. The buffer is empty when head and tail meet.
+    uint16_t wHead, wTail;
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w2, %%es\n\t"
+                     "movw %%es:%c3, %0\n\t"
+                     "movw %%es:%c4, %1\n\t"
+                     "popw %%es"
+                     : "=&r"(wHead), "=&r"(wTail)
+                     : "r"((uint16_t)BIOS_DATA_SEGMENT), "i"(KBD_HEAD), "i"(KBD_TAIL)
+                     : "memory");
+    return wHead != wTail;
+}
+
+uint16_t wKbdRead()
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x0000;
+    vInt16(&stR);
+    return (uint16_t)stR.eax;
+}
