@@ -155,6 +155,12 @@ struct MatchCase {
     const char *out;
 };
 
+void PrintTo(const MatchCase &c, std::ostream *os)
+{
+    for (const std::string &a : c.args)
+        *os << a << ' ';
+}
+
 class Matching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(Matching, WholeArgumentsIgnoringCase)
