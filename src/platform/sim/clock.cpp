@@ -60,3 +60,8 @@ extern "C" int rand(void) noexcept
 }
 
 extern "C" void srand(unsigned int seed) noexcept { gdwRandNext = seed; }
+
+// Called once at start: it puts this file into every executable, also when a shared
+// library linked before the platform (the sanitizers' runtime) already offers time and
+// ctime and the linker would otherwise not look here.
+void sim::link_clock() {}

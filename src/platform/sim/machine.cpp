@@ -779,6 +779,7 @@ __attribute__((constructor(101))) static void sim_start(int argc, char **argv, c
         fprintf(stderr, "rz-k-sim: %s\n", err.c_str());
         _exit(sim::EXIT_BAD_MACHINE);
     }
+    sim::link_clock();
     sim::install_stdout_tee();
     atexit(sim::write_exit_files_at_exit);
 }

@@ -230,6 +230,8 @@ void fix_checksum(uint8_t *p, size_t n, size_t at);
 int program_argc();
 char **program_argv();
 
+void link_clock();         // clock.cpp: time, ctime, rand and srand of the machine
+
 // Ends the run from inside the machine (a key read with no key left): message on
 // standard error, the exit files written, exit status EXIT_NO_INPUT.
 enum { EXIT_NO_INPUT = 3, EXIT_BAD_MACHINE = 2 };
