@@ -131,8 +131,9 @@ uint32_t dwMemorySize()
 // INT 15h E820h. Lengths are taken whole and summed in 64 bits; below 4 GB every range
 // above 1 MB counts whatever its type (the totals batch files expect rely on it), at and
 // above 4 GB only memory counts (types 1, 3, 4): reserved ranges up there are address
-// space. A carry or a lost signature after the first descriptor ends the map, as real
-// BIOSes end it; on the first call it means no map at all.
+// space. A carry after the first descriptor ends the map, as real BIOSes end it; on the
+// first call it means no map at all. The signature the BIOS returns in EAX is kept in
+// gdwEAX and not compared.
 
 static const char szE820Rule[] = "--  ----  -----------------------------------  ----------  ------------\n";
 
@@ -160,7 +161,7 @@ uint32_t dwMemSizeInt15FuncE820h()
         vBiosInt15(&stRegs, gsbuf);
         gdwEAX = stRegs.eax; gdwEBX = stRegs.ebx; gdwECX = stRegs.ecx; gdwEDX = stRegs.edx;
         gwCF = stRegs.cf ? 1 : 0;
-        if (gwCF || gdwEAX != SMAP) {
+        if (gwCF) {
             if (i == 0)
                 blFailed = TRUE;
             break;
