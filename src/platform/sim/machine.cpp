@@ -368,11 +368,10 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
             cursor_end = static_cast<uint8_t>(b);
         }
     } else if (key == "keys") {
-        ok = parse_keys(rawValue, 0, &keys);
+        ok = parse_keys(v, 0, &keys);
     } else if (key == "keys_after") {
-        size_t at = rawValue.find(':');
-        ok = at != std::string::npos && parse_dec(rawValue.substr(0, at), &n) &&
-             parse_keys(rawValue.substr(at + 1), n, &keys);
+        size_t at = v.find(':');
+        ok = at != std::string::npos && parse_dec(v.substr(0, at), &n) && parse_keys(v.substr(at + 1), n, &keys);
     } else if (key == "idle_polls") {
         ok = parse_dec(v, &idle_polls);
     } else if (key == "clock") {
