@@ -5,6 +5,7 @@
 ;   P       start state: SP, the word at SS:SP, segments equal, PSP top, environment,
 ;           the two bytes at PSP:0
 ;   W:text  write text to handle 1 ('_' is a blank)      N   CR LF to handle 1
+;   e:text  write text to handle 2
 ;   9:text  the same through INT 21h 09h                 2:text  through 02h
 ;   I:h     IOCTL 4400h on handle h: D or F and DX
 ;   C:name  create (the current handle h)  O:name open read/write  r:name read only
@@ -112,6 +113,8 @@ table:
         dw c_write
         db 'N'
         dw c_newline
+        db 'e'
+        dw c_stderr
         db '9'
         dw c_09
         db '2'
@@ -303,6 +306,13 @@ c_write:
         call arg_text
         jmp write1
 
+c_stderr:
+        call arg_text
+        mov bx, 2
+        mov ah, 0x40
+        int 0x21
+        ret
+
 c_newline:
         mov dx, crlf
         mov cx, 2
@@ -484,6 +494,8 @@ c_alloc:
         jmp hex16
 .fail:  push bx
         call print_err
+        mov dl, ' '
+        call putc
         mov al, 'B'
         call label
         pop ax

@@ -42,7 +42,7 @@ constexpr int STATUS_PANIC = 0x3F * 2 + 1;
 constexpr int STATUS_BOOTFAIL = 0x3E * 2 + 1;
 
 // Job block offsets.
-constexpr size_t JOB_HEADER = 32, RUN_FIXED = 166, FILE_ENTRY = 32;
+constexpr size_t JOB_HEADER = 40, RUN_FIXED = 166, FILE_ENTRY = 32;
 constexpr size_t RUN_TAIL = 4, RUN_PROG = 132, RUN_REDIR = 148, RUN_NKEYS = 164;
 constexpr uint8_t RF_CLS = 1, RF_APPEND = 2, RF_REDIRECT = 4, FF_HIDDEN = 1;
 
@@ -282,7 +282,8 @@ std::string BuildImage(const QemuJob &job, std::string *pszError) {
   vPut16(block, 30, unsigned(JOB_HEADER + runs.size()));
   block.replace(JOB_HEADER, runs.size(), runs);
 
-  uint32_t dwLba = uint32_t(image.size() / 512 + nJobSectors);
+  const size_t wJobLba = image.size() / 512;
+  uint32_t dwLba = uint32_t(wJobLba + nJobSectors);
   std::string data;
   for (size_t i = 0; i < files.size(); ++i) {
     size_t at = JOB_HEADER + runs.size() + FILE_ENTRY * i;
@@ -296,15 +297,26 @@ std::string BuildImage(const QemuJob &job, std::string *pszError) {
   }
   image += block;
   image += data;
-  // A few spare sectors, so the disk is never smaller than what the BIOS probes.
-  image.resize(std::max<size_t>(image.size() + 8 * 512, 64 * 1024), '\0');
+  if (!job.blFilesOverSerial) {
+    // The output area for the final files: as many sectors as the file system has
+    // blocks.
+    vPut32(image, size_t(wJobLba) * 512 + 32, uint32_t(image.size() / 512));
+    vPut16(image, size_t(wJobLba) * 512 + 36, unsigned(qwRoom));
+    image.resize(image.size() + qwRoom * 512, '\0');
+  }
+  // Whole cylinders of 16 heads x 63 sectors: SeaBIOS boots an AHCI disk (q35)
+  // through its logical CHS geometry, which has no cylinder at all below 504 KB.
+  constexpr size_t CYLINDER = 16 * 63 * 512;
+  image.resize((image.size() + CYLINDER - 1) / CYLINDER * CYLINDER, '\0');
   return image;
 }
 
 namespace {
 
 // Decodes the serial report into *pResult; false when it is incomplete.
-bool blParseReport(const std::string &rep, QemuResult *pResult, std::string *pszWhy) {
+// szDisk: the disk image after the run, where 'D' records point.
+bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult *pResult,
+                   std::string *pszWhy) {
   if (rep.size() < 4 || rep.compare(0, 4, "RZKQ") != 0) {
     *pszWhy = rep.empty() ? "no report from the stand-in" : "the report does not start with RZKQ";
     return false;
@@ -383,6 +395,18 @@ bool blParseReport(const std::string &rep, QemuResult *pResult, std::string *psz
           std::string szName = body.substr(0, 12);
           szName.resize(std::strlen(szName.c_str()));
           pResult->files[szName] = body.substr(12);
+        }
+        break;
+      case 'D':
+        if (body.size() >= 20) {
+          std::string szName = body.substr(0, 12);
+          szName.resize(std::strlen(szName.c_str()));
+          uint64_t qwAt = uint64_t(dwGet32(body, 16)) * 512, qwSize = dwGet32(body, 12);
+          if (qwAt + qwSize > szDisk.size()) {
+            *pszWhy = "file " + szName + " lies beyond the end of the disk";
+            return false;
+          }
+          pResult->files[szName] = szDisk.substr(qwAt, qwSize);
         }
         break;
       case 'X':
@@ -474,11 +498,12 @@ QemuResult RunJob(const QemuJob &job) {
   result.dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.nQemuStatus = WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 
-  std::string report, log;
+  std::string report, log, disk;
   blReadFile(reportPath.string(), &report);
   blReadFile(logPath.string(), &log);
+  blReadFile(imagePath.string(), &disk);
   std::string szWhy;
-  bool blComplete = blParseReport(report, &result, &szWhy);
+  bool blComplete = blParseReport(report, disk, &result, &szWhy);
 
   if (result.blTimedOut)
     result.szError = "QEMU killed after " + std::to_string(job.nTimeoutSeconds) + " s (" + szWhy + ")";

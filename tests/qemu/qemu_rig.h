@@ -84,6 +84,9 @@ struct QemuJob {
   // 600 KB. 0 = 160 (a 158 KB arena and 440 KB of files).
   unsigned nArenaKB = 0;
   unsigned nTimeoutSeconds = 20;      // the whole QEMU run, boot included
+  // The final files come back through an output area on the disk image, which
+  // is fast; this sends their bytes over the serial port instead (~350 KB/s).
+  bool blFilesOverSerial = false;
 };
 
 struct QemuRunResult {

@@ -126,17 +126,21 @@ int main(int argc, char **argv) {
     if (!r.szStdout.empty() && r.szStdout.back() != '\n') std::fputc('\n', stdout);
     if (!r.szStderr.empty()) std::fprintf(stdout, "--- standard error ---\n%s\n", r.szStderr.c_str());
     std::string rule = "+" + std::string(80, '-') + "+";
-    std::printf("%s\n", rule.c_str());
-    for (const std::string &line : qemu_rig::ScreenLines(r)) std::printf("|%s\n", line.c_str());
-    std::printf("%s\n", rule.c_str());
-    if (blAttrs) {
+    if (!r.blEnded) {
+      std::printf("the run did not end: no screen, cursor or errorlevel\n");
+    } else {
+      std::printf("%s\n", rule.c_str());
+      for (const std::string &line : qemu_rig::ScreenLines(r)) std::printf("|%s\n", line.c_str());
+      std::printf("%s\n", rule.c_str());
+    }
+    if (blAttrs && r.blEnded) {
       for (int y = 1; y <= 25; ++y) {
         std::printf("%2d ", y);
         for (int x = 1; x <= 80; ++x) std::printf("%02X", r.Attr(x, y));
         std::printf("\n");
       }
     }
-    std::printf("cursor x=%d y=%d\n", r.nCursorX, r.nCursorY);
+    if (r.blEnded) std::printf("cursor x=%d y=%d\n", r.nCursorX, r.nCursorY);
     if (!r.szLoadError.empty()) std::printf("not started: %s\n", r.szLoadError.c_str());
     if (!r.szFault.empty()) std::printf("fault: %s\n", r.szFault.c_str());
     for (uint16_t ax : r.unknownCalls) std::printf("unknown DOS call: AX=%04X\n", ax);

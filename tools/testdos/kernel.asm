@@ -147,8 +147,14 @@ detect_tsc:
         ret
 
 ; disk_read: EAX = LBA, CX = sectors, ES:BX = destination (offset 0 or small).
-; Panics on a disk error. Reads 64 sectors (32 KB) per call at most.
+; disk_write: the same the other way. Both panic on a disk error and move 64 sectors
+; (32 KB) per call at most.
 disk_read:
+        mov byte [disk_fn], 0x42
+        jmp disk_xfer
+disk_write:
+        mov byte [disk_fn], 0x43
+disk_xfer:
         pushad
         push es
 .chunk: jcxz .done
@@ -167,7 +173,8 @@ disk_read:
         push cx
         mov si, dap
         mov dl, [boot_drive]
-        mov ah, 0x42
+        mov ah, [disk_fn]
+        xor al, al                      ; (write: no verify)
         int 0x13
         pop cx
         pop dx
@@ -704,11 +711,13 @@ msg_bigprog:    db 'program larger than FF00h bytes', 0
 msg_redir:      db 'cannot create the redirection file', 0
 msg_files:      db 'files do not fit into the RAM file system', 0
 msg_fname:      db 'bad or duplicate file name in the job', 0
+msg_outfull:    db 'the output area on the disk is too small', 0
 size_check:     dw bss_end
 
         section .bss
 bss_start:
 boot_drive:     resb 1
+disk_fn:        resb 1
 has_tsc:        resb 1
 run_active:     resb 1
 exit_kind:      resb 1
@@ -732,6 +741,8 @@ old_08:         resd 1
 old_0c:         resd 1
 old_0d:         resd 1
 boot_ticks:     resd 1
+out_lba:        resd 1
+out_end:        resd 1
 run_ticks:      resd 1
 tsc_start:      resd 2
 tsc_delta:      resd 2

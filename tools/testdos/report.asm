@@ -191,10 +191,18 @@ send_screen:
         popad
         ret
 
-; send_files: every file but the hidden ones, in folder order.
+; send_files: every file but the hidden ones, in folder order. With an output area
+; on the disk (JOB_OUTLBA) the contents go there, a sector per block, and the record
+; says where: a few hundred KB take milliseconds that way against a second or more
+; through the serial port.
 send_files:
         pushad
         push es
+        mov eax, [jobbuf + JOB_OUTLBA]
+        mov [out_lba], eax
+        movzx eax, word [jobbuf + JOB_OUTSECTORS]
+        add eax, [out_lba]
+        mov [out_end], eax
         mov bx, dir
 .e:     mov al, [bx + D_USED]
         test al, DU_USED
@@ -202,6 +210,8 @@ send_files:
         test al, DU_HIDDEN
         jnz .nx
         call fmt_name
+        cmp dword [out_lba], 0
+        jne .disk
         mov ecx, [bx + D_SIZE]
         add ecx, 12
         mov al, REC_FILE
@@ -213,24 +223,64 @@ send_files:
         mov ax, [bx + D_FIRST]
 .blk:   test edx, edx
         jz .nx
-        cmp ax, [fs_blocks]
-        jae .nx
         mov cx, 512
         cmp edx, 512
         jae .n
         mov cx, dx
-.n:     push ax
+.n:     cmp ax, [fs_blocks]
+        jae .pad                        ; a broken chain: keep the stream in step
+        push ax
         call blk_seg
         mov es, ax
         xor si, si
         call com_send_far
         pop ax
-        movzx ecx, cx
-        sub edx, ecx
         mov si, ax
         shl si, 1
         mov ax, [fat + si]
+        jmp .sent
+.pad:   push ax
+        push cx
+        xor al, al
+.z:     call com_byte
+        loop .z
+        pop cx
+        pop ax
+.sent:  movzx ecx, cx
+        sub edx, ecx
         jmp .blk
+.disk:  mov al, REC_DISKFILE
+        mov ecx, 20
+        call rec_header
+        mov si, namefmt
+        mov cx, 12
+        call com_send_near
+        mov eax, [bx + D_SIZE]
+        call com_dword
+        mov eax, [out_lba]
+        call com_dword
+        mov ax, [bx + D_FIRST]
+.dblk:  cmp ax, [fs_blocks]
+        jae .nx
+        mov edx, [out_lba]
+        mov si, msg_outfull
+        cmp edx, [out_end]
+        jae panic
+        push ax
+        push bx
+        call blk_seg
+        mov es, ax
+        xor bx, bx
+        mov eax, edx
+        mov cx, 1
+        call disk_write
+        pop bx
+        pop ax
+        inc dword [out_lba]
+        mov si, ax
+        shl si, 1
+        mov ax, [fat + si]
+        jmp .dblk
 .nx:    add bx, D_ENTRY
         cmp bx, dir + NFILES * D_ENTRY
         jb .e
