@@ -18,6 +18,8 @@ constexpr int RIG_FAILED = 125;
 void vUsage() {
   std::fprintf(stderr,
                "usage: rzk-qemu-run [options] [--] ARGS...\n"
+               "  ARGS become the command tail, joined by blanks; an argument with a blank\n"
+               "  in it, or an empty one, is put in double quotes\n"
                "  -m MB               guest memory (default 2048)\n"
                "  --kvm               run on the processor through KVM\n"
                "  --q35               machine q35 instead of pc\n"
@@ -99,16 +101,20 @@ int main(int argc, char **argv) {
     } else if (a == "--timeout") {
       job.nTimeoutSeconds = unsigned(std::atoi(value().c_str()));
       blTimeoutSet = true;
-    } else if (a == "-h" || a == "--help") {
+    } else if (a == "--help") {
       vUsage();
       return 0;
     } else {
       break;  // the program's arguments begin
     }
   }
+  // The arguments as one command line: one with a blank in it (or an empty one)
+  // goes in double quotes, which the program's startup takes as one argument.
   for (; i < argc; ++i) {
+    std::string a = argv[i];
     if (!szArgs.empty()) szArgs += ' ';
-    szArgs += argv[i];
+    bool blQuote = a.empty() || (a.find_first_of(" \t") != std::string::npos && a.find('"') == std::string::npos);
+    szArgs += blQuote ? "\"" + a + "\"" : a;
   }
   if (job.blKvm && !blTimeoutSet) job.nTimeoutSeconds = 120;
   if (!std::filesystem::is_regular_file(job.szProgramPath)) {

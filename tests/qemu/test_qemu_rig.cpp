@@ -5,6 +5,9 @@
 // allocation, errorlevels, faults, the timeout.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -283,6 +286,31 @@ TEST_F(QemuRig, KvmCatchesGeneralProtectionWhereTheProcessorChecksLimits) {
   ASSERT_EQ(result.runs.size(), 2u);
   EXPECT_EQ(result.runs[0].nFaultVector, 0x0D);
   EXPECT_EQ(result.runs[1].szStdout, "after ");
+}
+
+TEST_F(QemuRig, RunCommandShowsOutputScreenCursorAndExitsWithTheErrorlevel) {
+  struct { const char *szArgs; std::string szStdout; int nLevel; } rows[] = {
+      {"W:x X:3", "x ", 3},
+      {"T '#' 'a b' ''", szEcho(" T # \"a b\" \"\""), 0},  // quoted where the shell split
+  };
+  for (const auto &row : rows) {
+    std::string szCommand = std::string(RZK_QEMU_RUN) + " --program " + RZK_QEMU_PROBE_COM + " -- " +
+                            row.szArgs + " 2>&1";
+    FILE *pipe = popen(szCommand.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+    int nStatus = pclose(pipe);
+    const std::string szRule = "+" + std::string(80, '-') + "+\n";
+    std::string szScreen = szRule + "|" + row.szStdout.substr(0, row.szStdout.size() - 1) + "\n";
+    for (int y = 2; y <= 25; ++y) szScreen += "|\n";
+    szScreen += szRule;
+    EXPECT_EQ(out, row.szStdout + "\n" + szScreen + "cursor x=" + std::to_string(row.szStdout.size() + 1) +
+                       " y=1\nerrorlevel " + std::to_string(row.nLevel) + "\n");
+    EXPECT_TRUE(WIFEXITED(nStatus));
+    EXPECT_EQ(WEXITSTATUS(nStatus), row.nLevel) << row.szArgs;
+  }
 }
 
 TEST(QemuImage, JobsThatCannotBeLaidOutAreRefusedWithAReason) {
