@@ -45,7 +45,10 @@ struct DosBatch {
   unsigned nTimeoutSeconds = 60;        // the whole session, boot included
   unsigned nMemSizeMB = 16;             // [dosbox] memsize
   std::string szMachine = "svga_s3";    // [dosbox] machine
-  std::string szCycles = "max";         // [cpu] cycles
+  // [cpu] cycles. A fixed count above what the host's normal core reaches runs
+  // at full speed from the first instruction; "max" adjusts itself upward
+  // after a start and made every short run slower.
+  std::string szCycles = "fixed 400000";
   // Extra configuration lines, appended after the rig's own sections (e.g.
   // "[dos]" and "xms=true"): DOSBox takes the last value of a setting.
   std::vector<std::string> extraConfig;
