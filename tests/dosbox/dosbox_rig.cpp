@@ -5,6 +5,7 @@
 #include "dosbox_rig.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <chrono>
 #include <cstdio>
