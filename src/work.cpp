@@ -505,12 +505,12 @@ uint32_t dwMemDMIFunc()
             vStructString(szLocator, sizeof(szLocator), p6, bField(p6, 0x04));
             uint8_t n = bField(p6, 0x09) & 0x7F;
             const char *szStatus = 0;
-            if (n == 0x7D || n >= 32)
-                szStatus = "Not determinable";
-            else if (n == 0x7E)
+            if (n == 0x7E)
                 szStatus = "Module is installed, but no memory has been enabled";
             else if (n == 0x7F)
                 szStatus = "Not installed";
+            else if (n == 0x7D || n >= 32)  // 2^n MB would not fit a size in MB
+                szStatus = "Not determinable";
             Boolean blMMsize = szStatus == 0 ? TRUE : FALSE;
             if (blMMsize) {
                 dwSize_MB = 1ul << n;
@@ -524,7 +524,9 @@ uint32_t dwMemDMIFunc()
                     static const uint16_t awFromNs[3] = { 400, 333, 266 };
                     wSpeed_MB = awFromNs[wSpeed_MB - 5];
                 }
-                if (wSpeed_MB != 0 && gwSpeed_MB > wSpeed_MB)
+                // A first module without a Current Speed keeps 0, and 0 is then the
+                // working speed: the modules give no speed to check against.
+                if (gwSpeed_MB > wSpeed_MB)
                     gwSpeed_MB = wSpeed_MB;
                 dwTotal_MB += dwSize_MB;
             }
