@@ -30,7 +30,10 @@ enum {
     IOCTL_DEVICE = 0x0080,      // INT 21h 4400h: DX bit 7, the handle is a device
 };
 
-char aacBuffer[FOPEN_MAX][BUFSIZ];
+// stdin and stderr move little data: small buffers leave room in our 64 KB segment.
+enum { SMALL_BUFFER = 64 };
+char acStdinBuffer[SMALL_BUFFER], acStderrBuffer[SMALL_BUFFER];
+char aacBuffer[FOPEN_MAX - 2][BUFSIZ];
 
 } // namespace
 
@@ -39,18 +42,19 @@ struct RZK_FILE {
     uint16_t wFlags;
     uint16_t wPos, wLen;        // reading: next byte, end of the data; writing: wLen pending
     int16_t nUnget;             // one character given back, -1 for none
+    uint16_t wBufferSize;
     char *pBuffer;
 };
 
 namespace {
 
 RZK_FILE astFile[FOPEN_MAX] = {
-    {0, F_READ | F_PROBE, 0, 0, -1, aacBuffer[0]},
-    {1, F_WRITE | F_PROBE, 0, 0, -1, aacBuffer[1]},
-    {2, F_WRITE | F_FLUSH_EACH_CALL, 0, 0, -1, aacBuffer[2]},
-    {HANDLE_FREE, 0, 0, 0, -1, aacBuffer[3]},
-    {HANDLE_FREE, 0, 0, 0, -1, aacBuffer[4]},
-    {HANDLE_FREE, 0, 0, 0, -1, aacBuffer[5]},
+    {0, F_READ, 0, 0, -1, SMALL_BUFFER, acStdinBuffer},
+    {1, F_WRITE | F_PROBE, 0, 0, -1, BUFSIZ, aacBuffer[0]},
+    {2, F_WRITE | F_FLUSH_EACH_CALL, 0, 0, -1, SMALL_BUFFER, acStderrBuffer},
+    {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[1]},
+    {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[2]},
+    {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[3]},
 };
 static_assert(FOPEN_MAX == 6, "one initialiser per stream");
 
@@ -138,7 +142,7 @@ int nRawGet(FILE *f)
         vInitRegs(&stR);
         stR.eax = 0x3F00;
         stR.ebx = (uint16_t)f->nHandle;
-        stR.ecx = BUFSIZ;
+        stR.ecx = f->wBufferSize;
         stR.edx = wOffsetOf(f->pBuffer);
         f->wPos = f->wLen = 0;
         f->wFlags |= F_READING;
@@ -166,7 +170,7 @@ int nRawPut(FILE *f, char c)
         vDropReadAhead(f);
     f->wFlags |= F_WRITING;
     f->pBuffer[f->wLen++] = c;
-    if (f->wLen == BUFSIZ)
+    if (f->wLen == f->wBufferSize)
         return nFlushWrite(f);
     return 0;
 }

@@ -142,6 +142,17 @@ void vCheckMemory()
            !FRM.blCompareBlockB(A + 0x40, A + 0xC0, 16, &dwPos, &bSrc, &bTar) && dwPos == A + 0xC2 &&
                bSrc == 0xFE && bTar == 0x00);
     vCheck("count 0 is an empty range", FRM.blComparePatternB(A + 0xC2, 0, 0xFF, &dwPos, &bSrc));
+
+    // Past FFFFFFFFh addresses continue at 0; only read there (0 is the vector table).
+    uint32_t dwWrapped = (uint32_t)FRM.bPeek(0xFFFFFFFE) | (uint32_t)FRM.bPeek(0xFFFFFFFF) << 8 |
+                         (uint32_t)FRM.bPeek(0) << 16 | (uint32_t)FRM.bPeek(1) << 24;
+    FRM.CopyBlockB(0xFFFFFFFE, A, 4);
+    FRM.CopyBlockDW(0xFFFFFFFE, A + 4, 1);
+    vCheck("blocks wrap past FFFFFFFFh to 0",
+           FRM.dwPeek(A) == dwWrapped && FRM.dwPeek(A + 4) == dwWrapped && FRM.dwPeek(0xFFFFFFFE) == dwWrapped &&
+               FRM.wPeek(0xFFFFFFFF) == (uint16_t)(dwWrapped >> 8) &&
+               FRM.blComparePatternW(0xFFFFFFFF, 1, (uint16_t)(dwWrapped >> 8), &dwPos, &wVal) &&
+               FRM.blCompareBlockDW(0xFFFFFFFE, A, 1, &dwPos, &dwVal, &dwVal));
 }
 
 } // namespace
@@ -162,7 +173,11 @@ int main(int argc, char *argv[])
     const char *szTime = ctime(&t);
     vCheck("ctime shape", strlen(szTime) == 25 && szTime[3] == ' ' && szTime[7] == ' ' && szTime[10] == ' ' &&
                               szTime[13] == ':' && szTime[16] == ':' && szTime[24] == '\n');
-    vCheck("atol/atof", atol(" -42x") == -42 && atol("4294967297") == 1 && atof("2.5e1") == 25.0);
+    vCheck("atol", atol(" -42x") == -42 && atol("4294967297") == 1);
+    // "nofpu": KVM on a host without unrestricted guest emulates real mode, x87 included
+    // it cannot; printf's %f needs no FPU, atof does.
+    if (argc < 2 || strcmp(argv[argc - 1], "nofpu") != 0)
+        vCheck("atof", atof("2.5e1") == 25.0 && atof("-0.125") == -0.125);
     unsigned long dwHex = 0;
     vCheck("sscanf %lX", sscanf("12G4", "%lX", &dwHex) == 1 && dwHex == 0x12);
 
