@@ -19,7 +19,7 @@ namespace {
 
 const char *const KEYS[] = {
     "memory", "ram", "rom_area", "hole", "ram_init", "rom", "load", "preset", "fault",
-    "protected", "cpu", "kbc", "kbc_busy", "a20",
+    "protected", "cpu", "fpu", "kbc", "kbc_busy", "a20",
     "e820", "e820_fail", "e820_signature", "e820_endless", "e801", "e820raw",
     "smbios", "smbios_ep", "smbios_table", "pnp", "pnp_addr",
     "cursor_at", "cursor_shape", "keys", "keys_after", "idle_polls",
@@ -288,6 +288,9 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "cpu") {
         ok = v == "386" || v == "486" || v == "586" || v == "686";
         cpu386 = v == "386";
+    } else if (key == "fpu") {
+        ok = v == "yes" || v == "none";
+        fpu = v != "none";
     } else if (key == "kbc") {
         ok = v == "ok" || v == "none";
         kbc_present = v != "none";

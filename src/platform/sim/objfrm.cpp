@@ -5,6 +5,7 @@
 #include "objfrm.h"
 
 #include "platform/conio.h"
+#include "platform/cpu.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -186,4 +187,9 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
         }
     }
     return TRUE;
+}
+
+bool blHasFPU()
+{
+    return sim::machine().config().fpu;
 }
