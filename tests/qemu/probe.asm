@@ -18,6 +18,7 @@
 ;   V       DOS version                Q:xx call INT 21h function xx (AL = 0)
 ;   Y       wait for a key             H    key waiting?  (INT 16h)
 ;   J       loop for ever              t    date and time
+;   q       return from the program's first level (to INT 20h at PSP:0)
 ;   v:nn    point vector nn at 1234:5678 and leave it so
 
         bits 16
@@ -165,6 +166,8 @@ table:
         dw c_kbhit
         db 'J'
         dw c_hang
+        db 'q'
+        dw c_return
         db 't'
         dw c_time
         db 'v'
@@ -579,6 +582,10 @@ c_kbhit:
 
 c_hang:
         jmp c_hang
+
+c_return:
+        mov sp, [entry_sp]
+        ret
 
 c_time:
         mov ah, 0x2A

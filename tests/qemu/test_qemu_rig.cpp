@@ -175,7 +175,8 @@ TEST_F(QemuRig, MemoryArenaAllocatesResizesAndFrees) {
 
 TEST_F(QemuRig, ErrorlevelOfEachRun) {
   struct { const char *szCalls; int nLevel; } rows[] = {
-      {"X:0", 0}, {"X:FF", 255}, {"X:2A", 42}, {"Q:0 X:5", 0} /* INT 21h 00h */, {"W:x", 0}};
+      {"X:0", 0}, {"X:FF", 255}, {"X:2A", 42}, {"X:1 Q:0 X:5", 1},
+      {"Q:0 X:5", 0} /* INT 21h 00h */, {"q X:5", 0} /* RET to INT 20h */, {"W:x", 0}};
   std::vector<QemuRun> runs;
   for (const auto &row : rows) runs.emplace_back(row.szCalls);
   QemuResult result = Boot(ProbeJob(runs));
@@ -210,17 +211,36 @@ TEST_F(QemuRig, KeysPreloadedAndScheduled) {
 }
 
 TEST_F(QemuRig, DosServicesAnswerAndUnknownOnesAreReported) {
-  QemuJob job = ProbeJob({QemuRun("V t Q:57 Q:0E"), QemuRun("t")});
+  QemuRun keyWaiting("Q:0B");
+  keyWaiting.keysNow = {qemu_rig::KEY_ENTER};
+  QemuJob job = ProbeJob({QemuRun("V t Q:57 Q:0E Q:19 Q:0B"), QemuRun("t"), keyWaiting});
   QemuResult result = Boot(job);
-  ASSERT_EQ(result.runs.size(), 2u);
-  EXPECT_EQ(result.runs[0].szStdout, "v=0005 07EA-0C-14/00/0A:00:00.00 c=1,0001 c=1,0001 ");
+  ASSERT_EQ(result.runs.size(), 3u);
+  EXPECT_EQ(result.runs[0].szStdout,
+            "v=0005 07EA-0C-14/00/0A:00:00.00 c=1,0001 c=1,0001 c=0,1902 c=0,0B00 ");
+  EXPECT_EQ(result.runs[2].szStdout, "c=0,0BFF ");
   EXPECT_EQ(result.runs[0].unknownCalls, (std::vector<uint16_t>{0x5700, 0x0E00}));
   EXPECT_TRUE(result.runs[1].unknownCalls.empty());
 
   job.nYear = 2024, job.nMonth = 2, job.nDay = 29, job.nHour = 23, job.nMinute = 59, job.nSecond = 58;
   result = Boot(job);
-  ASSERT_EQ(result.runs.size(), 2u);
+  ASSERT_EQ(result.runs.size(), 3u);
   EXPECT_EQ(result.runs[1].szStdout, "07E8-02-1D/04/17:3B:3A.00 ");  // a Thursday
+}
+
+TEST_F(QemuRig, ClockRunsWithTheTimerTicksWhenAsked) {
+  // 91 ticks are 5 s; instruction counting without sleep lets them pass at once.
+  QemuRun wait("Y t");
+  wait.keysLater = {{91, {qemu_rig::KEY_ENTER}}};
+  QemuJob job = ProbeJob({wait});
+  job.blClockTicks = true;
+  job.extraArgs = {"-icount", "shift=0,sleep=off"};
+  QemuResult result = Boot(job);
+  ASSERT_EQ(result.runs.size(), 1u);
+  const std::string &out = result.runs[0].szStdout;
+  ASSERT_EQ(out.substr(0, 27), "k=1C0D 07EA-0C-14/00/0A:00:");
+  int nSeconds = std::stoi(out.substr(27, 2), nullptr, 16);
+  EXPECT_TRUE(nSeconds == 4 || nSeconds == 5) << out;  // 4.99 s, or a tick more from the boot
 }
 
 TEST_F(QemuRig, FaultsAndLeftoverVectorsAreReportedAndTheNextRunStillWorks) {
