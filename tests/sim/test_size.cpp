@@ -110,6 +110,9 @@ TEST(SizeE820, SummationByAddressAndType)
          " 4   05   0000000000100000 - 000000000FFFFFFF      261120  "},
         {"only the type's low byte", {"e820=100000:FF00000:101"}, 261120 + 1024,
          " 4   01   0000000000100000 - 000000000FFFFFFF      261120     Available"},
+        // Only an end at FFFFFFFFh itself is the flash: memory may end at 1FFFFFFFFh.
+        {"memory ending at 8 GB", {"e820=100000:FF00000:1", "e820=100000000:100000000:1"}, 262144 + 4194304,
+         " 5   01   0000000100000000 - 00000001FFFFFFFF     4194304     Available"},
         {"a range across 4 GB counts whole", {"e820=F0000000:20000000:1"}, 524288 + 1024,
          " 4   01   00000000F0000000 - 000000010FFFFFFF      524288     Available"},
         {"2049 KB", {"e820=100000:100400:1"}, 2049, " 4   01   0000000000100000 - 00000000002003FF        1025     Available"},
