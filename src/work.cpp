@@ -689,6 +689,9 @@ Boolean blRestoreMemoryData(const char *filename)
     }
     while (fgets(gsFileData, sizeof(gsFileData), f) != 0) {
         size_t nLength = strlen(gsFileData);
+        // The end mark counts on its first six characters, however long its line is.
+        if (strncmp(gsFileData, "RCode=", 6) == 0)
+            break;
         if (nLength > 0 && gsFileData[nLength - 1] != '\n' && !feof(f)) {
             // Longer than a dump line: drop it whole, its continuation included.
             int c;
@@ -698,8 +701,6 @@ Boolean blRestoreMemoryData(const char *filename)
         }
         while (nLength > 0 && (gsFileData[nLength - 1] == '\n' || gsFileData[nLength - 1] == '\r'))
             gsFileData[--nLength] = 0;
-        if (strncmp(gsFileData, "RCode=", 6) == 0)
-            break;
         if (!blDumpAddress(gsFileData, nLength))
             continue;
         char cAdd[10];

@@ -503,6 +503,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, Restore, ::testing::Values(
     RestoreCase{"RCode= first writes nothing", "RCode=0\n" + line_at("    2000"), {}, kOK, 0, {}},
     RestoreCase{"lines after RCode= are not read", line_at("    2000") + "RCode=-1\n" + line_at("    3000"), {},
                 kOK, 0, {{0x2000, 0x200F}}},
+    RestoreCase{"a long RCode= line ends the data too", "RCode=" + std::string(120, '0') + "\n" + line_at("    2000"),
+                {}, kOK, 0, {}},
     RestoreCase{"rcode= does not end the data", "rcode=0\n" + line_at("    3000"), {}, kOK, 0,
                 {{0x3000, 0x300F}}},
     RestoreCase{"an empty file", "", {}, kOK, 0, {}},
