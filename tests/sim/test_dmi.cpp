@@ -472,6 +472,7 @@ TEST(DmiReport, Type17ListingOnTheConsole)
               "DIMM_A = 2048 MB, Type:DDR2, Synchronous, Speed=800 MHz\n"
               "DIMM_B = Not installed\n"
               "Total Memory Size = 2048 MB, Memory working speed = 800 MHz\n");
+    EXPECT_EQ(plain.chars.find('\xDB'), std::string::npos);     // no big digits in the plain variant
 }
 
 // Memory types, type details, sizes and speeds of type 17 devices, one device a case.
@@ -723,6 +724,11 @@ TEST(DmiChecks, CompareType17AndType19)
         m.settings = {"smbios=" + data(std::string("corpus/") + name)};
         EXPECT_EQ(run(m, {"-nl", "-4UI", "/CPS"}).status, 0) << name;
     }
+    SimMachine hyperv;                          // broken after five structures: no totals
+    hyperv.settings = {"smbios=" + data("corpus/sidero-HyperV.dumpbin")};
+    r = run(hyperv, {"-nl", "-4UI", "/CPS"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("  Cannot get total size by DMI type 17\n"), std::string::npos) << r.out;
 }
 
 // Where the entry point is taken from: checksums, the "_DMI_" anchor, 16-byte steps, the
