@@ -1,5 +1,5 @@
 // format.h - the runtime's portable text engines: printf-style formatting, scanf-style
-// reading, decimal/real number parsing and the calendar. Plain C++ without the C library,
+// reading, decimal/real number parsing, the command tail and the calendar. Plain C++ without the C library,
 // so the same code runs in RZ-K.COM and in the host unit tests that hold it against glibc.
 // Nothing here fails loudly: bad input gives the C library's answer (0, fewer fields).
 #ifndef RZK_DOS_FORMAT_H
@@ -29,6 +29,12 @@ int nScanString(const char *szText, const char *szFormat, va_list ap);
 unsigned long dwParseUnsigned(const char *szText, const char **ppEnd, int nBase);
 long lParseDecimal(const char *szText);                 // atol: wraps like the machine
 double dfParseReal(const char *szText, const char **ppEnd);  // atof/strtod, decimal only
+
+// The DOS command tail as arguments: spaces and tabs separate, double quotes group (and
+// are dropped), so "" is an empty argument and a"b c"d is "ab cd". apArgv[0] is "RZ-K";
+// at most nMaxArgs more follow, then a null pointer (apArgv holds nMaxArgs + 2). pText
+// receives the arguments' text: nLength + nMaxArgs + 1 bytes always suffice.
+int nSplitCommandTail(const char *pTail, int nLength, char *pText, char **apArgv, int nMaxArgs);
 
 // Calendar: seconds since 1970-01-01 00:00:00 of a date and time (no time zone), and the
 // fields back. nMonth 1..12, nDay 1..31. Valid for the years 1970..2105 on a 32-bit long.

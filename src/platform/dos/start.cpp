@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "dos.h"
+#include "format.h"
 
 int main(int argc, char *argv[]);
 
@@ -30,7 +31,6 @@ enum {
 
 char acArgText[TAIL_MAX + ARGS_MAX + 1];
 char *apArgv[ARGS_MAX + 2];
-char szProgramName[] = "RZ-K";
 
 struct stExitHandler {
     void (*pfnHandler)(void *);
@@ -38,38 +38,6 @@ struct stExitHandler {
 };
 stExitHandler astExitHandler[EXIT_HANDLERS_MAX];
 int nExitHandlers;
-
-bool blArgSpace(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Spaces and tabs separate arguments; double quotes group (they are not part of the
-// argument), so "" stands for an empty argument and a"b c"d is one argument "ab cd".
-int nSplitTail(const char *pTail, int nLength)
-{
-    int argc = 0;
-    char *pOut = acArgText;
-    int i = 0;
-    apArgv[argc++] = szProgramName;
-    for (;;) {
-        while (i < nLength && blArgSpace(pTail[i]))
-            i++;
-        if (i >= nLength || argc > ARGS_MAX)
-            break;
-        apArgv[argc++] = pOut;
-        bool blQuoted = false;
-        for (; i < nLength && (blQuoted || !blArgSpace(pTail[i])); i++) {
-            if (pTail[i] == '"')
-                blQuoted = !blQuoted;
-            else
-                *pOut++ = pTail[i];
-        }
-        *pOut++ = '\0';
-    }
-    apArgv[argc] = nullptr;
-    return argc;
-}
 
 void vAtExitTrampoline(void *pArg)
 {
@@ -89,7 +57,7 @@ void __rzk_start()
     int n = 0;
     while (n < nLength && pPsp[PSP_TAIL_TEXT + n] != '\r')
         acTail[n] = (char)pPsp[PSP_TAIL_TEXT + n], n++;
-    int argc = nSplitTail(acTail, n);
+    int argc = nSplitCommandTail(acTail, n, acArgText, apArgv, ARGS_MAX);
 
     // One translation unit defines pega, MM and Sm in that order; its constructor list
     // runs them in order, and the lists of the files run in link order.
