@@ -220,6 +220,17 @@ INSTANTIATE_TEST_SUITE_P(FillCopyCompare, Command, ::testing::Values(
     Case{"CPD size below 4 compares nothing", {"/CPD", "1000", "12345678", "3"}, {"preset=1000=FF"},
          "Compare Pattern = 12345678\nwith data at Add = 1000 by Size=3", 0, {}, {}}));
 
+TEST(Fill, CountsItemsBeyond16Bits)
+{
+    // 10000h bytes: a 16-bit item counter would stop at once.
+    SimResult r = run({"/FB", "1000", "AA", "10000"}, {});
+    std::string items;
+    for (int i = 0; i < 0x10000; i++)
+        items += "AA ";
+    EXPECT_EQ(r.out, "Fill Add=1000 with Data=AA by Size=10000\nAdd Data = " + items);
+    EXPECT_EQ(r.memlog, (Ranges{{0x1000, 0x10FFF}}));
+}
+
 // Too few values: the message without a line end, errorlevel 255, memory untouched.
 INSTANTIATE_TEST_SUITE_P(MissingValues, Command, ::testing::Values(
     Case{"RB", {"/RB"}, {}, "Parameter .. ERROR", 255, {}, {}},
