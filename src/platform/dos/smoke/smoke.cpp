@@ -155,6 +155,24 @@ void vCheckMemory()
                FRM.blCompareBlockDW(0xFFFFFFFE, A, 1, &dwPos, &dwVal, &dwVal));
 }
 
+// Only where the disk is small (the QEMU stand-in's RAM disk): write until DOS writes
+// fewer bytes than asked; the stream must report it and stop, not retry forever.
+void vCheckDiskFull()
+{
+    enum { CHUNK = 512, CHUNKS_MAX = 32768 };      // 16 MB: more than the RAM disk holds
+    static char acChunk[CHUNK];
+    FILE *f = fopen("FULL.BIN", "wb");
+    int nChunks = 0;
+    while (nChunks < CHUNKS_MAX && fwrite(acChunk, 1, CHUNK, f) == CHUNK)
+        nChunks++;
+    bool blStopped = nChunks < CHUNKS_MAX && ferror(f);
+    fputs("more", f);                               // dropped at once
+    fclose(f);
+    vCheck("a full disk ends writing with an error", blStopped && remove("FULL.BIN") == 0);
+    f = fopen("AFTER.TXT", "w");
+    vCheck("the disk takes files again after the full one is gone", f && fputs("x\n", f) == 0 && fclose(f) == 0);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -183,6 +201,9 @@ int main(int argc, char *argv[])
 
     vCheckFiles();
     vCheckMemory();
+    for (int i = 1; i < argc; i++)
+        if (strcmp(argv[i], "diskfull") == 0)
+            vCheckDiskFull();
     printf("failures=%d\n", nFailures);
     return nFailures ? 1 : 7;
 }

@@ -1,0 +1,16 @@
+#!/bin/sh
+# run_smoke_qemu.sh RUNNER SMOKE.COM [RUNNER OPTIONS...] - runs the runtime smoke program
+# under QEMU with the DOS stand-in (whose small RAM disk lets it fill the disk too).
+# Exits 0 when every check passed and the errorlevel came back as 7.
+set -u
+runner=$1
+com=$2
+shift 2
+out=$("$runner" -m 64 --program "$com" "$@" -- a '"b c"' diskfull 2>&1)
+status=$?
+out=$(printf '%s\n' "$out" | tr -d '\r')      # the serial report ends lines in CR LF
+printf '%s\n' "$out"
+[ $status -eq 7 ] || { echo "runner status $status, not errorlevel 7"; exit 1; }
+for want in 'argv[2]=[b c]' 'failures=0' 'errorlevel 7'; do
+  printf '%s\n' "$out" | grep -qxF "$want" || { echo "missing: $want"; exit 1; }
+done
