@@ -551,4 +551,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, Restore, ::testing::Values(
                 "Memory Address=200000 ,data=FF  != File r.txt ,data=2\n",
                 255, {{0x1FFFFF, 0x1FFFFF}}}));
 
+TEST(Restore, NamesTheFileAsGiven)
+{
+    SimResult r = run({"/RF", "./R.txt"}, {"preset=F0000=AB"},
+                      {}, {{"R.txt", "   F0000:  CD                      -                                            \n"}});
+    EXPECT_EQ(r.out, "Memory Address=F0000 ,data=AB  != File ./R.txt ,data=CD\n");
+    EXPECT_EQ(r.status, 255);
+}
+
 }  // namespace

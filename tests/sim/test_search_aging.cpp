@@ -146,6 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::Values(
                "Current: FFFFFFFF", {"Found Address = FFFFFFFF"}, 0},
     SearchCase{"a pattern ending at FFFFFFFF is found", {"/T", "FFFFFFF0", "FFFFFFFF", "AB", "-1"}, kTop,
                "Search String = AB", "Current: FFFFFFFE", {"Found Address = FFFFFFFE"}, 0},
+    // the last progress text before the 4 GB end is the one at a multiple of 5000 (decimal)
+    SearchCase{"progress every 5000 addresses", {"/T", "FFFFF000", "FFFFFFFF", "ABC"}, kTop, "Search String = ABC",
+               "Current: FFFFF708", {}, 255},
     // keys: one poll of the keyboard per address tried, so the key waits at 1000 + N
     SearchCase{"Esc stops, the matches so far stand", {"/T", "1000", "1FFF", "A"},
                {"preset=1002=41", "preset=1008=41", "keys_after=5:esc"}, "Search String = A",
