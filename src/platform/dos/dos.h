@@ -12,9 +12,10 @@ struct DOSREGS {
     uint32_t edi, esi, ebp, esp_unused, ebx, edx, ecx, eax;
     uint32_t eflags;
 };
-enum { EFLAGS_CF = 0x0001, EFLAGS_ZF = 0x0040 };
+enum { EFLAGS_CF = 0x0001, EFLAGS_ZF = 0x0040, EFLAGS_IF = 0x0200 };
 
-// Clears the block and gives it our segment in DS, ES, FS and GS.
+// Clears the block and gives it our segment in DS, ES, FS and GS; the flags the call
+// starts with have interrupts enabled, as for any program calling DOS.
 void vInitRegs(DOSREGS *pRegs);
 // INT 10h, 15h, 16h or 21h with the registers of *pRegs; the results come back in the same
 // block. Every register of the caller survives (some BIOSes clobber EDX, ESI or the high

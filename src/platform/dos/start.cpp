@@ -112,4 +112,5 @@ void vInitRegs(DOSREGS *pRegs)
     memset(pRegs, 0, sizeof *pRegs);
     uint16_t wSeg = wDataSegment();
     pRegs->ds = pRegs->es = pRegs->fs = pRegs->gs = wSeg;
+    pRegs->eflags = EFLAGS_IF;
 }

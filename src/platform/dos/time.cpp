@@ -39,8 +39,9 @@ time_t time(time_t *pTime)
 {
     // Date, time, date again: a read that straddles midnight takes the new day's date
     // with a time read after it.
+    enum { CLOCK_READS_MAX = 3 };   // the date changes at most once in the middle
     DOSREGS stDate, stTime, stDate2;
-    for (;;) {
+    for (int nTry = 0; nTry < CLOCK_READS_MAX; nTry++) {
         vReadDate(&stDate);
         vInitRegs(&stTime);
         stTime.eax = 0x2C00;    // CH hour, CL minute, DH second
