@@ -331,7 +331,9 @@ TEST(Aging, RomEndsOnTheFirstMismatch)
 
 TEST(Aging, SecondTestReplacesTheLog)
 {
-    SimResult r = run({"/A", "200000"}, {kClock, "keys_after=2:x"}, {{"RZ-K.log", "Start Time: old\n\nPass: 1\n"}});
+    SimResult first = run({"/A", "200000"}, {"clock=2026-12-05 09:00:00", "keys_after=7:x"});
+    ASSERT_EQ(first.files.count("RZ-K.log"), 1u);
+    SimResult r = run({"/A", "200000"}, {kClock, "keys_after=2:x"}, first.files);
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "000000001"));
 }
 
