@@ -178,8 +178,8 @@ TEST(SizeE820, EndlessMapStopsAfterAThousandDescriptors)
 
 // SeaBIOS's own answers for 512 MB to 20 GB machines: the reserved range it puts at
 // FD00000000h is not memory, the reserved ranges below 4 GB are counted as batch files
-// expect. m20g: 20 GB of memory less the 639 KB below 1 MB and the 1 MB the size line
-// adds back, plus 262292 KB reserved between 1 MB and 4 GB.
+// expect. m20g: its 20 GB (the first megabyte is the size line's fixed 1024 KB) plus the
+// 262160 KB reserved at B0000000h and FED1C000h. E801h: 1024 + CX + 64 x DX.
 TEST(SizeE820, SeaBiosCapturesReplayed)
 {
     struct Case { const char *file; uint32_t e820_kb, e801_kb; };
