@@ -483,14 +483,22 @@ QemuResult RunJob(const QemuJob &job) {
     _exit(127);
   }
   int nStatus = 0;
+  bool blKvmStopped = false;
   auto deadline = start + std::chrono::seconds(job.nTimeoutSeconds);
-  for (;;) {
+  for (unsigned nPoll = 1;; ++nPoll) {
     pid_t done = waitpid(pid, &nStatus, WNOHANG);
     if (done == pid) break;
-    if (std::chrono::steady_clock::now() >= deadline) {
+    // KVM pauses a guest it cannot run (its instruction emulator lacks x87 and
+    // more) and QEMU waits for ever: stop at once instead of at the time limit.
+    std::string log;
+    if (job.blKvm && nPoll % 50 == 0 && blReadFile(logPath.string(), &log) &&
+        log.find("KVM internal error") != std::string::npos) {
+      blKvmStopped = true;
+    }
+    if (blKvmStopped || std::chrono::steady_clock::now() >= deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &nStatus, 0);
-      result.blTimedOut = true;
+      result.blTimedOut = !blKvmStopped;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -505,7 +513,9 @@ QemuResult RunJob(const QemuJob &job) {
   std::string szWhy;
   bool blComplete = blParseReport(report, disk, &result, &szWhy);
 
-  if (result.blTimedOut)
+  if (blKvmStopped)
+    result.szError = "KVM stopped the guest: an instruction it could not run (" + szWhy + ")";
+  else if (result.blTimedOut)
     result.szError = "QEMU killed after " + std::to_string(job.nTimeoutSeconds) + " s (" + szWhy + ")";
   else if (result.nQemuStatus == STATUS_BOOTFAIL)
     result.szError = "the boot sector could not load the stand-in";
