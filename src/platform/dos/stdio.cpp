@@ -268,8 +268,7 @@ FILE *fopen(const char *szName, const char *szMode)
     f->wFlags = wFlags;
     f->wPos = f->wLen = 0;
     f->nUnget = -1;
-    if (wFlags & F_APPEND)
-        blSeek(f, 0, SEEK_END, nullptr);
+    // "a+" reads from the start, as in C; every write goes to the end (nFlushWrite)
     return f;
 }
 
