@@ -32,8 +32,8 @@ namespace {
 // The kernel's memory layout (layout.inc): arena end and kernel segment bound the
 // RAM file system of 512-byte blocks.
 constexpr unsigned KSEG = 0x9600;
-constexpr unsigned ARENA_END_DEF = 0x2800;
-constexpr unsigned PSP_SEG = 0x0061;
+constexpr unsigned ARENA_END_DEF = 0x3800;
+constexpr unsigned PSP_SEG = 0x1001;
 constexpr unsigned BLOCK_MAX = 1024;
 constexpr unsigned NFILES = 64;
 constexpr unsigned JOBBUF_SIZE = 16384;
@@ -214,7 +214,7 @@ std::string BuildImage(const QemuJob &job, std::string *pszError) {
 
   unsigned wArenaEnd = job.nArenaKB ? job.nArenaKB * 64 : ARENA_END_DEF;
   if (wArenaEnd < PSP_SEG + 0x1010 || wArenaEnd > KSEG - 0x100)
-    return fail("nArenaKB out of range (66 to 596)");
+    return fail("nArenaKB out of range (130 to 596)");
   uint64_t qwBlocks = 0, qwRoom = std::min<uint64_t>(BLOCK_MAX, (KSEG - wArenaEnd) / 32);
   for (const FileIn &f : files) qwBlocks += (f.data.size() + 511) / 512;
   if (qwBlocks > qwRoom)

@@ -81,7 +81,7 @@ struct QemuJob {
 
   // Where the program arena (PSP, program, INT 21h 48h heap) ends, in KB of
   // conventional memory; the RAM file system takes the rest below the kernel at
-  // 600 KB. 0 = 160 (a 158 KB arena and 440 KB of files).
+  // 600 KB. The arena starts at 64 KB; 0 = 224 (a 160 KB arena and 376 KB of files).
   unsigned nArenaKB = 0;
   unsigned nTimeoutSeconds = 20;      // the whole QEMU run, boot included
   // The final files come back through an output area on the disk image, which
@@ -99,7 +99,7 @@ struct QemuRunResult {
                             // INT 21h 02h/09h); a redirected run writes its file
   std::string szStderr;     // bytes written to handle 2
   std::string szLoadError;  // why the program did not start
-  std::string szFault;      // "" or e.g. "INT 00h (divide error) at 0061:0105"
+  std::string szFault;      // "" or e.g. "INT 00h (divide error) at 1001:0105"
   int nFaultVector = -1;
   uint16_t wFaultCS = 0, wFaultIP = 0;
   std::vector<uint16_t> unknownCalls;  // AX of each INT 21h call we do not serve

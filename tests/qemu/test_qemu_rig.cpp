@@ -71,11 +71,11 @@ TEST_F(QemuRig, ProgramStartsAsDosStartsACom) {
   QemuJob job = ProbeJob({QemuRun("P")});
   QemuResult result = Boot(job);
   ASSERT_EQ(result.runs.size(), 1u);
-  EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=2800 V=0000 I=CD20 ");
-  job.nArenaKB = 100;
+  EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=3800 V=0000 I=CD20 ");
+  job.nArenaKB = 164;
   result = Boot(job);
   ASSERT_EQ(result.runs.size(), 1u);
-  EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=1900 V=0000 I=CD20 ");
+  EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=2900 V=0000 I=CD20 ");
 }
 
 TEST_F(QemuRig, ConsoleOutputReachesStdoutScreenAndCursor) {
@@ -139,12 +139,12 @@ TEST_F(QemuRig, FilesKeepTheirBytesAcrossRunsOfOneBoot) {
 }
 
 TEST_F(QemuRig, BigFilesFitAndAFullFileSystemWritesFewerBytes) {
-  // 64 KB of binary dump and 320 KB of dump text in the default layout.
-  QemuResult result = Boot(ProbeJob({QemuRun("C:DD.BIN B:10000 K C:DUMP.TXT B:50000 K")}));
+  // 64 KB of binary dump and 288 KB of dump text in the default layout.
+  QemuResult result = Boot(ProbeJob({QemuRun("C:DD.BIN B:10000 K C:DUMP.TXT B:48000 K")}));
   ASSERT_EQ(result.runs.size(), 1u);
-  EXPECT_EQ(result.runs[0].szStdout, "h=05 w=00010000 k h=05 w=00050000 k ");
+  EXPECT_EQ(result.runs[0].szStdout, "h=05 w=00010000 k h=05 w=00048000 k ");
   EXPECT_EQ(result.files["DD.BIN"], std::string(0x10000, '\0'));
-  EXPECT_EQ(result.files["DUMP.TXT"].size(), 0x50000u);
+  EXPECT_EQ(result.files["DUMP.TXT"].size(), 0x48000u);
 
   // The smallest file system (the arena grown to its limit) holds 8 blocks, three
   // of them PROBE.COM's.
@@ -169,8 +169,8 @@ TEST_F(QemuRig, MemoryArenaAllocatesResizesAndFrees) {
   }));
   ASSERT_EQ(result.runs.size(), 2u);
   EXPECT_EQ(result.runs[0].szStdout,
-            "E=0008 B=0000 m a=1062 a=1163 f a=1163 E=0008 B=159C E=0008 B=1000 m a=0862 ");
-  EXPECT_EQ(result.runs[1].szStdout, "m a=1062 ");
+            "E=0008 B=0000 m a=2002 a=2103 f a=2103 E=0008 B=15FC E=0008 B=1000 m a=1802 ");
+  EXPECT_EQ(result.runs[1].szStdout, "m a=2002 ");
 }
 
 TEST_F(QemuRig, ErrorlevelOfEachRun) {
@@ -254,7 +254,7 @@ TEST_F(QemuRig, FaultsAndLeftoverVectorsAreReportedAndTheNextRunStillWorks) {
     const auto &r = result.runs[i];
     EXPECT_EQ(r.nErrorLevel, -1);
     EXPECT_EQ(r.nFaultVector, faults[i].nVector);
-    EXPECT_EQ(r.wFaultCS, 0x0061);
+    EXPECT_EQ(r.wFaultCS, 0x1001);
     EXPECT_NE(r.szFault.find(faults[i].szName), std::string::npos) << r.szFault;
   }
   EXPECT_EQ(result.runs[0].szStdout, "a ");
