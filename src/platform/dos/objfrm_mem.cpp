@@ -1,0 +1,495 @@
+// objfrm_mem.cpp - the memory primitives of obj_FRM on a PC in flat real mode: GS = 0
+// and 32-bit offsets, one access of the element's width each, ascending, wrapping at 4 GB.
+// They cannot fail; a compare reports its first difference through its out-parameters.
+// The same asm runs in the host's 64-bit mode (GS base 0 there too), where the unit tests
+// drive it over mapped memory below 4 GB.
+#include "objfrm.h"
+
+namespace {
+
+// ---- physical memory through GS ----
+
+inline void vLoadGS0()
+{
+    __asm__ volatile("movw %w0, %%gs" : : "r"(0));
+}
+
+inline uint8_t bRead8(uint32_t dwAddress)
+{
+    uint8_t b;
+    __asm__ volatile("movb %%gs:(%1), %0" : "=q"(b) : "r"(dwAddress) : "memory");
+    return b;
+}
+
+inline void vWrite8(uint32_t dwAddress, uint8_t b)
+{
+    __asm__ volatile("movb %0, %%gs:(%1)" : : "q"(b), "r"(dwAddress) : "memory");
+}
+
+// A word or double word whose bytes run past FFFFFFFFh cannot be one access (the 4 GB
+// limit faults, and a fault in real mode hangs the machine): such an element alone is
+// read or written byte by byte, low byte first, continuing at address 0.
+uint32_t dwReadSplit(uint32_t dwAddress, int nBytes)
+{
+    uint32_t dwValue = 0;
+    for (int i = 0; i < nBytes; i++)
+        dwValue |= (uint32_t)bRead8(dwAddress + (uint32_t)i) << (8 * i);
+    return dwValue;
+}
+
+void vWriteSplit(uint32_t dwAddress, uint32_t dwValue, int nBytes)
+{
+    for (int i = 0; i < nBytes; i++)
+        vWrite8(dwAddress + (uint32_t)i, (uint8_t)(dwValue >> (8 * i)));
+}
+
+inline uint16_t wRead16(uint32_t dwAddress)
+{
+    if (dwAddress == 0xFFFFFFFF)
+        return (uint16_t)dwReadSplit(dwAddress, 2);
+    uint16_t w;
+    __asm__ volatile("movw %%gs:(%1), %0" : "=r"(w) : "r"(dwAddress) : "memory");
+    return w;
+}
+
+inline uint32_t dwRead32(uint32_t dwAddress)
+{
+    if (dwAddress > 0xFFFFFFFC)
+        return dwReadSplit(dwAddress, 4);
+    uint32_t dw;
+    __asm__ volatile("movl %%gs:(%1), %0" : "=r"(dw) : "r"(dwAddress) : "memory");
+    return dw;
+}
+
+inline void vWrite16(uint32_t dwAddress, uint16_t w)
+{
+    if (dwAddress == 0xFFFFFFFF)
+        return vWriteSplit(dwAddress, w, 2);
+    __asm__ volatile("movw %0, %%gs:(%1)" : : "r"(w), "r"(dwAddress) : "memory");
+}
+
+inline void vWrite32(uint32_t dwAddress, uint32_t dw)
+{
+    if (dwAddress > 0xFFFFFFFC)
+        return vWriteSplit(dwAddress, dw, 4);
+    __asm__ volatile("movl %0, %%gs:(%1)" : : "r"(dw), "r"(dwAddress) : "memory");
+}
+
+// How many elements of dwUnit bytes, starting at dwAddress, come before the first one
+// that holds an access of dwAccess bytes running past FFFFFFFFh. An aligned run never
+// has one: 2^32 is a multiple of every width.
+uint32_t dwBeforeStraddle(uint32_t dwAddress, uint32_t dwUnit, uint32_t dwAccess, uint32_t dwCount)
+{
+    if (dwAddress % dwAccess == 0)
+        return dwCount;
+    uint32_t dwFit = (0u - dwAddress) / dwUnit;
+    return dwFit < dwCount ? dwFit : dwCount;
+}
+
+inline uint32_t dwMin(uint32_t a, uint32_t b)
+{
+    return a < b ? a : b;
+}
+
+} // namespace
+
+// ---- single accesses ----
+
+uint8_t obj_FRM::bPeek(uint32_t dwAddress)
+{
+    vLoadGS0();
+    return bRead8(dwAddress);
+}
+
+uint16_t obj_FRM::wPeek(uint32_t dwAddress)
+{
+    vLoadGS0();
+    return wRead16(dwAddress);
+}
+
+uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
+{
+    vLoadGS0();
+    return dwRead32(dwAddress);
+}
+
+void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData)
+{
+    vLoadGS0();
+    vWrite8(dwAddress, bData);
+}
+
+void obj_FRM::PokeW(uint32_t dwAddress, uint16_t wData)
+{
+    vLoadGS0();
+    vWrite16(dwAddress, wData);
+}
+
+void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData)
+{
+    vLoadGS0();
+    vWrite32(dwAddress, dwData);
+}
+
+// ---- blocks: one asm loop each, one access per element, ascending, wrapping ----
+
+void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
+{
+    vLoadGS0();
+    if (dwSize == 0)
+        return;
+    uint8_t b;
+    __asm__ volatile("1:\n\t"
+                     "movb %%gs:(%[s]), %[b]\n\t"
+                     "movb %[b], %%gs:(%[t])\n\t"
+                     "incl %[s]\n\t"
+                     "incl %[t]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 1b"
+                     : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwSize), [b] "=&q"(b)
+                     :
+                     : "memory", "cc");
+}
+
+void obj_FRM::CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwMin(dwBeforeStraddle(dwSource, 4, 4, dwSize), dwBeforeStraddle(dwTarget, 4, 4, dwSize));
+        if (dwRun) {
+            dwSize -= dwRun;
+            uint32_t dw;
+            __asm__ volatile("1:\n\t"
+                             "movl %%gs:(%[s]), %[v]\n\t"
+                             "movl %[v], %%gs:(%[t])\n\t"
+                             "addl $4, %[s]\n\t"
+                             "addl $4, %[t]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b"
+                             : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwRun), [v] "=&r"(dw)
+                             :
+                             : "memory", "cc");
+        }
+        if (dwSize) {
+            vWrite32(dwTarget, dwRead32(dwSource));
+            dwSource += 4;
+            dwTarget += 4;
+            dwSize--;
+        }
+    }
+}
+
+void obj_FRM::FillB(uint32_t dwAddress, uint8_t bData, uint32_t dwSize)
+{
+    vLoadGS0();
+    if (dwSize == 0)
+        return;
+    __asm__ volatile("1:\n\t"
+                     "movb %[d], %%gs:(%[a])\n\t"
+                     "incl %[a]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 1b"
+                     : [a] "+r"(dwAddress), [n] "+r"(dwSize)
+                     : [d] "q"(bData)
+                     : "memory", "cc");
+}
+
+void obj_FRM::FillW(uint32_t dwAddress, uint16_t wData, uint32_t dwSize)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 2, 2, dwSize);
+        if (dwRun) {
+            dwSize -= dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movw %[d], %%gs:(%[a])\n\t"
+                             "addl $2, %[a]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b"
+                             : [a] "+r"(dwAddress), [n] "+r"(dwRun)
+                             : [d] "r"(wData)
+                             : "memory", "cc");
+        }
+        if (dwSize) {
+            vWrite16(dwAddress, wData);
+            dwAddress += 2;
+            dwSize--;
+        }
+    }
+}
+
+void obj_FRM::FillDW(uint32_t dwAddress, uint32_t dwData, uint32_t dwSize)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 4, 4, dwSize);
+        if (dwRun) {
+            dwSize -= dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movl %[d], %%gs:(%[a])\n\t"
+                             "addl $4, %[a]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b"
+                             : [a] "+r"(dwAddress), [n] "+r"(dwRun)
+                             : [d] "r"(dwData)
+                             : "memory", "cc");
+        }
+        if (dwSize) {
+            vWrite32(dwAddress, dwData);
+            dwAddress += 4;
+            dwSize--;
+        }
+    }
+}
+
+void obj_FRM::FillQW(uint32_t dwAddress, uint32_t dwData_lo, uint32_t dwData_hi, uint32_t dwSize)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 8, 4, dwSize);
+        if (dwRun) {
+            dwSize -= dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movl %[lo], %%gs:(%[a])\n\t"
+                             "movl %[hi], %%gs:4(%[a])\n\t"
+                             "addl $8, %[a]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b"
+                             : [a] "+r"(dwAddress), [n] "+r"(dwRun)
+                             : [lo] "r"(dwData_lo), [hi] "r"(dwData_hi)
+                             : "memory", "cc");
+        }
+        if (dwSize) {
+            vWrite32(dwAddress, dwData_lo);
+            vWrite32(dwAddress + 4, dwData_hi);
+            dwAddress += 8;
+            dwSize--;
+        }
+    }
+}
+
+// ---- compares: stop at the first difference; out-parameters only then ----
+
+Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
+                                 uint32_t *pdwPosition, uint8_t *pbSrcData, uint8_t *pbTarData)
+{
+    vLoadGS0();
+    if (dwSize == 0)
+        return TRUE;
+    uint8_t b;
+    __asm__ volatile("1:\n\t"
+                     "movb %%gs:(%[s]), %[b]\n\t"
+                     "cmpb %%gs:(%[t]), %[b]\n\t"
+                     "jne 2f\n\t"
+                     "incl %[s]\n\t"
+                     "incl %[t]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 1b\n"
+                     "2:"
+                     : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwSize), [b] "=&q"(b)
+                     :
+                     : "memory", "cc");
+    if (dwSize == 0)
+        return TRUE;
+    *pbSrcData = b;
+    *pbTarData = bRead8(dwTarget);  // the target byte read a second time
+    *pdwPosition = dwTarget;
+    return FALSE;
+}
+
+Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
+                                  uint32_t *pdwPosition, uint32_t *pdwSrcData, uint32_t *pdwTarData)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwMin(dwBeforeStraddle(dwSource, 4, 4, dwSize), dwBeforeStraddle(dwTarget, 4, 4, dwSize));
+        uint32_t dwSrc = 0, dwTar = 0;
+        if (dwRun) {
+            dwSize -= dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movl %%gs:(%[s]), %[v]\n\t"
+                             "movl %%gs:(%[t]), %[w]\n\t"
+                             "cmpl %[v], %[w]\n\t"
+                             "jne 2f\n\t"
+                             "addl $4, %[s]\n\t"
+                             "addl $4, %[t]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b\n"
+                             "2:"
+                             : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwRun), [v] "=&r"(dwSrc),
+                               [w] "=&r"(dwTar)
+                             :
+                             : "memory", "cc");
+        }
+        if (!dwRun && dwSize) {
+            dwSrc = dwRead32(dwSource);
+            dwTar = dwRead32(dwTarget);
+            dwRun = (dwSrc != dwTar);
+            if (!dwRun) {
+                dwSource += 4;
+                dwTarget += 4;
+                dwSize--;
+            }
+        }
+        if (dwRun) {
+            *pdwPosition = dwTarget;
+            *pdwSrcData = dwSrc;
+            *pdwTarData = dwTar;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern,
+                                   uint32_t *pdwPosition, uint8_t *pbSrcData)
+{
+    vLoadGS0();
+    if (dwSize == 0)
+        return TRUE;
+    uint8_t b;
+    __asm__ volatile("1:\n\t"
+                     "movb %%gs:(%[a]), %[b]\n\t"
+                     "cmpb %[b], %[p]\n\t"
+                     "jne 2f\n\t"
+                     "incl %[a]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 1b\n"
+                     "2:"
+                     : [a] "+r"(dwSource), [n] "+r"(dwSize), [b] "=&q"(b)
+                     : [p] "q"(bTestPattern)
+                     : "memory", "cc");
+    if (dwSize == 0)
+        return TRUE;
+    *pdwPosition = dwSource;
+    *pbSrcData = b;
+    return FALSE;
+}
+
+Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern,
+                                   uint32_t *pdwPosition, uint16_t *pwSrcData)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwSource, 2, 2, dwSize);
+        uint16_t w = 0;
+        if (dwRun) {
+            dwSize -= dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movw %%gs:(%[a]), %[w]\n\t"
+                             "cmpw %[w], %[p]\n\t"
+                             "jne 2f\n\t"
+                             "addl $2, %[a]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b\n"
+                             "2:"
+                             : [a] "+r"(dwSource), [n] "+r"(dwRun), [w] "=&r"(w)
+                             : [p] "r"(wTestPattern)
+                             : "memory", "cc");
+        }
+        if (!dwRun && dwSize) {
+            w = wRead16(dwSource);
+            dwRun = (w != wTestPattern);
+            if (!dwRun) {
+                dwSource += 2;
+                dwSize--;
+            }
+        }
+        if (dwRun) {
+            *pdwPosition = dwSource;
+            *pwSrcData = w;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern,
+                                    uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwSource, 4, 4, dwSize);
+        uint32_t dw = 0;
+        if (dwRun) {
+            dwSize -= dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movl %%gs:(%[a]), %[v]\n\t"
+                             "cmpl %[v], %[p]\n\t"
+                             "jne 2f\n\t"
+                             "addl $4, %[a]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b\n"
+                             "2:"
+                             : [a] "+r"(dwSource), [n] "+r"(dwRun), [v] "=&r"(dw)
+                             : [p] "r"(dwTestPattern)
+                             : "memory", "cc");
+        }
+        if (!dwRun && dwSize) {
+            dw = dwRead32(dwSource);
+            dwRun = (dw != dwTestPattern);
+            if (!dwRun) {
+                dwSource += 4;
+                dwSize--;
+            }
+        }
+        if (dwRun) {
+            *pdwPosition = dwSource;
+            *pdwSrcData = dw;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo,
+                                    uint32_t dwTestPattern_hi, uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    vLoadGS0();
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwSource, 8, 4, dwSize);
+        uint32_t dw = 0;
+        if (dwRun) {
+            dwSize -= dwRun;
+            // at a difference in the high half the address moves on to it
+            __asm__ volatile("1:\n\t"
+                             "movl %%gs:(%[a]), %[v]\n\t"
+                             "cmpl %[v], %[lo]\n\t"
+                             "jne 2f\n\t"
+                             "movl %%gs:4(%[a]), %[v]\n\t"
+                             "cmpl %[v], %[hi]\n\t"
+                             "jne 3f\n\t"
+                             "addl $8, %[a]\n\t"
+                             "decl %[n]\n\t"
+                             "jnz 1b\n\t"
+                             "jmp 2f\n"
+                             "3:\n\t"
+                             "addl $4, %[a]\n"
+                             "2:"
+                             : [a] "+r"(dwSource), [n] "+r"(dwRun), [v] "=&r"(dw)
+                             : [lo] "r"(dwTestPattern_lo), [hi] "r"(dwTestPattern_hi)
+                             : "memory", "cc");
+        }
+        if (!dwRun && dwSize) {
+            dw = dwRead32(dwSource);
+            if (dw != dwTestPattern_lo) {
+                dwRun = 1;
+            } else {
+                dw = dwRead32(dwSource + 4);
+                if (dw != dwTestPattern_hi) {
+                    dwSource += 4;
+                    dwRun = 1;
+                } else {
+                    dwSource += 8;
+                    dwSize--;
+                }
+            }
+        }
+        if (dwRun) {
+            *pdwPosition = dwSource;
+            *pdwSrcData = dw;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}

@@ -1,0 +1,197 @@
+// The DOS memory primitives' own asm (GS = 0, 32-bit offsets), run on the x86-64 host
+// over memory mapped at fixed addresses below 4 GB: element widths, out-parameters,
+// empty ranges, overlap and a run that ends at FFFFFFFFh.
+#if RZK_DOS_FRM_HOST
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <stdint.h>
+#include <string.h>
+
+#define obj_FRM obj_FRM_DOS
+#include "objfrm.h"
+#undef obj_FRM
+
+namespace {
+
+const uint32_t LOW = 0x40000000;        // an ordinary stretch of memory
+const uint32_t TOP = 0xFFFF0000;        // the last 64 KB below 4 GB
+const uint32_t SPAN = 0x10000;
+
+class DosPrimitives : public ::testing::Test {
+protected:
+    static bool blMap(uint32_t dwAt)
+    {
+        void *p = mmap((void *)(uintptr_t)dwAt, SPAN, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        return p == (void *)(uintptr_t)dwAt;
+    }
+    static void SetUpTestSuite()
+    {
+        blMapped = blMap(LOW) && blMap(TOP);
+    }
+    void SetUp() override
+    {
+        if (!blMapped)
+            GTEST_SKIP() << "cannot map memory below 4 GB here";
+        memset(pb(LOW), 0xEE, SPAN);
+        memset(pb(TOP), 0xEE, SPAN);
+    }
+    static uint8_t *pb(uint32_t dwAddress) { return (uint8_t *)(uintptr_t)dwAddress; }
+    static bool blMapped;
+    obj_FRM_DOS FRM;
+};
+bool DosPrimitives::blMapped;
+
+TEST_F(DosPrimitives, SingleAccessesAreLittleEndianAtAnyAlignment)
+{
+    const uint8_t abBytes[] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    memcpy(pb(LOW + 1), abBytes, sizeof abBytes);
+    EXPECT_EQ(FRM.bPeek(LOW + 2), 0x22);
+    EXPECT_EQ(FRM.wPeek(LOW + 1), 0x2211);
+    EXPECT_EQ(FRM.dwPeek(LOW + 3), 0x66554433u);
+    FRM.PokeW(LOW + 0x11, 0xA1B2);
+    FRM.PokeDW(LOW + 0x23, 0xC1D2E3F4);
+    FRM.PokeB(LOW + 0x30, 0x5A);
+    const uint8_t abW[] = {0xEE, 0xB2, 0xA1, 0xEE}, abDW[] = {0xEE, 0xF4, 0xE3, 0xD2, 0xC1, 0xEE};
+    EXPECT_EQ(memcmp(pb(LOW + 0x10), abW, sizeof abW), 0);
+    EXPECT_EQ(memcmp(pb(LOW + 0x22), abDW, sizeof abDW), 0);
+    EXPECT_EQ(pb(LOW + 0x30)[0], 0x5A);
+    FRM.PokeDW(0xFFFFFFFC, 0x01020304);
+    EXPECT_EQ(FRM.dwPeek(0xFFFFFFFC), 0x01020304u);
+    EXPECT_EQ(FRM.wPeek(0xFFFFFFFE), 0x0102);
+}
+
+TEST_F(DosPrimitives, FillsWriteExactlyTheirRange)
+{
+    // {width, offset, elements, one element as bytes in memory}
+    struct { int nWidth; uint32_t dwOffset, dwCount; uint8_t abUnit[8]; } astCase[] = {
+        {1, 0x101, 5, {0x5A}},
+        {2, 0x203, 3, {0xA5, 0x5A}},
+        {4, 0x301, 4, {0x3C, 0xC3, 0xA5, 0x5A}},
+        {8, 0x405, 2, {0x3C, 0xC3, 0xA5, 0x5A, 0x67, 0x45, 0x23, 0x01}},
+        {1, 0x500, 0, {}}, {2, 0x580, 0, {}}, {4, 0x600, 0, {}}, {8, 0x700, 0, {}},
+    };
+    for (auto &c : astCase) {
+        uint32_t a = LOW + c.dwOffset;
+        switch (c.nWidth) {
+        case 1: FRM.FillB(a, 0x5A, c.dwCount); break;
+        case 2: FRM.FillW(a, 0x5AA5, c.dwCount); break;
+        case 4: FRM.FillDW(a, 0x5AA5C33C, c.dwCount); break;
+        case 8: FRM.FillQW(a, 0x5AA5C33C, 0x01234567, c.dwCount); break;
+        }
+        uint32_t dwBytes = c.dwCount * c.nWidth;
+        EXPECT_EQ(pb(a)[-1], 0xEE) << "width " << c.nWidth << ": byte before";
+        for (uint32_t i = 0; i < dwBytes; i++)
+            ASSERT_EQ(pb(a)[i], c.abUnit[i % c.nWidth]) << "width " << c.nWidth << " byte " << i;
+        EXPECT_EQ(pb(a)[dwBytes], 0xEE) << "width " << c.nWidth << ": byte after";
+    }
+}
+
+TEST_F(DosPrimitives, CopiesGoUpwardsWithoutOverlapHandling)
+{
+    for (int i = 0; i < 8; i++)
+        pb(LOW)[i] = (uint8_t)(0x10 + i);
+    FRM.CopyBlockB(LOW, LOW + 1, 8);                // upwards overlap: the first byte repeats
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(pb(LOW)[i], 0x10) << i;
+    for (int i = 0; i < 8; i++)
+        pb(LOW + 0x100)[i] = (uint8_t)(0x20 + i);
+    FRM.CopyBlockB(LOW + 0x101, LOW + 0x100, 7);    // downwards overlap copies correctly
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(pb(LOW + 0x100)[i], 0x21 + i) << i;
+    for (int i = 0; i < 16; i++)
+        pb(LOW + 0x201)[i] = (uint8_t)(0x30 + i);
+    FRM.CopyBlockDW(LOW + 0x201, LOW + 0x302, 4);
+    EXPECT_EQ(memcmp(pb(LOW + 0x201), pb(LOW + 0x302), 16), 0);
+    EXPECT_EQ(pb(LOW + 0x302)[16], 0xEE);
+    FRM.CopyBlockB(LOW + 0x201, LOW + 0x400, 0);
+    FRM.CopyBlockDW(LOW + 0x201, LOW + 0x400, 0);
+    EXPECT_EQ(pb(LOW + 0x400)[0], 0xEE);
+}
+
+TEST_F(DosPrimitives, BlockComparesReportTheTargetAddressAndBothValues)
+{
+    for (int i = 0; i < 32; i++)
+        pb(LOW)[i] = pb(LOW + 0x101)[i] = (uint8_t)(i * 5);
+    uint32_t dwPos = 0x77, dwS = 0x77, dwT = 0x77;
+    uint8_t bS = 0x77, bT = 0x77;
+    EXPECT_EQ(FRM.blCompareBlockB(LOW, LOW + 0x101, 32, &dwPos, &bS, &bT), TRUE);
+    EXPECT_EQ(FRM.blCompareBlockDW(LOW, LOW + 0x101, 8, &dwPos, &dwS, &dwT), TRUE);
+    EXPECT_EQ(FRM.blCompareBlockB(LOW, LOW + 0x200, 0, &dwPos, &bS, &bT), TRUE);
+    EXPECT_TRUE(dwPos == 0x77 && dwS == 0x77 && dwT == 0x77 && bS == 0x77 && bT == 0x77);
+
+    pb(LOW + 0x101)[2] = 0xFF;
+    EXPECT_EQ(FRM.blCompareBlockB(LOW, LOW + 0x101, 32, &dwPos, &bS, &bT), FALSE);
+    EXPECT_EQ(dwPos, LOW + 0x103);
+    EXPECT_EQ(bS, 10);
+    EXPECT_EQ(bT, 0xFF);
+    pb(LOW + 0x101)[2] = 10;
+    pb(LOW + 0x101)[13] = 0;
+    EXPECT_EQ(FRM.blCompareBlockDW(LOW, LOW + 0x101, 8, &dwPos, &dwS, &dwT), FALSE);
+    EXPECT_EQ(dwPos, LOW + 0x101 + 12);
+    EXPECT_EQ(dwS, 0x4B46413Cu);
+    EXPECT_EQ(dwT, 0x4B46003Cu);
+}
+
+TEST_F(DosPrimitives, PatternComparesStopAtTheFirstDifference)
+{
+    // {width, elements, element that differs (-1: none)}
+    struct { int nWidth; uint32_t dwCount; int nDiff; } astCase[] = {
+        {1, 16, -1}, {1, 16, 0}, {1, 16, 15}, {2, 8, 1}, {2, 8, -1}, {4, 6, 5}, {4, 6, -1},
+        {8, 4, 2}, {8, 4, -1}, {1, 0, -1}, {2, 0, -1}, {4, 0, -1}, {8, 0, -1},
+    };
+    for (auto &c : astCase) {
+        uint32_t a = LOW + 0x1001;                  // odd: no access is aligned
+        FRM.FillQW(a, 0xA5A5A5A5, 0xA5A5A5A5, 16);
+        if (c.nDiff >= 0)
+            pb(a)[c.nDiff * c.nWidth + c.nWidth - 1] = 0x00;  // the element's top byte
+        uint32_t dwPos = 0x77, dwVal = 0x77;
+        uint16_t wVal = 0x77;
+        uint8_t bVal = 0x77;
+        Boolean blEqual = FALSE;
+        uint32_t dwGot = 0;
+        switch (c.nWidth) {
+        case 1: blEqual = FRM.blComparePatternB(a, c.dwCount, 0xA5, &dwPos, &bVal); dwGot = bVal; break;
+        case 2: blEqual = FRM.blComparePatternW(a, c.dwCount, 0xA5A5, &dwPos, &wVal); dwGot = wVal; break;
+        case 4: blEqual = FRM.blComparePatternDW(a, c.dwCount, 0xA5A5A5A5, &dwPos, &dwVal); dwGot = dwVal; break;
+        case 8:
+            blEqual = FRM.blComparePatternQW(a, c.dwCount, 0xA5A5A5A5, 0xA5A5A5A5, &dwPos, &dwVal);
+            dwGot = dwVal;
+            break;
+        }
+        if (c.nDiff < 0) {
+            EXPECT_EQ(blEqual, TRUE) << c.nWidth << "/" << c.dwCount;
+            EXPECT_EQ(dwPos, 0x77u);
+            EXPECT_EQ(dwGot, 0x77u);
+            continue;
+        }
+        EXPECT_EQ(blEqual, FALSE) << c.nWidth << "/" << c.nDiff;
+        // a quad word reports the double word that differs: its high half here
+        uint32_t dwWantPos = a + c.nDiff * c.nWidth + (c.nWidth == 8 ? 4 : 0);
+        uint32_t dwWantVal = c.nWidth == 1 ? 0x00 : c.nWidth == 2 ? 0x00A5 : 0x00A5A5A5;
+        EXPECT_EQ(dwPos, dwWantPos) << c.nWidth << "/" << c.nDiff;
+        EXPECT_EQ(dwGot, dwWantVal) << c.nWidth << "/" << c.nDiff;
+    }
+}
+
+TEST_F(DosPrimitives, RunsThatEndAtTheTopOfTheAddressSpace)
+{
+    FRM.FillDW(0xFFFFFFF0, 0xA5A5A5A5, 4);
+    FRM.FillW(0xFFFFFFE0, 0x1234, 8);
+    uint32_t dwPos = 0, dwVal = 0;
+    uint16_t wVal = 0;
+    EXPECT_EQ(FRM.blComparePatternDW(0xFFFFFFF0, 4, 0xA5A5A5A5, &dwPos, &dwVal), TRUE);
+    EXPECT_EQ(FRM.blComparePatternW(0xFFFFFFE0, 8, 0x1234, &dwPos, &wVal), TRUE);
+    FRM.PokeB(0xFFFFFFFF, 0);
+    EXPECT_EQ(FRM.blComparePatternDW(0xFFFFFFF0, 4, 0xA5A5A5A5, &dwPos, &dwVal), FALSE);
+    EXPECT_EQ(dwPos, 0xFFFFFFFCu);
+    EXPECT_EQ(dwVal, 0x00A5A5A5u);
+    FRM.CopyBlockB(0xFFFFFFE0, LOW, 32);
+    EXPECT_EQ(memcmp(pb(LOW), pb(0xFFFFFFE0), 32), 0);
+}
+
+} // namespace
+
+#endif
