@@ -658,12 +658,10 @@ uint32_t dwMemDMIFunc()
 // A line that is not a dump line (no address field ending in a colon), a line that ends
 // before its last data field and the rest of an overlong line never lead to a write.
 
-static const size_t DUMP_LINE_DATA_END = 59;    // offsets 0-58: the address and 16 fields
 
 static Boolean blDumpAddress(const char *szLine, size_t nLength)
 {
-    // A cut line is no dump line: which of its bytes the cut lost is not known.
-    if (nLength < DUMP_LINE_DATA_END || szLine[8] != ':')
+    if (nLength < 9 || szLine[8] != ':')
         return FALSE;
     int i = 0;
     while (i < 8 && szLine[i] == ' ')
@@ -709,6 +707,10 @@ Boolean blRestoreMemoryData(const char *filename)
         uint32_t dwAddress = pega.atoh(cAdd);
         for (uint32_t i = 0; i < 16; i++) {
             size_t nField = i < 8 ? 11 + 3 * i : 12 + 3 * i;
+            // A line cut short (trailing blanks taken off, a file cut off) keeps the
+            // fields it holds whole; nothing is taken from beyond its end.
+            if (nField + 2 > nLength)
+                break;
             char temp[5];
             temp[0] = gsFileData[nField];
             temp[1] = gsFileData[nField + 1];

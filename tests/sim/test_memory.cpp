@@ -528,11 +528,12 @@ INSTANTIATE_TEST_SUITE_P(Lines, Restore, ::testing::Values(
                 "  20 00:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE FF 00  \n"
                 "Read Add=1000 -> Data=00 \n",
                 {}, kOK, 0, {}},
-    // a line that ends before its last data field, alone or after a longer line whose
-    // fields are still in the buffer
-    RestoreCase{"short lines write nothing",
-                line_at("    2000") + "    3000:  AB\n" + "    4000:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE F\n",
-                {}, kOK, 0, {{0x2000, 0x200F}}},
+    // a line that ends before its last data field, after a longer line whose fields are
+    // still in the buffer: the fields it holds whole are written, nothing beyond its end
+    RestoreCase{"short lines write only the fields they hold",
+                line_at("    2000") + "    3000:  AB\n" + "    4000:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE F\n" +
+                "    5000:\n",
+                {}, kOK, 0, {{0x2000, 0x200F}, {0x3000, 0x3000}, {0x4000, 0x400D}}},
     // longer than a line can be: neither it nor its continuation is a dump line
     RestoreCase{"overlong line and its continuation", line_at("    2000").substr(0, 77) + std::string(22, ' ') +
                 line_at("    3000"), {}, kOK, 0, {}},
