@@ -14,3 +14,9 @@ printf '%s\n' "$out"
 for want in 'argv[2]=[b c]' 'failures=0' 'errorlevel 7'; do
   printf '%s\n' "$out" | grep -qxF "$want" || { echo "missing: $want"; exit 1; }
 done
+
+# Program order on the screen: stdout (a device here) and direct console writes.
+out=$("$runner" -m 64 --program "$com" "$@" -- order 2>&1 | tr -d '\r')
+rows=$(printf '%s\n' "$out" | grep '^|' | head -3 | sed 's/ *$//' | tr '\n' '/')
+[ "$rows" = "|first: standard output/|second: console/|third: standard output/" ] ||
+  { echo "screen order wrong: $rows"; exit 1; }

@@ -177,6 +177,13 @@ void vCheckDiskFull()
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && strcmp(argv[1], "order") == 0) {
+        // standard output on the console device must keep its place among direct writes
+        printf("first: standard output\n");
+        cprintf("second: console\n\r");
+        printf("third: standard output\n");
+        return 7;
+    }
     printf("argc=%d\n", argc);
     for (int i = 0; i < argc; i++)
         printf("argv[%d]=[%s]\n", i, argv[i]);
