@@ -30,26 +30,23 @@ void Memory::build(const Config &c)
     m_areas.push_back({{SCREEN_BASE, SCREEN_LAST}, RAM});
     for (const Range &r : c.holes) m_areas.push_back({r, HOLE});
 
-    m_pages.clear();
-    m_pages.resize(PAGE_COUNT);
+    // Only the pages that were given contents are emptied: machines are rebuilt often
+    // (in-process tests, fuzzing), and 4 GB of page slots are many.
+    if (m_pages.size() != PAGE_COUNT) m_pages.resize(PAGE_COUNT);
+    for (uint32_t p : m_touched) m_pages[p] = Page();
+    m_touched.clear();
     m_pageKind.assign(PAGE_COUNT, HOLE);
     // Pages no area reaches stay holes; a page is of one kind unless a boundary of some
-    // area falls inside it, then every access to it looks the areas up.
+    // area falls inside it, then every access to it looks the areas up. Painted in order,
+    // so a page wholly inside several areas gets the kind of the last one.
     for (const auto &area : m_areas) {
         uint32_t first = area.first.base >> PAGE_SHIFT, last = area.first.last >> PAGE_SHIFT;
-        for (uint32_t p = first;; ++p) {
-            uint32_t lo = p << PAGE_SHIFT, hi = lo + (PAGE_SIZE - 1);
-            bool same = true;
-            for (const auto &other : m_areas) {
-                const Range &r = other.first;
-                if ((r.base > lo && r.base <= hi) || (r.last >= lo && r.last < hi)) {
-                    same = false;
-                    break;
-                }
-            }
-            m_pageKind[p] = same ? kind_slow(lo) : MIXED;
-            if (p == last) break;
-        }
+        std::memset(&m_pageKind[first], area.second, last - first + 1);
+    }
+    for (const auto &area : m_areas) {
+        const Range &r = area.first;
+        if (r.base & (PAGE_SIZE - 1)) m_pageKind[r.base >> PAGE_SHIFT] = MIXED;
+        if ((r.last & (PAGE_SIZE - 1)) != PAGE_SIZE - 1) m_pageKind[r.last >> PAGE_SHIFT] = MIXED;
     }
 
     m_faults = c.faults;
@@ -97,6 +94,7 @@ Memory::Page &Memory::page_for_write(uint32_t a)
 {
     Page &pg = m_pages[a >> PAGE_SHIFT];
     if (!pg.data) {
+        m_touched.push_back(a >> PAGE_SHIFT);
         pg.data.reset(new uint8_t[PAGE_SIZE]);
         uint32_t lo = a & ~(PAGE_SIZE - 1);
         for (uint32_t i = 0; i < PAGE_SIZE; ++i) pg.data[i] = generated(lo + i);
@@ -188,8 +186,8 @@ void Memory::write32(uint32_t a, uint32_t v)
 
 void Memory::baseline()
 {
-    for (Page &pg : m_pages) {
-        if (!pg.data) continue;
+    for (uint32_t p : m_touched) {
+        Page &pg = m_pages[p];
         pg.initial.reset(new uint8_t[PAGE_SIZE]);
         std::memcpy(pg.initial.get(), pg.data.get(), PAGE_SIZE);
     }
@@ -203,9 +201,10 @@ std::vector<Range> Memory::changed(const std::vector<Range> &exclude) const
             if (a >= r.base && a <= r.last) return true;
         return false;
     };
-    for (uint32_t p = 0; p < PAGE_COUNT; ++p) {
+    std::vector<uint32_t> pages = m_touched;
+    std::sort(pages.begin(), pages.end());
+    for (uint32_t p : pages) {
         const Page &pg = m_pages[p];
-        if (!pg.data) continue;
         uint32_t lo = p << PAGE_SHIFT;
         for (uint32_t i = 0; i < PAGE_SIZE; ++i) {
             uint32_t a = lo + i;

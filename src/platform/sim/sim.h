@@ -152,6 +152,7 @@ private:
     std::vector<uint8_t> m_pageKind;
     std::vector<uint8_t> m_pageFaulty;
     std::vector<Page> m_pages;
+    std::vector<uint32_t> m_touched;                // pages with contents, so a reset is cheap
     std::vector<Fault> m_faults;
     bool m_random = false;
     uint32_t m_seed = 0;
