@@ -9,6 +9,7 @@
 
 #include "function/function.h"
 #include "objfrm.h"
+#include "platform/cpu.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
 #include "work.h"
@@ -236,7 +237,10 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     long double ldPercent;
 
     gblCompareSize = TRUE;
-    if (szPercent != 0 && szPercent[0] != '-' && szPercent[0] != '/')
+    // The percentage is the program's one floating-point computation: a 386 or 486SX
+    // without a coprocessor would trap on it, so there the comparison cannot be made.
+    Boolean blFPU = blHasFPU() ? TRUE : FALSE;
+    if (blFPU && szPercent != 0 && szPercent[0] != '-' && szPercent[0] != '/')
         fComparePercent = (float)atof(szPercent);
 
     printf("Type17:\n");
@@ -261,6 +265,10 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     } else {
         dwMaxSizeValue = dwMemorySize_KB_Tpye19;
         dwSizeDiff = dwMemorySize_KB_Tpye19 - dwMemorySize_KB_Tpye17;
+    }
+    if (!blFPU) {
+        printf("\n\n  No math coprocessor: the sizes cannot be compared\n");
+        End(nErrorLevel);
     }
     // Both totals missing: nothing agrees with nothing, and 0/0 must not reach the FPU.
     if (dwMaxSizeValue == 0)

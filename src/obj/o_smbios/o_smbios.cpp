@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "platform/farmem.h"
+#include "platform/pnp.h"
 
 enum : uint32_t {
     BIOS_ROM_START = 0xF0000,
@@ -141,4 +142,141 @@ void obj_SmBIOS::vReachTable(uint32_t dwAddress, uint32_t dwLength)
         pDMI = dwAddress;               // read in place, in the BIOS area
     }
     dwDMILength = dwLength;
+}
+
+// ---------------------------------------------------------------------------------
+// The PnP BIOS SMBIOS functions. Nothing in the program calls them; they are kept for
+// tools built on this class. A BIOS without a valid "$PnP" structure is never called:
+// its entry point would be whatever the ROM held.
+
+enum : uint16_t {
+    PNP_GET_SMBIOS_INFO = 0x50,
+    PNP_GET_SMBIOS_STRUCTURE = 0x51,
+    PNP_SET_SMBIOS_STRUCTURE = 0x52,
+    DMI_ADD_STRUCTURE = 0x03,
+    DMI_DELETE_STRUCTURE = 0x04,
+    DMI_CONTROL_SET = 0x01,            // 52h control: do it (0 only checks the request)
+    // Return codes of our own, above the BIOS's 8-bit ones.
+    PNP_NO_BIOS = 0x0100,               // no valid PnP installation structure
+    PNP_NO_BUFFER = 0x0101,             // the far heap had no room for the buffers
+    PNP_DATA_TOO_LONG = 0x0102,         // more structure data than the request buffer holds
+    DMI_HEADER_SIZE = 16,
+    DMI_DATA_MAX = 0x1000,
+    DMI_STRUCTURE_MAX = 0x400,          // when the BIOS gives no largest structure size
+};
+
+static void vPushFar(uint16_t *pwArgs, uint16_t &n, uint32_t fpPointer)
+{
+    pwArgs[n++] = (uint16_t)fpPointer;          // offset at the lower address
+    pwArgs[n++] = (uint16_t)(fpPointer >> 16);
+}
+
+uint16_t obj_SmBIOS::wGetSMBIOSInfo()
+{
+    uint16_t awArgs[12], n = 0;
+
+    if (!blPnPInstall)
+        return wRC = (int16_t)PNP_NO_BIOS;
+    awArgs[n++] = PNP_GET_SMBIOS_INFO;
+    vPushFar(awArgs, n, fpFarPointer(&dmiBIOSRevision));
+    vPushFar(awArgs, n, fpFarPointer(&NumStructures));
+    vPushFar(awArgs, n, fpFarPointer(&StrucMaxSize));
+    vPushFar(awArgs, n, fpFarPointer(&dmiStorageBase));
+    vPushFar(awArgs, n, fpFarPointer(&dmiStorageSize));
+    awArgs[n++] = BIOSSelector;
+    wRC = (int16_t)wPnPCall(fpEntryPoint, awArgs, n);
+    if (dmiStorageBase != 0)
+        dmiSelector = (uint16_t)(dmiStorageBase >> 4);
+    return (uint16_t)wRC;
+}
+
+uint16_t obj_SmBIOS::wGetSMBIOSStruc(uint16_t wStrucNum, unsigned char *dmiStrucBuffer)
+{
+    uint16_t awArgs[8], n = 0;
+
+    if (wGetSMBIOSInfo() != 0)
+        return (uint16_t)wRC;
+    StrucNum = wStrucNum;
+    awArgs[n++] = PNP_GET_SMBIOS_STRUCTURE;
+    vPushFar(awArgs, n, fpFarPointer(&StrucNum));
+    vPushFar(awArgs, n, fpFarPointer(dmiStrucBuffer));
+    awArgs[n++] = dmiSelector;
+    awArgs[n++] = BIOSSelector;
+    wRC = (int16_t)wPnPCall(fpEntryPoint, awArgs, n);
+    if (wRC == 0) {
+        bStrucType = dmiStrucBuffer[0];
+        bStrucLength = dmiStrucBuffer[1];
+        wStrucHandle = (uint16_t)(dmiStrucBuffer[2] | (dmiStrucBuffer[3] << 8));
+    }
+    return (uint16_t)wRC;
+}
+
+// 52h: the structure is fetched first (its header names it in the request), then the
+// request, its header and the structure data behind it, goes to the BIOS from the far
+// heap, with a work buffer of the BIOS's storage size.
+uint16_t obj_SmBIOS::wChangeStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf, uint8_t bCommand)
+{
+    uint16_t awArgs[9], n = 0;
+
+    if (!blPnPInstall)
+        return (uint16_t)(wRC = (int16_t)PNP_NO_BIOS);
+    if (DMIDataBuf->wDataLength > DMI_DATA_MAX)
+        return (uint16_t)(wRC = (int16_t)PNP_DATA_TOO_LONG);
+    if (wGetSMBIOSInfo() != 0)
+        return (uint16_t)wRC;
+    if (cDMIDataBuffer == 0)
+        cDMIDataBuffer = farmalloc(StrucMaxSize ? StrucMaxSize : (uint32_t)DMI_STRUCTURE_MAX);
+    if (p == 0)
+        p = farmalloc(DMI_HEADER_SIZE + DMI_DATA_MAX);
+    if (cDMIWorkBuffer == 0)
+        cDMIWorkBuffer = farmalloc(dmiStorageSize ? dmiStorageSize : (uint32_t)DMI_STRUCTURE_MAX);
+    if (cDMIDataBuffer == 0 || p == 0 || cDMIWorkBuffer == 0)
+        return (uint16_t)(wRC = (int16_t)PNP_NO_BUFFER);
+
+    uint8_t abStructure[4] = { 0, 0, 0, 0 };
+    StrucNum = wStructureNum;
+    awArgs[n++] = PNP_GET_SMBIOS_STRUCTURE;
+    vPushFar(awArgs, n, fpFarPointer(&StrucNum));
+    vPushFar(awArgs, n, cDMIDataBuffer << 12);  // the block's segment, offset 0
+    awArgs[n++] = dmiSelector;
+    awArgs[n++] = BIOSSelector;
+    wRC = (int16_t)wPnPCall(fpEntryPoint, awArgs, n);
+    if (wRC != 0)
+        return (uint16_t)wRC;
+    movedata((uint16_t)(cDMIDataBuffer >> 4), 0, (uint16_t)(fpFarPointer(abStructure) >> 16),
+             (uint16_t)fpFarPointer(abStructure), sizeof(abStructure));
+
+    DMIDataBuffer stRequest = *DMIDataBuf;
+    stRequest.bCommand = bCommand;
+    memcpy(&stRequest.dwStructureHeader, abStructure, sizeof(abStructure));
+    uint32_t fpRequest = fpFarPointer(&stRequest);
+    movedata((uint16_t)(fpRequest >> 16), (uint16_t)fpRequest, (uint16_t)(p >> 4), 0, DMI_HEADER_SIZE);
+    if (stRequest.wDataLength != 0)
+        movedata((uint16_t)(stRequest.StructureData >> 16), (uint16_t)stRequest.StructureData,
+                 (uint16_t)(p >> 4), DMI_HEADER_SIZE, stRequest.wDataLength);
+
+    n = 0;
+    awArgs[n++] = PNP_SET_SMBIOS_STRUCTURE;
+    vPushFar(awArgs, n, p << 12);
+    vPushFar(awArgs, n, cDMIWorkBuffer << 12);
+    awArgs[n++] = DMI_CONTROL_SET;
+    awArgs[n++] = dmiSelector;
+    awArgs[n++] = BIOSSelector;
+    wRC = (int16_t)wPnPCall(fpEntryPoint, awArgs, n);
+    return (uint16_t)wRC;
+}
+
+uint16_t obj_SmBIOS::wSetSMBIOSStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf)
+{
+    return wChangeStruc(wStructureNum, DMIDataBuf, DMIDataBuf->bCommand);
+}
+
+uint16_t obj_SmBIOS::wDelSMBIOSStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf)
+{
+    return wChangeStruc(wStructureNum, DMIDataBuf, DMI_DELETE_STRUCTURE);
+}
+
+uint16_t obj_SmBIOS::wAddSMBIOSStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf)
+{
+    return wChangeStruc(wStructureNum, DMIDataBuf, DMI_ADD_STRUCTURE);
 }

@@ -108,7 +108,16 @@ public:
     Boolean blPnPEntryInstall() { return blPnPInstall; }
     Boolean blSMEntryInstall() { return blSMInstall; }
 
+    // The PnP BIOS SMBIOS functions 50h (information), 51h (get a structure) and 52h
+    // (set, delete or add a structure); each returns the PnP BIOS return code.
+    uint16_t wGetSMBIOSInfo();
+    uint16_t wGetSMBIOSStruc(uint16_t wStrucNum, unsigned char *dmiStrucBuffer);
+    uint16_t wSetSMBIOSStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf);
+    uint16_t wDelSMBIOSStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf);
+    uint16_t wAddSMBIOSStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf);
+
 private:
+    uint16_t wChangeStruc(uint16_t wStructureNum, DMIDataBuffer *DMIDataBuf, uint8_t bCommand);
     Boolean blSumIsZero(uint32_t dwAddress, uint32_t dwLength);
     Boolean blAnchorAt(uint32_t dwAddress, const char *szAnchor);
     Boolean blTakeSM(uint32_t dwAddress);
