@@ -177,22 +177,30 @@ static Boolean blSpace(char c)
     return (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') ? TRUE : FALSE;
 }
 
+// What both number conversions accept before the digits: white space and one sign.
+static const char *szSkipBlanksAndSign(const char *s, Boolean *pblNegative)
+{
+    *pblNegative = FALSE;
+    while (blSpace(*s))
+        s++;
+    if (*s == '+' || *s == '-') {
+        *pblNegative = (*s == '-') ? TRUE : FALSE;
+        s++;
+    }
+    return s;
+}
+
 // The "%lX" input conversion: white space, an optional sign, an optional 0x or 0X, hex
 // digits up to the first other character. A longer number keeps its low 32 bits; a minus
 // sign negates modulo 2^32; text without a hexadecimal number gives 0.
 uint32_t obj_Function::atoh(const char *s)
 {
     uint32_t dwValue = 0;
-    Boolean blNegative = FALSE;
+    Boolean blNegative;
 
     if (s == 0)
         return 0;
-    while (blSpace(*s))
-        s++;
-    if (*s == '+' || *s == '-') {
-        blNegative = (*s == '-') ? TRUE : FALSE;
-        s++;
-    }
+    s = szSkipBlanksAndSign(s, &blNegative);
     if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X') && nHexDigit(s[2]) >= 0)
         s += 2;
     for (int nDigit; (nDigit = nHexDigit(*s)) >= 0; s++)
@@ -215,16 +223,11 @@ void obj_Function::DisplayBigWord(int x, int y, int n)
 int32_t lAtol(const char *s)
 {
     uint32_t dwValue = 0;
-    Boolean blNegative = FALSE;
+    Boolean blNegative;
 
     if (s == 0)
         return 0;
-    while (blSpace(*s))
-        s++;
-    if (*s == '+' || *s == '-') {
-        blNegative = (*s == '-') ? TRUE : FALSE;
-        s++;
-    }
+    s = szSkipBlanksAndSign(s, &blNegative);
     for (; *s >= '0' && *s <= '9'; s++)
         dwValue = dwValue * 10u + (uint32_t)(*s - '0');
     return (int32_t)(blNegative ? 0u - dwValue : dwValue);

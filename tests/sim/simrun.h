@@ -38,8 +38,24 @@ struct SimResult {
     const std::string &row(int y) const { return screen.at(y - 1); }    // 1-based
     uint8_t ch(int x, int y) const { return static_cast<uint8_t>(chars.at((y - 1) * 80 + x - 1)); }
     uint8_t attr(int x, int y) const { return static_cast<uint8_t>(attrs.at((y - 1) * 80 + x - 1)); }
+    // Cells x1..x2 of row y as text, one CP437 code a cell (1-based).
+    std::string text(int x1, int x2, int y) const
+    {
+        std::string s;
+        for (int x = x1; x <= x2; x++)
+            s += static_cast<char>(ch(x, y));
+        return s;
+    }
 };
 
 SimResult run_sim(const SimMachine &m, const std::vector<std::string> &args);
+
+// The text without its trailing blanks.
+inline std::string trimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
 
 #endif

@@ -35,11 +35,6 @@ std::vector<std::string> lines(const std::string &text)
     return out;
 }
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 // Cells x to x + n - 1 of row y, one CP437 code each.
 std::string cells(const SimResult &r, int x, size_t n, int y)

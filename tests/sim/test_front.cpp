@@ -21,20 +21,7 @@ SimResult run(const std::vector<std::string> &args, std::vector<std::string> set
 }
 
 // Cells x1..x2 of row y as text (CP437 codes, one byte per cell).
-std::string cells(const SimResult &r, int x1, int x2, int y)
-{
-    std::string s;
-    for (int x = x1; x <= x2; x++)
-        s += static_cast<char>(r.ch(x, y));
-    return s;
-}
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 const char *const kUsageRows[] = {
     // rows 4 to 22: the left window (columns 1-39), "|", the right window (41-80)
@@ -63,36 +50,36 @@ TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)
 {
     SimResult r = run({});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(cells(r, 33, 46, 1), "Memory Utility");
+    EXPECT_EQ(r.text(33, 46, 1), "Memory Utility");
     EXPECT_EQ(r.attr(33, 1), 7);
-    EXPECT_EQ(cells(r, 70, 80, 2), "Diagnostics");
+    EXPECT_EQ(r.text(70, 80, 2), "Diagnostics");
     EXPECT_EQ(r.attr(70, 2), 8);
     EXPECT_EQ(r.attr(80, 2), 8);
-    std::string rights = trimmed(cells(r, 1, 69, 2));
+    std::string rights = trimmed(r.text(1, 69, 2));
     size_t first = rights.find_first_not_of(' ');
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(rights.size() - first, 52u);              // one centred line of 52 characters
     EXPECT_EQ(first, (80 - 52) / 2 - 1);
     EXPECT_NE(rights.find("2010-08-31"), std::string::npos);
     EXPECT_NE(rights.find("1.04"), std::string::npos);
-    EXPECT_EQ(cells(r, 1, 80, 3), std::string(80, '='));
+    EXPECT_EQ(r.text(1, 80, 3), std::string(80, '='));
 
     for (int y = 4; y <= 22; y++) {
         SCOPED_TRACE(y);
-        EXPECT_EQ(trimmed(cells(r, 1, 80, y)), kUsageRows[y - 4]);
+        EXPECT_EQ(trimmed(r.text(1, 80, y)), kUsageRows[y - 4]);
         EXPECT_EQ(r.ch(40, y), '|');
         EXPECT_EQ(r.attr(40, y), 8);
         EXPECT_EQ(r.attr(1, y), y == 6 ? 8 : 7);          // the rule line is dark grey
         EXPECT_EQ(r.attr(41, y), 7);
     }
-    EXPECT_EQ(cells(r, 1, 39, 23), std::string(39, '-'));
+    EXPECT_EQ(r.text(1, 39, 23), std::string(39, '-'));
     EXPECT_EQ(r.ch(40, 23), 0xC1);
-    EXPECT_EQ(cells(r, 41, 80, 23), std::string(40, '-'));
+    EXPECT_EQ(r.text(41, 80, 23), std::string(40, '-'));
     EXPECT_EQ(r.attr(1, 23), 8);
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 24)), "");
-    EXPECT_EQ(cells(r, 33, 46, 25), "Return_Code=-1");
+    EXPECT_EQ(trimmed(r.text(1, 80, 24)), "");
+    EXPECT_EQ(r.text(33, 46, 25), "Return_Code=-1");
     EXPECT_EQ(r.attr(33, 25), 8);
-    EXPECT_EQ(trimmed(cells(r, 1, 32, 25)), "");
+    EXPECT_EQ(trimmed(r.text(1, 32, 25)), "");
     EXPECT_EQ(r.cursor_x, 1);
     EXPECT_EQ(r.cursor_y, 23);
     EXPECT_EQ(r.cursor_start, 14);                      // the cursor is on again at exit
@@ -103,7 +90,7 @@ TEST(Front, ReturnCodeZeroStartsInColumn33)
 {
     SimResult r = run({"/RB", "1000", "-cd", "0"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(cells(r, 33, 45, 25), "Return_Code=0");
+    EXPECT_EQ(r.text(33, 45, 25), "Return_Code=0");
     EXPECT_EQ(r.ch(46, 25), ' ');
 }
 
@@ -115,10 +102,10 @@ TEST(Front, NoLogoLeavesTitleRowsAndBottomRowAlone)
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.ch(1, 1), 'A');
     EXPECT_EQ(r.ch(2, 1), 'A');
-    EXPECT_EQ(trimmed(cells(r, 3, 80, 1)), "");
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 25)), "");
-    EXPECT_EQ(cells(r, 1, 80, 3), std::string(80, '='));
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), kUsageRows[0]);
+    EXPECT_EQ(trimmed(r.text(3, 80, 1)), "");
+    EXPECT_EQ(trimmed(r.text(1, 80, 25)), "");
+    EXPECT_EQ(r.text(1, 80, 3), std::string(80, '='));
+    EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]);
     EXPECT_EQ(r.ch(40, 23), 0xC1);
 }
 
@@ -200,10 +187,10 @@ TEST(Front, HelpSwitchShowsUsageWithoutCommand)
     for (const char *help : {"?", "/?", "/h", "/help", "/H"}) {
         SimResult r = run({help});
         EXPECT_EQ(r.status, 255) << help;
-        EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), kUsageRows[0]) << help;
+        EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]) << help;
     }
     SimResult r = run({"-h"});                          // "-h" is the search option
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), kUsageRows[0]);
+    EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]);
 }
 
 TEST(Front, SizeMethodOptionsLastOneWins)
@@ -256,7 +243,7 @@ TEST(Front, ProtectedModeStillShowsHelp)
 {
     SimResult r = run({"/?"}, {"protected=yes"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), kUsageRows[0]);
+    EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]);
 }
 
 TEST(Front, MissingKeyboardControllerDoesNotHang)

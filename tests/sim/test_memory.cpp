@@ -35,20 +35,7 @@ std::string hex_of(const std::string &b)
     return s;
 }
 
-std::string cells(const SimResult &r, int x1, int x2, int y)
-{
-    std::string s;
-    for (int x = x1; x <= x2; x++)
-        s += static_cast<char>(r.ch(x, y));
-    return s;
-}
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 // Runs the program and reads back the memory the case names (through the machine's own
 // view: no faults, no aliasing).
@@ -269,11 +256,11 @@ TEST(Dump, RangeOnTheScreenPutsTheSeparatorOverTheSpace)
     SimResult r = run({"/DD", "1003", "1011"}, {kDumpBytes});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, kDumpFile);    // standard output itself holds the file layout
-    EXPECT_EQ(cells(r, 1, 80, 4),
+    EXPECT_EQ(r.text(1, 80, 4),
               "    1000:           41 42 43 7F 80-1F 20 61 62 63 00 FF 30     ABC\x7F   abc  0    ");
-    EXPECT_EQ(cells(r, 1, 80, 5),
+    EXPECT_EQ(r.text(1, 80, 5),
               "    1010:  31 32                  -                         12                  ");
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 6)), "");
+    EXPECT_EQ(trimmed(r.text(1, 80, 6)), "");
     EXPECT_EQ(r.memlog, Ranges{});
     EXPECT_EQ(r.files.count("DD.bin"), 0u);     // no "-bin": no file
 }
@@ -284,7 +271,7 @@ TEST(Dump, RangeRedirectedIs77Columns)
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, kDumpFile);
     EXPECT_EQ(r.out.find('\n'), 77u);
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), "");     // nothing of the dump on the screen
+    EXPECT_EQ(trimmed(r.text(1, 80, 4)), "");     // nothing of the dump on the screen
 }
 
 struct BinCase {
@@ -308,7 +295,7 @@ TEST_P(DumpBin, HoldsExactlyTheBytes)
     SimResult r = run(c.args, {kDumpBytes, "redirected=yes"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, kDumpFile);
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), c.console);
+    EXPECT_EQ(trimmed(r.text(1, 80, 4)), c.console);
     if (c.file == nullptr) {
         EXPECT_EQ(r.files.size(), 0u);
     } else {
@@ -394,9 +381,9 @@ TEST(Dump, PageWrapsPastTheTop)
 TEST(Dump, PageOnTheScreenIs76Columns)
 {
     SimResult r = run({"/d", "1000"}, {"preset=1000=41", "keys=esc"});
-    EXPECT_EQ(cells(r, 1, 80, 4),
+    EXPECT_EQ(r.text(1, 80, 4),
               "    1000:  41 00 00 00 00 00 00 00-00 00 00 00 00 00 00 00  A                   ");
-    EXPECT_EQ(cells(r, 1, 9, 11), "    1070:");
+    EXPECT_EQ(r.text(1, 9, 11), "    1070:");
 }
 
 // ---------------------------------------------------------------------------------

@@ -29,20 +29,7 @@ SimResult run(const std::vector<std::string> &args, std::vector<std::string> set
     return r;
 }
 
-std::string cells(const SimResult &r, int x1, int x2, int y)
-{
-    std::string s;
-    for (int x = x1; x <= x2; x++)
-        s += static_cast<char>(r.ch(x, y));
-    return s;
-}
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
 
 std::string hex_of(const std::string &b)
 {
@@ -78,11 +65,11 @@ TEST_P(Search, ScreenRowsAndErrorlevel)
     const SearchCase &c = GetParam();
     SimResult r = run(c.args, c.machine);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(trimmed(cells(r, 1, 44, 4)), c.header);
-    EXPECT_EQ(trimmed(cells(r, 45, 80, 4)), c.current);
+    EXPECT_EQ(trimmed(r.text(1, 44, 4)), c.header);
+    EXPECT_EQ(trimmed(r.text(45, 80, 4)), c.current);
     for (size_t i = 0; i < c.found.size(); i++)
-        EXPECT_EQ(trimmed(cells(r, 1, 80, 5 + static_cast<int>(i))), c.found[i]) << "row " << 5 + i;
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 5 + static_cast<int>(c.found.size()))), "");
+        EXPECT_EQ(trimmed(r.text(1, 80, 5 + static_cast<int>(i))), c.found[i]) << "row " << 5 + i;
+    EXPECT_EQ(trimmed(r.text(1, 80, 5 + static_cast<int>(c.found.size()))), "");
     EXPECT_EQ(r.out, "");           // all of it is console output
     EXPECT_EQ(r.memlog, Ranges{});
 }
@@ -181,7 +168,7 @@ TEST(Search, RefusedPatternsReadNothing)
         SCOPED_TRACE(c.args[3].size());
         SimResult r = run(c.args, {"preset=1000=41"});
         EXPECT_EQ(r.status, 255);
-        EXPECT_EQ(trimmed(cells(r, 1, 80, 4)), c.row4);
+        EXPECT_EQ(trimmed(r.text(1, 80, 4)), c.row4);
         EXPECT_EQ(r.stats["reads8"], reads);
         EXPECT_EQ(r.memlog, Ranges{});
     }
@@ -201,7 +188,7 @@ TEST(Search, TooFewValuesShowTheUsageText)
 {
     SimResult r = run({"/T", "1000", "2000"}, {});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(cells(r, 1, 5, 4), "-nl: ");
+    EXPECT_EQ(r.text(1, 5, 4), "-nl: ");
     EXPECT_EQ(r.stats["reads8"], start_up_reads());
 }
 
@@ -228,9 +215,9 @@ std::string log_of(const std::string &failure, const char *passes, const char *e
 
 void expect_screen(const SimResult &r, const char *end = kTime)
 {
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 5)), std::string("    Start Time: ") + kTime);
-    EXPECT_EQ(cells(r, 1, 29, 6), "    Aging Address: 00200000  ");
-    EXPECT_EQ(trimmed(cells(r, 1, 80, 7)), std::string("    End Time: ") + end);
+    EXPECT_EQ(trimmed(r.text(1, 80, 5)), std::string("    Start Time: ") + kTime);
+    EXPECT_EQ(r.text(1, 29, 6), "    Aging Address: 00200000  ");
+    EXPECT_EQ(trimmed(r.text(1, 80, 7)), std::string("    End Time: ") + end);
 }
 
 TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
@@ -245,7 +232,7 @@ TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
     EXPECT_EQ(r.memlog, Ranges{});
     expect_screen(r);
     // the last pass: the value written and the same value read back
-    std::string pass = cells(r, 30, 69, 6);
+    std::string pass = r.text(30, 69, 6);
     EXPECT_EQ(pass.substr(0, 12), "Write Data: ");
     EXPECT_EQ(pass.substr(20, 12), " Read Data: ");
     EXPECT_EQ(pass.substr(12, 8), pass.substr(32, 8));
@@ -258,7 +245,7 @@ TEST(Aging, KeyWaitingAtTheStartMakesNoPass)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0FFFFFFFF"));
     EXPECT_EQ(r.stats["writes32"], 1u);                 // only the value put back
-    EXPECT_EQ(trimmed(cells(r, 28, 80, 6)), "");
+    EXPECT_EQ(trimmed(r.text(28, 80, 6)), "");
     EXPECT_EQ(r.memlog, Ranges{});
     expect_screen(r);
 }
@@ -284,7 +271,7 @@ void expect_first_pass_fails(const SimResult &r, uint32_t dwAddr, uint32_t dwXor
     EXPECT_EQ(log, want);
     char shown[48];
     snprintf(shown, sizeof shown, "Write Data: %08X Read Data: %08X", w, rd);
-    EXPECT_EQ(cells(r, 30, 69, 6), shown);
+    EXPECT_EQ(r.text(30, 69, 6), shown);
     EXPECT_EQ(r.stats.at("writes32"), 2u);              // one pass and the value put back
 }
 

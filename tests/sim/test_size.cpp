@@ -31,11 +31,6 @@ std::vector<std::string> lines(const std::string &text)
     return out;
 }
 
-std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
 
 std::string data(const char *name) { return std::string(RZK_SIM_DATA_DIR) + "/" + name; }
 
