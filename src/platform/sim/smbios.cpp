@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -33,7 +35,9 @@ void Machine::place_smbios(const std::vector<uint8_t> &file)
         table_offset = get32(&ep[0x10]) | uint64_t(get32(&ep[0x14])) << 32;
     } else if (memcmp(file.data(), "_SM_", 4) == 0) {   // 2.x: _SM_ with _DMI_ inside
         size_t len = file[5] >= 0x1E && file[5] <= 0x20 ? file[5] : 0x1F;
-        ep.assign(file.begin(), file.begin() + len);
+        // A length of 1Eh (SMBIOS 2.1 firmware) still comes with all 31 bytes: the
+        // intermediate area runs to offset 1Eh whatever the length says.
+        ep.assign(file.begin(), file.begin() + std::max<size_t>(len, 0x1F));
         table_offset = get32(&ep[0x18]);
     } else {                                            // legacy _DMI_ alone
         ep.assign(file.begin(), file.begin() + 15);
@@ -59,7 +63,7 @@ void Machine::place_smbios(const std::vector<uint8_t> &file)
     } else if (memcmp(ep.data(), "_SM_", 4) == 0) {
         put32(&ep[0x18], at);
         fix_checksum(&ep[0x10], 15, 5);                 // intermediate, over _DMI_ .. BCD rev
-        fix_checksum(ep.data(), ep.size(), 4);
+        fix_checksum(ep.data(), file[5] == 0x1E ? 0x1E : ep.size(), 4);
     } else {
         put32(&ep[8], at);
         fix_checksum(ep.data(), ep.size(), 5);
