@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# run.sh - builds RZ-K.COM, the reference loops (REF.COM) and the benchmark driver, then
+# prints the benchmark table: guest instructions per element under QEMU's icount, the
+# ratio to the reference loop, KVM speeds where /dev/kvm works, size and memory.
+#
+#   bench/run.sh [--quick] [--no-kvm] [--no-sim] [-- driver options]
+#
+# --quick: small sizes and one boot per job, a few seconds (tools/test-all runs it so
+# the benchmarks do not rot). It fails only on a broken benchmark, never on a time.
+# RZK_BUILD_DIR names the build folder (default build/).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${RZK_BUILD_DIR:-$root/build}"
+quick=0
+sim=1
+driver_args=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --quick) quick=1; driver_args+=(--quick --repeat 1 --no-kvm) ;;
+    --no-kvm) driver_args+=(--no-kvm) ;;
+    --no-sim) sim=0 ;;
+    --) shift; driver_args+=("$@"); break ;;
+    *) echo "usage: bench/run.sh [--quick] [--no-kvm] [--no-sim] [-- driver options]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+fi
+cmake --build "$build" --target rzk_com rzk_qemu_rig >&2
+
+out="$build/bench"
+mkdir -p "$out"
+nasm -f bin -o "$out/REF.COM" -l "$out/ref.lst" "$root/bench/ref.asm"
+g++ -std=c++17 -O2 -Wall -Wextra -I "$root/tests/qemu" -o "$out/rzk-bench" \
+  "$root/bench/bench.cpp" "$build/tests/qemu/librzk_qemu_rig.a"
+
+sim_seconds=()
+if [[ $quick -eq 0 && $sim -eq 1 ]]; then
+  # The simulated-PC suite, wall time (item of the size and memory section).
+  cmake --build "$build" >&2
+  t0=$(date +%s.%N)
+  ctest --test-dir "$build" -R '^(sim|Sim)' -j "$(nproc)" >/dev/null 2>&1 || sim_status=$?
+  t1=$(date +%s.%N)
+  sim_seconds=(--sim-seconds "$(echo "$t1 - $t0" | bc)")
+fi
+
+table="$root/tests/sim/data/corpus/sidero-SuperMicro-Dual-Xeon.dumpbin"
+exec "$out/rzk-bench" --rzk "$build/RZ-K.COM" --ref "$out/REF.COM" --smbios-table "$table" \
+  "${sim_seconds[@]}" "${driver_args[@]}"
