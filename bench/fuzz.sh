@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (tests/fuzz) in their own build directory and runs them all
+# at once, each until it has executed RUNS inputs or SECONDS have passed, then reports the
+# executions and findings per target. A finding is an input that crashed, tripped a
+# sanitizer, ran out of time or memory: its reproducer is kept and the script fails.
+#
+#   bench/fuzz.sh                    every target, 10^7 inputs or 30 minutes each
+#   bench/fuzz.sh --smoke            every target for about a minute (what the test command runs)
+#   bench/fuzz.sh --time 600 --runs 1000000 cmdline smbios
+#
+# Options: --smoke, --time SECONDS, --runs N, --build DIR (default build-fuzz, or
+# $RZK_FUZZ_BUILD_DIR). Targets: cmdline restore smbios e820 format.
+# The corpus each target grows is kept in DIR/fuzz/corpus-TARGET and seeds the next run;
+# findings go to DIR/fuzz/findings-TARGET. A finding's reproducer belongs in
+# tests/fuzz/regress/TARGET/ (replayed by the ctest fuzz_regressions).
+# Without clang++ and libFuzzer the script says so and ends with status 0, except under CI.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+all_targets=(cmdline restore smbios e820 format)
+seconds=1800
+runs=10000000
+build=${RZK_FUZZ_BUILD_DIR:-build-fuzz}
+targets=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --smoke) seconds=60; shift ;;
+    --time) seconds=$2; shift 2 ;;
+    --runs) runs=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    cmdline|restore|smbios|e820|format) targets+=("$1"); shift ;;
+    *) echo "fuzz.sh: unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+
+# Longest input per target: a DOS command tail is 126 characters; the largest seed table
+# (Hyper-V) is 17 KB; an E820 input holds 64 entries of 21 bytes.
+declare -A max_len=([cmdline]=300 [restore]=4096 [smbios]=20000 [e820]=1400 [format]=1024)
+declare -A dict=([cmdline]=tests/fuzz/cmdline.dict [restore]=tests/fuzz/restore.dict [smbios]=tests/fuzz/smbios.dict)
+
+skip() {
+  if [ -n "${CI:-}" ]; then
+    echo "fuzz.sh: $1 (CI must have it: .ci/run installs clang-14 and libclang-rt-14-dev)" >&2
+    exit 1
+  fi
+  echo "fuzz.sh: skipped: $1 (Debian packages clang-14 and libclang-rt-14-dev)"
+  exit 0
+}
+
+cxx=$(command -v clang++ || command -v clang++-14 || true)
+cc=$(command -v clang || command -v clang-14 || true)
+[ -n "$cxx" ] && [ -n "$cc" ] || skip "clang++ not found"
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned long) { return 0; }\n' > "$probe/p.cpp"
+"$cxx" -fsanitize=fuzzer,address,undefined "$probe/p.cpp" -o "$probe/p" 2>/dev/null || skip "clang++ cannot link libFuzzer"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZK_DOS=OFF -DRZK_FUZZ=ON \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+cmake --build "$build" --target $(printf 'rzk-fuzz-%s ' "${targets[@]}") >/dev/null
+
+work="$build/fuzz"
+pids=()
+for t in "${targets[@]}"; do
+  mkdir -p "$work/corpus-$t" "$work/findings-$t"
+  rm -f "$work/findings-$t"/*        # reported by the run that found them
+  opts=(-runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$t]}"
+        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$work/findings-$t/")
+  [ -n "${dict[$t]:-}" ] && opts+=(-dict="${dict[$t]}")
+  "$work/rzk-fuzz-$t" "${opts[@]}" "$work/corpus-$t" "tests/fuzz/corpus/$t" > "$work/log-$t.txt" 2>&1 &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+status=0
+printf '%-8s %12s %8s %9s\n' target inputs seconds findings
+for t in "${targets[@]}"; do
+  log="$work/log-$t.txt"
+  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+  findings=$(find "$work/findings-$t" -type f | wc -l)
+  printf '%-8s %12s %8s %9s\n' "$t" "${execs:-?}" "${took:-?}" "$findings"
+  if [ "$findings" -ne 0 ] || [ -z "$execs" ]; then
+    status=1
+    find "$work/findings-$t" -type f -printf '  finding: %p\n'
+    grep -m1 -E 'ERROR|rzk-fuzz:|deadly signal' "$log" | sed 's/^/  /' || echo "  see $log"
+  fi
+done
+exit $status
