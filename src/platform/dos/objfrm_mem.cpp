@@ -132,6 +132,10 @@ void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData)
 }
 
 // ---- blocks: one asm loop each, one access per element, ascending, wrapping ----
+//
+// Each loop holds the addresses one past the run's end and counts a negative index up
+// to 0: the element at end + index (32-bit sums, so a run past FFFFFFFFh goes on at 0)
+// costs its accesses, one step and one branch, with no separate counter.
 
 void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
 {
@@ -139,15 +143,14 @@ void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
     if (dwSize == 0)
         return;
     uint8_t b;
+    uint32_t dwIndex = 0u - dwSize;
     __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[s]), %[b]\n\t"
-                     "movb %[b], %%gs:(%[t])\n\t"
-                     "incl %[s]\n\t"
-                     "incl %[t]\n\t"
-                     "decl %[n]\n\t"
+                     "movb %%gs:(%[s],%[i]), %[b]\n\t"
+                     "movb %[b], %%gs:(%[t],%[i])\n\t"
+                     "incl %[i]\n\t"
                      "jnz 1b"
-                     : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwSize), [b] "=&q"(b)
-                     :
+                     : [i] "+r"(dwIndex), [b] "=&q"(b)
+                     : [s] "r"(dwSource + dwSize), [t] "r"(dwTarget + dwSize)
                      : "memory", "cc");
 }
 
@@ -158,16 +161,16 @@ void obj_FRM::CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
         uint32_t dwRun = dwMin(dwBeforeStraddle(dwSource, 4, 4, dwSize), dwBeforeStraddle(dwTarget, 4, 4, dwSize));
         if (dwRun) {
             dwSize -= dwRun;
-            uint32_t dw;
+            dwSource += dwRun * 4;
+            dwTarget += dwRun * 4;
+            uint32_t dw, dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[s]), %[v]\n\t"
-                             "movl %[v], %%gs:(%[t])\n\t"
-                             "addl $4, %[s]\n\t"
-                             "addl $4, %[t]\n\t"
-                             "decl %[n]\n\t"
+                             "movl %%gs:(%[s],%[i],4), %[v]\n\t"
+                             "movl %[v], %%gs:(%[t],%[i],4)\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b"
-                             : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwRun), [v] "=&r"(dw)
-                             :
+                             : [i] "+r"(dwIndex), [v] "=&r"(dw)
+                             : [s] "r"(dwSource), [t] "r"(dwTarget)
                              : "memory", "cc");
         }
         if (dwSize) {
@@ -184,13 +187,13 @@ void obj_FRM::FillB(uint32_t dwAddress, uint8_t bData, uint32_t dwSize)
     vLoadGS0();
     if (dwSize == 0)
         return;
+    uint32_t dwIndex = 0u - dwSize;
     __asm__ volatile("1:\n\t"
-                     "movb %[d], %%gs:(%[a])\n\t"
-                     "incl %[a]\n\t"
-                     "decl %[n]\n\t"
+                     "movb %[d], %%gs:(%[a],%[i])\n\t"
+                     "incl %[i]\n\t"
                      "jnz 1b"
-                     : [a] "+r"(dwAddress), [n] "+r"(dwSize)
-                     : [d] "q"(bData)
+                     : [i] "+r"(dwIndex)
+                     : [a] "r"(dwAddress + dwSize), [d] "q"(bData)
                      : "memory", "cc");
 }
 
@@ -201,13 +204,14 @@ void obj_FRM::FillW(uint32_t dwAddress, uint16_t wData, uint32_t dwSize)
         uint32_t dwRun = dwBeforeStraddle(dwAddress, 2, 2, dwSize);
         if (dwRun) {
             dwSize -= dwRun;
+            dwAddress += dwRun * 2;
+            uint32_t dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movw %[d], %%gs:(%[a])\n\t"
-                             "addl $2, %[a]\n\t"
-                             "decl %[n]\n\t"
+                             "movw %[d], %%gs:(%[a],%[i],2)\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b"
-                             : [a] "+r"(dwAddress), [n] "+r"(dwRun)
-                             : [d] "r"(wData)
+                             : [i] "+r"(dwIndex)
+                             : [a] "r"(dwAddress), [d] "r"(wData)
                              : "memory", "cc");
         }
         if (dwSize) {
@@ -225,13 +229,14 @@ void obj_FRM::FillDW(uint32_t dwAddress, uint32_t dwData, uint32_t dwSize)
         uint32_t dwRun = dwBeforeStraddle(dwAddress, 4, 4, dwSize);
         if (dwRun) {
             dwSize -= dwRun;
+            dwAddress += dwRun * 4;
+            uint32_t dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movl %[d], %%gs:(%[a])\n\t"
-                             "addl $4, %[a]\n\t"
-                             "decl %[n]\n\t"
+                             "movl %[d], %%gs:(%[a],%[i],4)\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b"
-                             : [a] "+r"(dwAddress), [n] "+r"(dwRun)
-                             : [d] "r"(dwData)
+                             : [i] "+r"(dwIndex)
+                             : [a] "r"(dwAddress), [d] "r"(dwData)
                              : "memory", "cc");
         }
         if (dwSize) {
@@ -249,14 +254,15 @@ void obj_FRM::FillQW(uint32_t dwAddress, uint32_t dwData_lo, uint32_t dwData_hi,
         uint32_t dwRun = dwBeforeStraddle(dwAddress, 8, 4, dwSize);
         if (dwRun) {
             dwSize -= dwRun;
+            dwAddress += dwRun * 8;
+            uint32_t dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movl %[lo], %%gs:(%[a])\n\t"
-                             "movl %[hi], %%gs:4(%[a])\n\t"
-                             "addl $8, %[a]\n\t"
-                             "decl %[n]\n\t"
+                             "movl %[lo], %%gs:(%[a],%[i],8)\n\t"
+                             "movl %[hi], %%gs:4(%[a],%[i],8)\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b"
-                             : [a] "+r"(dwAddress), [n] "+r"(dwRun)
-                             : [lo] "r"(dwData_lo), [hi] "r"(dwData_hi)
+                             : [i] "+r"(dwIndex)
+                             : [a] "r"(dwAddress), [lo] "r"(dwData_lo), [hi] "r"(dwData_hi)
                              : "memory", "cc");
         }
         if (dwSize) {
@@ -277,20 +283,22 @@ Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t 
     if (dwSize == 0)
         return TRUE;
     uint8_t b;
+    uint32_t dwIndex = 0u - dwSize;
+    dwSource += dwSize;
+    dwTarget += dwSize;
     __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[s]), %[b]\n\t"
-                     "cmpb %%gs:(%[t]), %[b]\n\t"
+                     "movb %%gs:(%[s],%[i]), %[b]\n\t"
+                     "cmpb %%gs:(%[t],%[i]), %[b]\n\t"
                      "jne 2f\n\t"
-                     "incl %[s]\n\t"
-                     "incl %[t]\n\t"
-                     "decl %[n]\n\t"
+                     "incl %[i]\n\t"
                      "jnz 1b\n"
                      "2:"
-                     : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwSize), [b] "=&q"(b)
-                     :
+                     : [i] "+r"(dwIndex), [b] "=&q"(b)
+                     : [s] "r"(dwSource), [t] "r"(dwTarget)
                      : "memory", "cc");
-    if (dwSize == 0)
+    if (dwIndex == 0)
         return TRUE;
+    dwTarget += dwIndex;
     *pbSrcData = b;
     *pbTarData = bRead8(dwTarget);  // the target byte read a second time
     *pdwPosition = dwTarget;
@@ -306,20 +314,22 @@ Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t
         uint32_t dwSrc = 0, dwTar = 0;
         if (dwRun) {
             dwSize -= dwRun;
+            uint32_t dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[s]), %[v]\n\t"
-                             "movl %%gs:(%[t]), %[w]\n\t"
+                             "movl %%gs:(%[s],%[i],4), %[v]\n\t"
+                             "movl %%gs:(%[t],%[i],4), %[w]\n\t"
                              "cmpl %[v], %[w]\n\t"
                              "jne 2f\n\t"
-                             "addl $4, %[s]\n\t"
-                             "addl $4, %[t]\n\t"
-                             "decl %[n]\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b\n"
                              "2:"
-                             : [s] "+r"(dwSource), [t] "+r"(dwTarget), [n] "+r"(dwRun), [v] "=&r"(dwSrc),
-                               [w] "=&r"(dwTar)
-                             :
+                             : [i] "+r"(dwIndex), [v] "=&r"(dwSrc), [w] "=&r"(dwTar)
+                             : [s] "r"(dwSource + dwRun * 4), [t] "r"(dwTarget + dwRun * 4)
                              : "memory", "cc");
+            // at a difference the index is minus the elements left, that one included
+            dwSource += (dwRun + dwIndex) * 4;
+            dwTarget += (dwRun + dwIndex) * 4;
+            dwRun = dwIndex;
         }
         if (!dwRun && dwSize) {
             dwSrc = dwRead32(dwSource);
@@ -348,20 +358,21 @@ Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t b
     if (dwSize == 0)
         return TRUE;
     uint8_t b;
+    uint32_t dwIndex = 0u - dwSize;
+    dwSource += dwSize;
     __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[a]), %[b]\n\t"
+                     "movb %%gs:(%[a],%[i]), %[b]\n\t"
                      "cmpb %[b], %[p]\n\t"
                      "jne 2f\n\t"
-                     "incl %[a]\n\t"
-                     "decl %[n]\n\t"
+                     "incl %[i]\n\t"
                      "jnz 1b\n"
                      "2:"
-                     : [a] "+r"(dwSource), [n] "+r"(dwSize), [b] "=&q"(b)
-                     : [p] "q"(bTestPattern)
+                     : [i] "+r"(dwIndex), [b] "=&q"(b)
+                     : [a] "r"(dwSource), [p] "q"(bTestPattern)
                      : "memory", "cc");
-    if (dwSize == 0)
+    if (dwIndex == 0)
         return TRUE;
-    *pdwPosition = dwSource;
+    *pdwPosition = dwSource + dwIndex;
     *pbSrcData = b;
     return FALSE;
 }
@@ -375,17 +386,20 @@ Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t 
         uint16_t w = 0;
         if (dwRun) {
             dwSize -= dwRun;
+            uint32_t dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movw %%gs:(%[a]), %[w]\n\t"
+                             "movw %%gs:(%[a],%[i],2), %[w]\n\t"
                              "cmpw %[w], %[p]\n\t"
                              "jne 2f\n\t"
-                             "addl $2, %[a]\n\t"
-                             "decl %[n]\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b\n"
                              "2:"
-                             : [a] "+r"(dwSource), [n] "+r"(dwRun), [w] "=&r"(w)
-                             : [p] "r"(wTestPattern)
+                             : [i] "+r"(dwIndex), [w] "=&r"(w)
+                             : [a] "r"(dwSource + dwRun * 2), [p] "r"(wTestPattern)
                              : "memory", "cc");
+            // at a difference the index is minus the elements left, that one included
+            dwSource += (dwRun + dwIndex) * 2;
+            dwRun = dwIndex;
         }
         if (!dwRun && dwSize) {
             w = wRead16(dwSource);
@@ -413,17 +427,20 @@ Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t
         uint32_t dw = 0;
         if (dwRun) {
             dwSize -= dwRun;
+            uint32_t dwIndex = 0u - dwRun;
             __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[a]), %[v]\n\t"
+                             "movl %%gs:(%[a],%[i],4), %[v]\n\t"
                              "cmpl %[v], %[p]\n\t"
                              "jne 2f\n\t"
-                             "addl $4, %[a]\n\t"
-                             "decl %[n]\n\t"
+                             "incl %[i]\n\t"
                              "jnz 1b\n"
                              "2:"
-                             : [a] "+r"(dwSource), [n] "+r"(dwRun), [v] "=&r"(dw)
-                             : [p] "r"(dwTestPattern)
+                             : [i] "+r"(dwIndex), [v] "=&r"(dw)
+                             : [a] "r"(dwSource + dwRun * 4), [p] "r"(dwTestPattern)
                              : "memory", "cc");
+            // at a difference the index is minus the elements left, that one included
+            dwSource += (dwRun + dwIndex) * 4;
+            dwRun = dwIndex;
         }
         if (!dwRun && dwSize) {
             dw = dwRead32(dwSource);
