@@ -87,17 +87,19 @@ void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom
 bool blKbdHit()
 {
     // The search command asks for every address: two words of the BIOS data area, no
-    // BIOS call. The buffer is empty when head and tail meet.
-    uint16_t wHead, wTail;
-    __asm__ volatile("pushw %%es\n\t"
-                     "movw %w2, %%es\n\t"
-                     "movw %%es:%c3, %0\n\t"
-                     "movw %%es:%c4, %1\n\t"
-                     "popw %%es"
-                     : "=&r"(wHead), "=&r"(wTail)
-                     : "r"((uint16_t)BIOS_DATA_SEGMENT), "i"(KBD_HEAD), "i"(KBD_TAIL)
-                     : "memory");
-    return wHead != wTail;
+    // BIOS call. The buffer is empty when head and tail meet. They are read through GS
+    // = 0 (its base 0 reaches 0040:001Ah as 41Ah even without flat real mode; the memory
+    // primitives leave GS at 0 anyway), so ES need not be saved and restored each time.
+    bool blHit;
+    uint32_t dwScratch = 0;
+    __asm__ volatile("movw %w1, %%gs\n\t"
+                     "movw %%gs:%c2, %w1\n\t"
+                     "cmpw %%gs:%c3, %w1\n\t"
+                     "setne %0"
+                     : "=a"(blHit), "+r"(dwScratch)
+                     : "i"(BIOS_DATA_SEGMENT * 16 + KBD_HEAD), "i"(BIOS_DATA_SEGMENT * 16 + KBD_TAIL)
+                     : "memory", "cc");
+    return blHit;
 }
 
 uint16_t wKbdRead()
