@@ -292,6 +292,17 @@ static void vShowCurrent(uint32_t dwCurrent)
     cprintf("Current: %08lX", (unsigned long)dwCurrent);
 }
 
+// The address after dwCurrent where the search shows its progress next: the next
+// multiple of 5000, or <add2> when that comes first; dwCurrent itself when neither is
+// left below 4 GB (the loop never comes back to it).
+static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
+{
+    uint64_t qwNext = (uint64_t)(dwCurrent / 5000 + 1) * 5000;
+    if (dwAdd1 > dwCurrent && dwAdd1 < qwNext)
+        qwNext = dwAdd1;
+    return qwNext <= 0xFFFFFFFFu ? (uint32_t)qwNext : dwCurrent;
+}
+
 // "/T": every start address from <add1> to <add2> whose bytes equal the pattern, listed
 // one under another, up to the maximum count; the whole pattern must lie below 4 GB.
 [[noreturn]] static void vSearch(const char *szAdd1, const char *szAdd2, const char *s, const char *szMax,
@@ -356,18 +367,27 @@ static void vShowCurrent(uint32_t dwCurrent)
         qwLast = dwAdd1;
     if ((uint64_t)dwAdd <= qwLast) {
         uint32_t dwLast = (uint32_t)qwLast;
+        // The progress is due at <add1>, at every multiple of 5000 and at <add2>: the next
+        // such address is worked out each time it is shown, not tested at every address.
+        uint32_t dwShowAt = dwAdd;
         for (uint32_t dwCurrent = dwAdd;; dwCurrent++) {
             if (kbhit()) {
                 vShowCurrent(dwCurrent);
                 if (getch() == 27)
                     break;
             }
-            if (dwCurrent % 5000 == 0 || dwCurrent == dwAdd || dwCurrent == dwAdd1)
+            if (dwCurrent == dwShowAt) {
                 vShowCurrent(dwCurrent);
-            uint32_t i = 0;
-            while (i < dwLength && MM.bPeek(dwCurrent + i) == gsbuf[i])
-                i++;
-            if (i == dwLength) {
+                dwShowAt = dwNextShow(dwCurrent, dwAdd1);
+            }
+            // the pattern's bytes against memory from dwCurrent up, to the first difference
+            const uint8_t *pbPattern = gsbuf;
+            uint32_t dwAt = dwCurrent, dwLeft = dwLength;
+            while (MM.bPeek(dwAt) == *pbPattern && --dwLeft != 0) {
+                dwAt++;
+                pbPattern++;
+            }
+            if (dwLeft == 0) {
                 vShowCurrent(dwCurrent);
                 gotoxy(nX, nY);
                 blResultOK = TRUE;
