@@ -19,7 +19,10 @@
 ;
 ; Every loop handles one element per iteration (no unrolling) and counts with a
 ; negative index up to 0, so the per-element instructions are the accesses, one index
-; step and one branch. It prints one line: "equal", "differs at X", "found at X",
+; step and one branch. The compares keep what RZ-K's primitives report at a difference:
+; the address, and the value as it was read for the comparison (so a pattern compare
+; loads the element into a register: comparing against memory directly would leave no
+; value to report but by a second read). It prints one line: "equal", "differs at X", "found at X",
 ; "not found", "key at X" or "done"; a bad tail prints "usage" (errorlevel 1).
 
         bits 16
@@ -134,7 +137,8 @@ do_pattern_b:
         mov al, [arg2]
         add esi, ecx
         neg ecx
-.l:     cmp [gs:esi + ecx], al
+.l:     mov dl, [gs:esi + ecx]
+        cmp dl, al
         jne pattern_diff
         inc ecx
         jnz .l
@@ -149,7 +153,8 @@ do_pattern_w:
         mov ax, [arg2]
         lea esi, [esi + ecx * 2]
         neg ecx
-.l:     cmp [gs:esi + ecx * 2], ax
+.l:     mov dx, [gs:esi + ecx * 2]
+        cmp dx, ax
         jne .diff
         inc ecx
         jnz .l
@@ -166,7 +171,8 @@ do_pattern_d:
         mov eax, [arg2]
         lea esi, [esi + ecx * 4]
         neg ecx
-.l:     cmp [gs:esi + ecx * 4], eax
+.l:     mov edx, [gs:esi + ecx * 4]
+        cmp edx, eax
         jne .diff
         inc ecx
         jnz .l
