@@ -94,38 +94,42 @@ inline uint32_t dwMin(uint32_t a, uint32_t b)
 } // namespace
 
 // ---- single accesses ----
+//
+// The search, fill and dump loops call these once per element, so they go without the
+// frame pointer gcc keeps in 16-bit code by default: the argument is read through ESP.
+#define RZK_FRM_LEAF __attribute__((optimize("omit-frame-pointer")))
 
-uint8_t obj_FRM::bPeek(uint32_t dwAddress)
+RZK_FRM_LEAF uint8_t obj_FRM::bPeek(uint32_t dwAddress)
 {
     vLoadGS0();
     return bRead8(dwAddress);
 }
 
-uint16_t obj_FRM::wPeek(uint32_t dwAddress)
+RZK_FRM_LEAF uint16_t obj_FRM::wPeek(uint32_t dwAddress)
 {
     vLoadGS0();
     return wRead16(dwAddress);
 }
 
-uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
+RZK_FRM_LEAF uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
 {
     vLoadGS0();
     return dwRead32(dwAddress);
 }
 
-void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData)
+RZK_FRM_LEAF void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData)
 {
     vLoadGS0();
     vWrite8(dwAddress, bData);
 }
 
-void obj_FRM::PokeW(uint32_t dwAddress, uint16_t wData)
+RZK_FRM_LEAF void obj_FRM::PokeW(uint32_t dwAddress, uint16_t wData)
 {
     vLoadGS0();
     vWrite16(dwAddress, wData);
 }
 
-void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData)
+RZK_FRM_LEAF void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData)
 {
     vLoadGS0();
     vWrite32(dwAddress, dwData);
