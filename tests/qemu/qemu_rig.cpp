@@ -380,6 +380,14 @@ bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult
           r.changedVectors.push_back(uint8_t(body[END_LISTS + 2 * nUnknown + i]));
         break;
       }
+      case 'M':
+        if (pRun && body.size() >= 8) {
+          pRun->nArenaPeakParas = wGet16(body, 0);
+          pRun->nArenaTopParas = wGet16(body, 2);
+          pRun->nArenaCalls = wGet16(body, 4);
+          pRun->nArenaLargestParas = wGet16(body, 6);
+        }
+        break;
       case 'S':
         if (pRun && body.size() == 4000) {
           pRun->screenChars.resize(2000);

@@ -113,6 +113,11 @@ struct QemuRunResult {
   bool blTscValid = false;
   uint64_t qwTscDelta = 0;  // time stamp counter from the jump into the program to its exit
   uint32_t dwTicks = 0;     // timer ticks during the run
+  // The program's memory blocks (INT 21h 48h/49h/4Ah), counted after each of its calls
+  // to them: the most paragraphs they held at once, memory control blocks included, and
+  // the highest paragraph they reached from the arena's start (0 when it made no call),
+  // the number of calls and the largest block 48h gave, in paragraphs.
+  unsigned nArenaPeakParas = 0, nArenaTopParas = 0, nArenaCalls = 0, nArenaLargestParas = 0;
 
   // Row y (1-based) as 80 bytes of code page 437.
   std::string Row(int y) const;

@@ -171,6 +171,14 @@ TEST_F(QemuRig, MemoryArenaAllocatesResizesAndFrees) {
   EXPECT_EQ(result.runs[0].szStdout,
             "E=0008 B=0000 m a=2002 a=2103 f a=2103 E=0008 B=15FC E=0008 B=1000 m a=1802 ");
   EXPECT_EQ(result.runs[1].szStdout, "m a=2002 ");
+  // The arena record: the most held at once (the program's 1000h paragraphs and two of
+  // 100h, each with its control block), the highest end, the calls that succeeded.
+  EXPECT_EQ(result.runs[0].nArenaPeakParas, 0x1203u);
+  EXPECT_EQ(result.runs[0].nArenaTopParas, 0x1203u);
+  EXPECT_EQ(result.runs[0].nArenaCalls, 7u);
+  EXPECT_EQ(result.runs[0].nArenaLargestParas, 0x700u);
+  EXPECT_EQ(result.runs[1].nArenaPeakParas, 0x1102u);
+  EXPECT_EQ(result.runs[1].nArenaCalls, 2u);
 }
 
 TEST_F(QemuRig, ErrorlevelOfEachRun) {

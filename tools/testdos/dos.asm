@@ -620,9 +620,12 @@ dos_48:                                 ; allocate BX paragraphs, first fit
         jmp .walk
 .take:  call mcb_split
         mov word [es:1], PSP_SEG
-        inc ax
+        cmp bx, [arena_largest]
+        jbe .note
+        mov [arena_largest], bx
+.note:  inc ax
         mov [bp + F_AX], ax
-        ret
+        jmp arena_note
 .fail:  mov [bp + F_BX], dx
         mov ax, ERR_NOMEM
         jmp dos_error
@@ -635,7 +638,7 @@ dos_49:                                 ; free the block at ES
         mov ax, ERR_BLOCK
         jc dos_error
         mov word [es:1], 0
-        ret
+        jmp arena_note
 
 dos_4a:                                 ; resize the block at ES to BX paragraphs
         call mcb_check
@@ -652,4 +655,39 @@ dos_4a:                                 ; resize the block at ES to BX paragraph
         mov ax, ERR_NOMEM
         jmp dos_error
 .split: call mcb_split
+        jmp arena_note
+
+; arena_note: after a memory call of the program, its blocks (owner not 0) and their
+; control blocks are counted; the most they held and the highest end are kept for the
+; run's arena record.
+arena_note:
+        pusha
+        push es
+        inc word [arena_calls]
+        xor dx, dx                      ; paragraphs held
+        mov ax, ARENA_SEG
+.walk:  mov es, ax
+        mov bl, [es:0]
+        cmp bl, 'M'
+        je .blk
+        cmp bl, 'Z'
+        jne .done
+.blk:   mov cx, [es:3]
+        inc cx
+        add ax, cx                      ; the next block
+        cmp word [es:1], 0
+        je .next
+        add dx, cx
+        mov si, ax
+        sub si, ARENA_SEG
+        cmp si, [arena_top]
+        jbe .next
+        mov [arena_top], si
+.next:  cmp bl, 'Z'
+        jne .walk
+.done:  cmp dx, [arena_peak]
+        jbe .out
+        mov [arena_peak], dx
+.out:   pop es
+        popa
         ret

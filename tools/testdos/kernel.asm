@@ -318,6 +318,10 @@ run_one:
         mov dword [tsc_delta], 0
         mov dword [tsc_delta + 4], 0
         mov dword [run_ticks], 0
+        mov word [arena_peak], 0
+        mov word [arena_top], 0
+        mov word [arena_calls], 0
+        mov word [arena_largest], 0
 
         mov si, [run_ptr]
         test byte [si + RUN_FLAGS], RF_CLS
@@ -379,6 +383,7 @@ run_one:
         call com_send_near
 .report:
         call send_end
+        call send_arena
         call send_screen
         ret
 
@@ -737,6 +742,10 @@ keys_ptr:       resw 1
 keys_left:      resw 1
 fault_ip:       resw 1
 fault_cs:       resw 1
+arena_peak:     resw 1              ; ARENA_* of the run, in this order
+arena_top:      resw 1
+arena_calls:    resw 1
+arena_largest:  resw 1
 old_08:         resd 1
 old_0c:         resd 1
 old_0d:         resd 1

@@ -176,6 +176,18 @@ send_end:
         popad
         ret
 
+; send_arena: the run's arena record (ARENA_* in layout.inc).
+send_arena:
+        pushad
+        mov al, REC_ARENA
+        mov ecx, ARENA_SIZE
+        call rec_header
+        mov si, arena_peak
+        mov cx, ARENA_SIZE
+        call com_send_near
+        popad
+        ret
+
 send_screen:
         pushad
         push es
