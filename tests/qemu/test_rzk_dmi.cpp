@@ -145,9 +145,8 @@ TEST_F(RzkQemuTest, DimmChecksOnSeaBiosRecordsWithTheSpeedSet) {
     uint8_t bAttr;
     int nErrorLevel;
   } const verdicts[] = {
-      {1, "Check Size OK !!", 0x09, 0},     {2, "Check Size Fail !!", 0x0C, 255},
-      {3, "Check Size Fail !!", 0x0C, 255}, {4, "Check Speed OK !!", 0x09, 0},
-      {5, "Check Speed Fail !!", 0x0C, 255},
+      {1, "Check Size OK !!", 0x09, 0},  {2, "Check Size Fail !!", 0x0C, 255},  {3, "Check Size Fail !!", 0x0C, 255},
+      {4, "Check Speed OK !!", 0x09, 0}, {5, "Check Speed Fail !!", 0x0C, 255},
   };
   for (const auto &v : verdicts) {
     const QemuRunResult &run = result.runs[v.nRun];
@@ -182,8 +181,7 @@ TEST_F(RzkQemuTest, CompareSizesAddsBothType19RangesAroundThePciHole) {
 }
 
 TEST_F(RzkQemuTest, TableAbove1MbIsCopiedAndRead) {
-  qemu_rig::QemuJob job =
-      RzkJob({"/DD F0000 FFFFF", "/S 2048 0", "/CM 1 2048", "/CS 1 1600", "/CWS 1600", "/CPS"});
+  qemu_rig::QemuJob job = RzkJob({"/DD F0000 FFFFF", "/S 2048 0", "/CM 1 2048", "/CS 1 1600", "/CWS 1600", "/CPS"});
   job.runs[0].szRedirect = "FSEG.TXT";
   job.extraArgs = {"-smp", "8,sockets=8", "-smbios", "type=17,speed=1600"};
   QemuResult result = Boot(job);
@@ -192,7 +190,9 @@ TEST_F(RzkQemuTest, TableAbove1MbIsCopiedAndRead) {
   // the entry point in the F segment names a table above 1 MB of more than 600 bytes
   const std::map<uint32_t, uint8_t> fseg = DumpBytes(result.files["FSEG.TXT"]);
   ASSERT_EQ(fseg.size(), 0x10000u);
-  auto dw = [&](uint32_t at) { return fseg.at(at) | fseg.at(at + 1) << 8 | fseg.at(at + 2) << 16 | uint32_t(fseg.at(at + 3)) << 24; };
+  auto dw = [&](uint32_t at) {
+    return fseg.at(at) | fseg.at(at + 1) << 8 | fseg.at(at + 2) << 16 | uint32_t(fseg.at(at + 3)) << 24;
+  };
   uint32_t dwEntry = 0;
   for (uint32_t at = 0xF0000; at < 0x100000 && !dwEntry; at += 16)
     if (dw(at) == 0x5F4D535F) dwEntry = at;  // "_SM_"
@@ -201,8 +201,7 @@ TEST_F(RzkQemuTest, TableAbove1MbIsCopiedAndRead) {
   EXPECT_GT(fseg.at(dwEntry + 0x16) | fseg.at(dwEntry + 0x17) << 8, 600);
 
   EXPECT_EQ(szTrim(result.runs[1].Row(5)), "         DIMM 0 = 2048 MB, Type:RAM, Other, Speed=1600 MHz");
-  for (size_t i = 1; i < job.runs.size(); ++i)
-    EXPECT_EQ(result.runs[i].nErrorLevel, 0) << job.runs[i].szArgs;
+  for (size_t i = 1; i < job.runs.size(); ++i) EXPECT_EQ(result.runs[i].nErrorLevel, 0) << job.runs[i].szArgs;
 }
 
 TEST_F(RzkQemuTest, InjectedT490ModulesReadAsDmidecodeReadsThem) {
@@ -227,8 +226,8 @@ TEST_F(RzkQemuTest, InjectedT490ModulesReadAsDmidecodeReadsThem) {
   for (size_t i = 0; i < devices.size(); ++i) {
     const Device &d = devices[i];
     EXPECT_EQ(szTrim(listing.Row(5 + int(i))), "         " + d.szLocator + " = " + std::to_string(d.nSizeMB) +
-                                                  " MB, Type:" + d.szType + ", " + d.szDetail +
-                                                  ", Speed=" + std::to_string(d.nSpeed) + " MHz");
+                                                   " MB, Type:" + d.szType + ", " + d.szDetail +
+                                                   ", Speed=" + std::to_string(d.nSpeed) + " MHz");
   }
   EXPECT_EQ(szTrim(listing.Row(6 + int(devices.size()))),
             "         Total Memory Size = " + std::to_string(nTotalMB) +

@@ -48,8 +48,7 @@ TEST_F(RzkQemuTest, UsageScreenIsTheSimulatorsCellForCellAndEndsWith255) {
   for (int x = 70; x <= 80; ++x) EXPECT_EQ(usage.Attr(x, 2), 0x08) << "column " << x;
   EXPECT_EQ(usage.Row(3), std::string(80, '='));
   EXPECT_EQ(usage.Row(4), "-nl: No display the logo and no clear  |  word|dword" + std::string(28, ' '));
-  EXPECT_EQ(usage.Row(22),
-            "/WB|/WW|/WD <add> <data>: Write byte|  |/CPS [<%>]: Compare Mem Size (DMI17&19) ");
+  EXPECT_EQ(usage.Row(22), "/WB|/WW|/WD <add> <data>: Write byte|  |/CPS [<%>]: Compare Mem Size (DMI17&19) ");
   for (int y = 4; y <= 22; ++y) {
     EXPECT_EQ(usage.Text(40, 40, y), "|") << "row " << y;
     EXPECT_EQ(usage.Attr(40, y), 0x08) << "row " << y;
@@ -157,8 +156,7 @@ TEST_F(RzkQemuTest, NamesMatchInAnyCaseAndT17IsNotT) {
   }));
   ASSERT_EQ(result.runs.size(), 7u);
   EXPECT_EQ(result.runs[0].szStdout, "Write Add=1000 -> Data=A5");
-  EXPECT_EQ(result.runs[1].szStdout,
-            "Read Add=1000 -> Data=A5 -> MaskHEX=FF -> DataAfterMask=A5 -> CheckData=A5 ");
+  EXPECT_EQ(result.runs[1].szStdout, "Read Add=1000 -> Data=A5 -> MaskHEX=FF -> DataAfterMask=A5 -> CheckData=A5 ");
   EXPECT_EQ(result.runs[1].nErrorLevel, 0);
   EXPECT_EQ(result.runs[2].nErrorLevel, 255);
   EXPECT_EQ(result.runs[2].Row(4).substr(0, 15), "-nl: No display");
@@ -170,8 +168,8 @@ TEST_F(RzkQemuTest, NamesMatchInAnyCaseAndT17IsNotT) {
   } const methods[] = {
       {3, "Memory Module Information:"},  // DMI type 17
       {4, "Memory Module Information:"},
-      {5, "INT 15h, AH = E820h"},         // a "-t" value outside 2..6
-      {6, "INT 15h, AH = E801h"},         // the last method option wins
+      {5, "INT 15h, AH = E820h"},  // a "-t" value outside 2..6
+      {6, "INT 15h, AH = E801h"},  // the last method option wins
   };
   for (const auto &m : methods) {
     const std::string szRow = result.runs[m.nRun].Row(4);

@@ -20,15 +20,32 @@ using qemu_rig::QemuRun;
 
 // Each command with a full, harmless list of values; the cases cut it after each one.
 const char *const kFullCommands[] = {
-    "/A 200000",          "/S 2048 0",           "/CPS 5",
-    "/CWS 2400 2",        "/CM 1 2048",          "/CS 1 2400 2",
-    "/RBit 200000 61",    "/WBit 200000 61",     "/RB 200000",
-    "/WB 200000 5A",      "/RW 200000",          "/WW 200001 ABCD",
-    "/RD 200000",         "/WD 200003 12345678", "/FB 200000 55 10",
-    "/FW 200000 1234 10", "/FD 200000 12345678 10", "/B 200000 300000 10",
-    "/C 200000 300000 10", "/CPB 200000 55 10",  "/CPW 200000 5555 10",
-    "/CPD 200000 55555555 10", "/D 200000",      "/DD 200000 20001F",
-    "/RF HOSTILE.TXT",    "/T 200000 2000FF abc 3",
+    "/A 200000",
+    "/S 2048 0",
+    "/CPS 5",
+    "/CWS 2400 2",
+    "/CM 1 2048",
+    "/CS 1 2400 2",
+    "/RBit 200000 61",
+    "/WBit 200000 61",
+    "/RB 200000",
+    "/WB 200000 5A",
+    "/RW 200000",
+    "/WW 200001 ABCD",
+    "/RD 200000",
+    "/WD 200003 12345678",
+    "/FB 200000 55 10",
+    "/FW 200000 1234 10",
+    "/FD 200000 12345678 10",
+    "/B 200000 300000 10",
+    "/C 200000 300000 10",
+    "/CPB 200000 55 10",
+    "/CPW 200000 5555 10",
+    "/CPD 200000 55555555 10",
+    "/D 200000",
+    "/DD 200000 20001F",
+    "/RF HOSTILE.TXT",
+    "/T 200000 2000FF abc 3",
 };
 
 std::vector<std::string> Prefixes() {
@@ -111,7 +128,7 @@ const std::vector<std::string> kOutOfRange = {
     "/CPS -5",
     "/CPS nan",
     "/CPS inf",
-    "/C 400000 500000 FFFFFFFF",     // the first bytes differ: ends at once
+    "/C 400000 500000 FFFFFFFF",  // the first bytes differ: ends at once
     "/CPB 400000 77 FFFFFFFF",
     "/CPW 400000 7777 FFFFFFFF",
     "/CPD 400000 77777777 FFFFFFFF",

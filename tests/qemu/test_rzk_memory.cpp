@@ -80,10 +80,12 @@ TEST_F(RzkQemuTest, ReadsAndWritesReachDistinctBytesAcrossExtendedMemory) {
 
 TEST_F(RzkQemuTest, FillCopyAndCompareLeaveExactlyTheirBytes) {
   const std::vector<Step> steps = {
-      {"/FB 1000 EE 10", "Fill Add=1000 with Data=EE by Size=10\r\nAdd Data = EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE ", 255},
+      {"/FB 1000 EE 10",
+       "Fill Add=1000 with Data=EE by Size=10\r\nAdd Data = EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE EE ", 255},
       {"/FW 1000 1234 3", "Fill Add=1000 with Data=1234 by Size=3\r\nAdd Data = 1234 1234 1234 ", 255},
       {"/FB 1000 55 0", "Fill Add=1000 with Data=55 by Size=0\r\nAdd Data = ", 255},
-      {"/FB 3000 55 10", "Fill Add=3000 with Data=55 by Size=10\r\nAdd Data = 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 ", 255},
+      {"/FB 3000 55 10",
+       "Fill Add=3000 with Data=55 by Size=10\r\nAdd Data = 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 55 ", 255},
       {"/WB 3010 66", "Write Add=3010 -> Data=66", 255},
       {"/CPB 3000 55 10", "Compare Pattern=55with data at Add=3000 by Size=10", 0},
       {"/CPB 3000 55 11", "The data is not the same\r\n at Add=3010, Data(66 <> 55)", 255},
@@ -116,8 +118,8 @@ TEST_F(RzkQemuTest, FillCopyAndCompareLeaveExactlyTheirBytes) {
     EXPECT_EQ(result.runs[i].nErrorLevel, steps[i].nErrorLevel);
   }
   // three words over the bytes, the fill of size 0 wrote nothing
-  EXPECT_EQ(result.files["FILL.BIN"], Bytes({0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-                                             0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
+  EXPECT_EQ(result.files["FILL.BIN"],
+            Bytes({0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}));
   // an upward byte copy onto itself repeats the first byte
   EXPECT_EQ(result.files["COPY.BIN"], Bytes({0x11, 0x11, 0x11, 0x11, 0x11, 0x66, 0x77, 0x88}));
 }
@@ -130,14 +132,14 @@ TEST_F(RzkQemuTest, DumpsOnScreenInFilesAndRestoredFromAFile) {
       "/WD 8008 6D6C6B6A",
       "/WD 800C 20212223",
       "/WD 8010 7A797877",
-      "/DD 8003 8011",                  // 6: on the screen
-      "/DD 8003 8011",                  // 7: into DD.TXT
-      "/DD 8003 8011 -bin DD15.BIN",    // 8
-      "/DD 2000 1000",                  // 9
-      "/D 1234",                        // 10: two pages
-      "/FB 7FF0 CC 40",                 // 11: inside and around the dumped range
-      "/RF DD.TXT",                     // 12
-      "/DD 7FF0 802F -bin AFTER.BIN",   // 13
+      "/DD 8003 8011",                 // 6: on the screen
+      "/DD 8003 8011",                 // 7: into DD.TXT
+      "/DD 8003 8011 -bin DD15.BIN",   // 8
+      "/DD 2000 1000",                 // 9
+      "/D 1234",                       // 10: two pages
+      "/FB 7FF0 CC 40",                // 11: inside and around the dumped range
+      "/RF DD.TXT",                    // 12
+      "/DD 7FF0 802F -bin AFTER.BIN",  // 13
   };
   qemu_rig::QemuJob job = RzkJob(lines);
   job.runs[7].szRedirect = "DD.TXT";
@@ -153,8 +155,8 @@ TEST_F(RzkQemuTest, DumpsOnScreenInFilesAndRestoredFromAFile) {
   const QemuRunResult &screen = result.runs[6];
   EXPECT_EQ(screen.szStdout, szLine1 + szLine2);
   // on the screen the "-" steps back over the blank after the eighth byte
-  EXPECT_EQ(screen.Row(4), "    8000:           33 80 41 7F 1F-6A 6B 6C 6D 23 22 21 20     3 A\x7F jklm#\"! " +
-                               std::string(4, ' '));
+  EXPECT_EQ(screen.Row(4),
+            "    8000:           33 80 41 7F 1F-6A 6B 6C 6D 23 22 21 20     3 A\x7F jklm#\"! " + std::string(4, ' '));
   EXPECT_EQ(screen.Row(5), "    8010:  77 78                  -                         wx" + std::string(18, ' '));
   EXPECT_EQ(screen.nErrorLevel, 255);
   EXPECT_EQ(result.runs[7].szStdout, "");
@@ -183,8 +185,7 @@ TEST_F(RzkQemuTest, DumpsOnScreenInFilesAndRestoredFromAFile) {
 
   EXPECT_EQ(result.runs[12].szStdout, "Write File Data To Memory OK.\r\n");
   EXPECT_EQ(result.runs[12].nErrorLevel, 0);
-  EXPECT_EQ(result.files["AFTER.BIN"],
-            std::string(19, '\xCC') + result.files["DD15.BIN"] + std::string(30, '\xCC'));
+  EXPECT_EQ(result.files["AFTER.BIN"], std::string(19, '\xCC') + result.files["DD15.BIN"] + std::string(30, '\xCC'));
 }
 
 TEST_F(RzkQemuTest, RestoreIntoTheBiosRomReportsEveryByteAndFails) {

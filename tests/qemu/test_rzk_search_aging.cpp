@@ -174,7 +174,8 @@ TEST_F(RzkQemuTest, AgingTheBiosRomEndsOnTheFirstMismatch) {
   EXPECT_EQ(szRow6.substr(29, 12), "Write Data: ");
   EXPECT_EQ(szRow6.substr(49, 20), " Read Data: " + szHex8(dwRom));
   EXPECT_NE(szWritten, szHex8(dwRom));
-  std::string szExpected = szLog("Write Data: " + szWritten + ", Read Data: " + szHex8(dwRom) + "\r\nPass: 000000000\r\n");
+  std::string szExpected =
+      szLog("Write Data: " + szWritten + ", Read Data: " + szHex8(dwRom) + "\r\nPass: 000000000\r\n");
   szExpected.replace(szExpected.find("00200000"), 8, "000F0000");
   EXPECT_EQ(result.files["RZ-K.LOG"], szExpected);
   EXPECT_EQ(result.files["ROM2.BIN"], rom);

@@ -2,6 +2,8 @@
 // map SeaBIOS logs on its debug port, the size summed here from those rows by the
 // counting rules, E801's registers, and the probe, which must leave every window it
 // tries as it found it.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,8 @@ struct MapRange {
 
 std::ostream &operator<<(std::ostream &os, const MapRange &r) {
   char sz[64];
-  std::snprintf(sz, sizeof sz, "%016llX-%016llX type %u", (unsigned long long)r.qwBase,
-                (unsigned long long)r.qwEnd, r.nType);
+  std::snprintf(sz, sizeof sz, "%016llX-%016llX type %u", (unsigned long long)r.qwBase, (unsigned long long)r.qwEnd,
+                r.nType);
   return os << sz;
 }
 
@@ -83,7 +85,8 @@ std::string szHex(uint64_t qw) {
 TEST_P(RzkQemuSize, MapRowsE801AndProbeGiveTheSizeByTheirRules) {
   const SizeCase c = GetParam();
   const std::filesystem::path seabiosLog =
-      std::filesystem::path(testing::TempDir()) / ("rzk-seabios-" + std::to_string(c.nMemoryMB) + ".log");
+      std::filesystem::path(testing::TempDir()) /
+      ("rzk-seabios-" + std::to_string(::getpid()) + "-" + std::to_string(c.nMemoryMB) + ".log");
   std::filesystem::remove(seabiosLog);
 
   // probe windows: the last six bytes of a megabyte; each is dumped with the first
