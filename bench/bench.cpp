@@ -15,12 +15,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
 #include <x86intrin.h>
 
 #include "qemu_rig.h"
@@ -42,6 +44,7 @@ struct Options {
 
 Options gOpt;
 bool gblBroken = false;
+std::string gszTempDir;  // the SMBIOS files, removed at the end
 
 void vBroken(const std::string &szWhat) {
   std::fprintf(stderr, "rzk-bench: BROKEN: %s\n", szWhat.c_str());
@@ -223,6 +226,51 @@ std::string SmbiosTable(const std::string &file) {
   return file;
 }
 
+// The QEMU arguments that inject the table of gOpt.szSmbiosTable, each structure type
+// as one -smbios file= (QEMU then leaves out its own structures of that type; type 4
+// stays QEMU's, which checks their count against the processors); without a table,
+// QEMU's own with -smp 32. *pszNote says which; *pnType17 counts the memory devices.
+std::vector<std::string> SmbiosArgs(std::string *pszNote, size_t *pnType17) {
+  std::ifstream in(gOpt.szSmbiosTable, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  std::string szFile = ss.str();
+  *pnType17 = 0;
+  if (gOpt.szSmbiosTable.empty() || szFile.empty()) {
+    *pszNote = "QEMU's own table with -smp 32";
+    return {"-smp", "32"};
+  }
+  std::map<int, std::string> byType;
+  size_t nStructs = 0, nBytes = 0;
+  for (auto &[nType, bytes] : SmbiosStructures(SmbiosTable(szFile))) {
+    if (nType == 4) continue;
+    byType[nType] += bytes;
+    nStructs++;
+    nBytes += bytes.size();
+    if (nType == 17) ++*pnType17;
+  }
+  std::string &szDir = gszTempDir;
+  if (szDir.empty()) {
+    std::string szTemplate = (std::filesystem::temp_directory_path() / "rzk-bench-XXXXXX").string();
+    if (!mkdtemp(szTemplate.data())) {
+      vBroken("no temporary folder");
+      return {};
+    }
+    szDir = szTemplate;
+  }
+  std::vector<std::string> args;
+  for (auto &[nType, bytes] : byType) {
+    std::string szPath = szDir + "/t" + std::to_string(nType) + ".bin";
+    std::ofstream(szPath, std::ios::binary) << bytes;
+    args.push_back("-smbios");
+    args.push_back("file=" + szPath);
+  }
+  std::string szName = gOpt.szSmbiosTable.substr(gOpt.szSmbiosTable.find_last_of('/') + 1);
+  *pszNote = szName + ": " + std::to_string(nStructs) + " structures, " + std::to_string(nBytes) +
+             " bytes injected, " + std::to_string(*pnType17) + " of type 17";
+  return args;
+}
+
 // ---- host copy and compare: the machine's limit ----
 
 struct HostSpeed {
@@ -374,46 +422,12 @@ void vIcountBench() {
     }
   }
 
-  // "/CM" on the largest table of the corpus, each of its structure types injected as
-  // one -smbios file= (QEMU then leaves out its own structures of that type; type 4 stays
-  // QEMU's, which checks their count against the processors).
+  // "/CM" on the largest table of the corpus.
   {
     Row r;
-    std::string szFile;
-    std::ifstream in(gOpt.szSmbiosTable, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    szFile = ss.str();
+    size_t nType17 = 0;
     QemuJob job = IcountJob();
-    size_t nType17 = 0, nStructs = 0, nBytes = 0;
-    if (!gOpt.szSmbiosTable.empty() && !szFile.empty()) {
-      std::map<int, std::string> byType;
-      for (auto &[nType, bytes] : SmbiosStructures(SmbiosTable(szFile))) {
-        if (nType == 4) continue;
-        byType[nType] += bytes;
-        nStructs++;
-        nBytes += bytes.size();
-        if (nType == 17) nType17++;
-      }
-      char szDir[] = "/tmp/rzk-bench-XXXXXX";
-      if (!mkdtemp(szDir)) {
-        vBroken("no temporary folder");
-      } else {
-        for (auto &[nType, bytes] : byType) {
-          std::string szPath = std::string(szDir) + "/t" + std::to_string(nType) + ".bin";
-          std::ofstream(szPath, std::ios::binary) << bytes;
-          job.extraArgs.push_back("-smbios");
-          job.extraArgs.push_back("file=" + szPath);
-        }
-      }
-      std::string szName = gOpt.szSmbiosTable.substr(gOpt.szSmbiosTable.find_last_of('/') + 1);
-      r.szNote = szName + ": " + std::to_string(nStructs) + " structures, " + std::to_string(nBytes) +
-                 " bytes injected, " + std::to_string(nType17) + " of type 17";
-    } else {
-      job.extraArgs.push_back("-smp");
-      job.extraArgs.push_back("32");
-      r.szNote = "QEMU's own table with -smp 32";
-    }
+    for (const std::string &a : SmbiosArgs(&r.szNote, &nType17)) job.extraArgs.push_back(a);
     JobRun jc = RunSteps("DIMM check", job, {RzkStep("/CM 1 0", -2)}, gOpt.nRepeat, true);
     r.szCommand = "/CM 1 0";
     r.qwTotal = jc.tsc.empty() ? 0 : jc.tsc[0];
@@ -433,6 +447,87 @@ void vIcountBench() {
   if (gOpt.nRepeat > 1)
     std::printf("\nEach job booted %d times: %s.\n", gOpt.nRepeat,
                 gblBroken ? "see the BROKEN lines above" : "every count repeated exactly");
+}
+
+// ---- KVM: the same loops on the processor, in MB/s ----
+
+void vKvmBench() {
+  const bool blUsable = qemu_rig::blKvmUsable();
+  std::printf("\n== Real processor (QEMU -enable-kvm)\n");
+  if (gOpt.nKvm == 0 || (gOpt.nKvm < 0 && !blUsable)) {
+    std::printf("skipped: %s\n", blUsable ? "--no-kvm" : "/dev/kvm cannot be used on this host");
+    return;
+  }
+  const uint32_t N = 0x10000000, A = 0x1000000, B = A + N;  // 256 MB
+  const std::string szN = szHex(N), szA = szHex(A), szB = szHex(B), szLast = szHex(A + N - 1);
+  HostSpeed host = MeasureHost(N);
+
+  struct K {
+    std::string szCmd, szRef, szRefOut, szHost;
+    int nLevel;
+  };
+  const std::vector<K> ks = {
+      {"/B " + szA + " " + szB + " " + szN, "B " + szA + " " + szB + " " + szN, "done", "copy", 255},
+      {"/C " + szA + " " + szB + " " + szN, "C " + szA + " " + szB + " " + szN, "equal", "compare", 0},
+      {"/CPB " + szA + " 41 " + szN, "PB " + szA + " 41 " + szN, "equal", "compare", 0},
+      {"/CPW " + szA + " 4141 " + szN, "PW " + szA + " 4141 " + szN, "equal", "compare", 0},
+      {"/CPD " + szA + " 41414141 " + szN, "PD " + szA + " 41414141 " + szN, "equal", "compare", 0},
+      {"/T " + szA + " " + szLast + " B", "T " + szA + " " + szN + " B", "not found", "compare", 255},
+      {"/T " + szA + " " + szLast + " AAAB", "T " + szA + " " + szN + " AAAB", "not found", "compare", 255},
+  };
+  std::vector<Step> steps = {RefStep("N", "done"), RzkStep("/RB 0", 255),
+                             RefStep("FB " + szA + " 41 " + szHex(N + 0x40), "done")};
+  for (const K &k : ks) {
+    steps.push_back(RefStep(k.szRef, k.szRefOut));
+    steps.push_back(RzkStep(k.szCmd, k.nLevel));
+  }
+  QemuJob job;
+  job.blKvm = true;
+  job.nTimeoutSeconds = 900;
+  JobRun jr = RunSteps("KVM", job, steps, 1, false);
+  if (jr.tsc.size() != steps.size()) return;
+  auto dMBs = [&](uint64_t qwTsc, uint64_t qwBase) {
+    double dSeconds = double(qwTsc > qwBase ? qwTsc - qwBase : 1) / host.dTscHz;
+    return double(N) / 1048576.0 / dSeconds;
+  };
+  std::printf("256 MB each (MB/s; /T: 2^20 start addresses per second); the host's memcpy %.0f MB/s, memcmp %.0f MB/s\n"
+              "over 256 MB in this run; guest time stamp counter at the host's %.3f GHz\n\n",
+              host.dCopyMBs, host.dCompareMBs, host.dTscHz / 1e9);
+  std::printf("%-34s %10s %10s %8s %10s %9s\n", "RZ-K.COM command", "RZ-K MB/s", "REF MB/s", "RZ/REF", "host MB/s",
+              "RZ/host");
+  for (size_t i = 0; i < ks.size(); i++) {
+    double dRzk = dMBs(jr.tsc[4 + 2 * i], jr.tsc[1]), dRef = dMBs(jr.tsc[3 + 2 * i], jr.tsc[0]);
+    double dHost = ks[i].szHost == "copy" ? host.dCopyMBs : host.dCompareMBs;
+    std::printf("%-34s %10.0f %10.0f %8.3f %10.0f %9.3f  (host %s)\n", ks[i].szCmd.c_str(), dRzk, dRef,
+                dRzk / dRef, dHost, dRzk / dHost, ks[i].szHost == "copy" ? "memcpy" : "memcmp");
+  }
+}
+
+// ---- size and memory ----
+
+void vSizeAndMemory() {
+  std::printf("\n== Size and memory\n");
+  std::error_code ec;
+  std::printf("RZ-K.COM: %llu bytes\n", (unsigned long long)std::filesystem::file_size(gOpt.szRzk, ec));
+  size_t nType17 = 0;
+  std::string szNote;
+  QemuJob job = IcountJob();
+  for (const std::string &a : SmbiosArgs(&szNote, &nType17)) job.extraArgs.push_back(a);
+  const char *aszLines[] = {"/RB 0", "-nd /RB 0", "/CM 1 0", "-nd /CM 1 0"};
+  std::vector<Step> steps;
+  for (const char *sz : aszLines) steps.push_back(RzkStep(sz, -2));
+  JobRun jr = RunSteps("memory", job, steps, 1, false);
+  std::printf("Conventional memory the program keeps (its blocks at their most, control blocks included;\n"
+              "the SMBIOS table is %s):\n", szNote.c_str());
+  for (size_t i = 0; i < jr.result.runs.size() && i < steps.size(); i++) {
+    const QemuRunResult &r = jr.result.runs[i];
+    std::printf("  -nl %-14s %7u bytes (%u paragraphs, top at +%u), largest heap block %u bytes, %u memory calls\n",
+                aszLines[i], r.nArenaPeakParas * 16, r.nArenaPeakParas, r.nArenaTopParas,
+                r.nArenaLargestParas * 16, r.nArenaCalls);
+    if (r.nArenaCalls == 0) vBroken(std::string("memory: no INT 21h memory call seen for ") + aszLines[i]);
+  }
+  if (gOpt.dSimSeconds >= 0)
+    std::printf("Simulated-PC suite (ctest -R the sim tests, wall time): %.1f s\n", gOpt.dSimSeconds);
 }
 
 }  // namespace
@@ -466,5 +561,9 @@ int main(int argc, char **argv) {
     return 2;
   }
   vIcountBench();
+  vKvmBench();
+  vSizeAndMemory();
+  if (!gszTempDir.empty()) std::filesystem::remove_all(gszTempDir);
+  if (gblBroken) std::printf("\nBROKEN benchmarks: see the messages on standard error.\n");
   return gblBroken ? 1 : 0;
 }
