@@ -1,4 +1,4 @@
-// RZ-K.COM's size detection on QEMU for 512 MB to 20 GB: the E820 rows against the
+// RZ-K.COM's size detection on QEMU for 512 MB to 20 GB (7 GB: memory that ends at 1FFFFFFFFh): the E820 rows against the
 // map SeaBIOS logs on its debug port, the size summed here from those rows by the
 // counting rules, E801's registers, and the probe, which must leave every window it
 // tries as it found it.
@@ -138,7 +138,7 @@ TEST_P(RzkQemuSize, MapRowsE801AndProbeGiveTheSizeByTheirRules) {
     EXPECT_EQ(nNo, rows.size() + 1) << szRow;
     EXPECT_EQ(qwKB, (qwEnd - qwBase + 1) / 1024) << szRow;
     const char *const texts[] = {"", "   Available", "    Reserved", "     Reclaim", "         NVS"};
-    const bool blRom = uint32_t(qwEnd) == 0xFFFFFFFFu;
+    const bool blRom = qwEnd == 0xFFFFFFFFull;  // the flash below 4 GB; memory may end at 1FFFFFFFFh
     EXPECT_EQ(szTrim(szRow.substr(59)), blRom ? "ROM Reserved" : r.nType <= 4 ? texts[r.nType] : "") << szRow;
     rows.push_back(r);
     // below 4 GB: every range from 1 MB on but the one ending at FFFFFFFFh;
@@ -186,8 +186,8 @@ TEST_P(RzkQemuSize, MapRowsE801AndProbeGiveTheSizeByTheirRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Memory, RzkQemuSize,
-                         ::testing::Values(SizeCase{512, 512}, SizeCase{2048, 2048}, SizeCase{8192, 3072},
-                                           SizeCase{20480, 3072}),
+                         ::testing::Values(SizeCase{512, 512}, SizeCase{2048, 2048}, SizeCase{7168, 3072},
+                                           SizeCase{8192, 3072}, SizeCase{20480, 3072}),
                          [](const ::testing::TestParamInfo<SizeCase> &info) {
                            return "M" + std::to_string(info.param.nMemoryMB);
                          });
