@@ -1,7 +1,7 @@
-// RZ-K.COM's size detection on QEMU for 512 MB to 20 GB (7 GB: memory that ends at 1FFFFFFFFh): the E820 rows against the
-// map SeaBIOS logs on its debug port, the size summed here from those rows by the
-// counting rules, E801's registers, and the probe, which must leave every window it
-// tries as it found it.
+// RZ-K.COM's size detection on QEMU for 512 MB to 20 GB (7 GB: memory above 4 GB that
+// ends at 1FFFFFFFFh): the E820 rows against the map SeaBIOS logs on its debug port,
+// the size summed here from those rows by the counting rules, E801's registers, and
+// the probe, which must leave every window it tries as it found it.
 #include <unistd.h>
 
 #include <cstdio>
