@@ -56,7 +56,11 @@ SimResult run_sim(const SimMachine &m, const std::vector<std::string> &args)
     const fs::path top = tmpl, run = top / "run", out = top / "out";
     fs::create_directory(run);
     fs::create_directory(out);
-    for (const auto &f : m.files) spill(run / f.first, f.second);
+    for (const auto &f : m.files) {
+        // "NAME/x" makes NAME a directory: a file name the program cannot create or read.
+        fs::create_directories((run / f.first).parent_path());
+        spill(run / f.first, f.second);
+    }
 
     std::vector<std::string> argv = {m.binary.empty() ? std::string(RZK_SIM_PATH) : m.binary};
     if (!m.sim_options) {

@@ -14,7 +14,7 @@
 struct SimMachine {
     std::vector<std::string> settings;      // machine keys, "key=value" (src/platform/sim/README.md)
     std::string machine_file;               // text of a machine file, passed with --machine
-    std::map<std::string, std::string> files;   // placed in the run directory first
+    std::map<std::string, std::string> files;   // placed in the run directory first ("D/F": D a directory)
     int timeout_s = 10;                     // then the run is killed and reported as hung
     std::string binary;                     // empty: rz-k-sim
     bool sim_options = true;                // false: the arguments alone, no "--" (default
