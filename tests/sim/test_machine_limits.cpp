@@ -29,3 +29,20 @@ TEST(NoFPU, CompareSizeFailsWithoutTrapping)
 }
 
 }  // namespace
+
+namespace {
+
+// A limit that is no number ("nan") compares false: the check fails, it never passes.
+TEST(CompareLimit, NotANumberNeverPasses)
+{
+    SimMachine m;
+    m.settings = {"smbios=" + data("corpus/m512.dumpbin")};
+    for (const char *limit : {"nan", "NAN", "nan(1)"}) {
+        SimResult r = run_sim(m, {"-nl", "/CPS", limit});
+        EXPECT_EQ(r.status, 255) << limit << "\n" << r.out;
+    }
+    SimResult r = run_sim(m, {"-nl", "/CPS", "inf"});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+}  // namespace

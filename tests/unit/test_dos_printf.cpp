@@ -2,6 +2,8 @@
 // host and held against glibc: whatever RZ-K.COM prints must match what rz-k-sim prints.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -224,12 +226,21 @@ TEST(DosScan, NumbersLikeTheCLibrary)
 
     const char *aszReal[] = {"0", "1.5", "  -2.25", "100", "3.14159", "0.1", "1e3", "2.5E-3", "1e", "7.e2",
                              ".5", "-.125x", "99.9999", "123456789012345678", "0.000000123", "1e22", "+4",
-                             "abc", "-", "1.7976931348623157e308", "12345678901234567890123"};
+                             "abc", "-", "1.7976931348623157e308", "12345678901234567890123",
+                             "inf", "-INF", "Infinity", "infinit"};
     for (const char *s : aszReal) {
         char *pHostEnd;
         const char *pOurEnd;
         double dfHost = strtod(s, &pHostEnd);
         EXPECT_EQ(dfParseReal(s, &pOurEnd), dfHost) << "'" << s << "'";
+        EXPECT_EQ(pOurEnd - s, pHostEnd - s) << "'" << s << "'";
+    }
+    // "nan" is no number to compare with: it must not read as 0
+    for (const char *s : {"nan", "NaN", "-nan", "nan(123)", "nanx", "nan("}) {
+        char *pHostEnd;
+        const char *pOurEnd;
+        strtod(s, &pHostEnd);
+        EXPECT_TRUE(std::isnan(dfParseReal(s, &pOurEnd))) << "'" << s << "'";
         EXPECT_EQ(pOurEnd - s, pHostEnd - s) << "'" << s << "'";
     }
 }

@@ -1,6 +1,7 @@
 // scan.cpp - reading numbers and fields from text: the engines behind sscanf, strtoul,
 // atol and atof. Portable; integers wrap like the 16-bit build's registers instead of
 // saturating, and nothing reports an error beyond what the C functions return.
+#include <string.h>
 #include "format.h"
 
 namespace {
@@ -55,6 +56,28 @@ long lParseDecimal(const char *szText)
     return (long)dwParseUnsigned(szText, nullptr, 10);
 }
 
+// The word at p, compared without regard to case.
+static bool blWordAt(const char *p, const char *szWord)
+{
+    for (; *szWord; p++, szWord++) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != *szWord)
+            return false;
+    }
+    return true;
+}
+
+static double dfFromBits(bool blNegative, uint64_t qwBits)
+{
+    double df;
+    if (blNegative)
+        qwBits |= 0x8000000000000000ull;
+    memcpy(&df, &qwBits, sizeof df);
+    return df;
+}
+
 double dfParseReal(const char *szText, const char **ppEnd)
 {
     static const double adfPower2[] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
@@ -64,6 +87,28 @@ double dfParseReal(const char *szText, const char **ppEnd)
     bool blNegative = false;
     if (*p == '+' || *p == '-')
         blNegative = (*p++ == '-');
+
+    // "inf", "infinity" and "nan" in any case, as the C library reads them: a limit of
+    // "nan" must compare false, not read as 0.
+    if (blWordAt(p, "inf")) {
+        p += blWordAt(p, "infinity") ? 8 : 3;
+        if (ppEnd)
+            *ppEnd = p;
+        return dfFromBits(blNegative, 0x7FF0000000000000ull);
+    }
+    if (blWordAt(p, "nan")) {
+        p += 3;
+        if (*p == '(') {                // nan(chars): the payload is not used
+            const char *q = p + 1;
+            while ((*q >= '0' && *q <= '9') || (*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || *q == '_')
+                q++;
+            if (*q == ')')
+                p = q + 1;
+        }
+        if (ppEnd)
+            *ppEnd = p;
+        return dfFromBits(blNegative, 0x7FF8000000000000ull);
+    }
 
     // Up to 18 significant digits exactly; later ones only move the decimal exponent.
     int64_t qnMant = 0;
