@@ -97,10 +97,10 @@ const std::string kTable = dumpbin(array16(0x1000, 4) + device17(0x1100, 2048, 1
                                    device17(0x1102, 1024, 1333, "C") + device17(0x1103, 0x8000 | 1024, 1333, "D") +
                                    modules6({{0x0A, 5}, {0x8B, 5}}) + range19(0x1300, 0, 3 * 1024 * 1024 - 1) + kEnd);
 
-// Type 17 4096 MB against type 19 `end_kb` + 1 KB; no type 19 for 0.
-std::string cps_table(uint32_t end_kb)
+// Type 17 `mb17` MB against type 19 `end_kb` + 1 KB; no type 19 for 0.
+std::string cps_table(uint32_t end_kb, uint16_t mb17 = 4096)
 {
-    std::string t = array16(0x1000, 1) + device17(0x1100, 4096, 1600, "A");
+    std::string t = array16(0x1000, 1) + device17(0x1100, mb17, 1600, "A");
     if (end_kb) t += range19(0x1300, 0, end_kb);
     return dumpbin(t + kEnd);
 }
@@ -333,7 +333,13 @@ INSTANTIATE_TEST_SUITE_P(Dimm, FalsePass, ::testing::Values(
     Verdict{"CPS equal totals with limit 0", {"/CPS", "0"}, true, {"smbios=t.bin"}, {{"t.bin", cps_table(4096 * 1024 - 1)}}},
     Verdict{"CPS one KB apart with limit 0", {"/CPS", "0"}, false, {"smbios=t.bin"}, {{"t.bin", cps_table(4096 * 1024 - 2)}}},
     Verdict{"CPS no type 19, limit 100", {"/CPS", "100"}, false, {"smbios=t.bin"}, {{"t.bin", cps_table(0)}}},
-    Verdict{"CPS no table at all", {"/CPS", "100"}, false}
+    Verdict{"CPS no table at all", {"/CPS", "100"}, false},
+    // The ratio is kept in single precision: 1/10 becomes 0.100000001, so totals exactly
+    // 10 percent apart stand just above a limit of 10 ("10.000000% > 10.000000%").
+    Verdict{"CPS exactly 10 percent apart, limit 10", {"/CPS", "10"}, false, {"smbios=t.bin"},
+            {{"t.bin", cps_table(9216 * 1024 - 1, 10240)}}},
+    Verdict{"CPS exactly 10 percent apart, limit 10.000001", {"/CPS", "10.000001"}, true, {"smbios=t.bin"},
+            {{"t.bin", cps_table(9216 * 1024 - 1, 10240)}}}
 ));
 
 }  // namespace
