@@ -8,7 +8,7 @@
 // with the wrong errorlevel or result, or a figure does not repeat), never on a time.
 //
 //   rzk-bench --rzk RZ-K.COM --ref REF.COM [--quick] [--repeat N] [--kvm|--no-kvm]
-//             [--smbios-table FILE] [--sim-seconds S]
+//             [--smbios-table FILE] [--sim-seconds S] [--kvm-bytes HEX]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -40,6 +40,7 @@ struct Options {
   int nRepeat = 2;
   int nKvm = -1;  // -1: when /dev/kvm can be used
   double dSimSeconds = -1;
+  uint64_t qwKvmBytes = 0;  // 0: 256 MB when the processor runs flat real mode, else 256 KB
 };
 
 Options gOpt;
@@ -103,7 +104,7 @@ JobRun RunSteps(const std::string &szName, QemuJob job, const std::vector<Step> 
     if (!r.blOK || r.runs.size() != steps.size()) {
       vBroken(szName + ": the rig failed: " + r.szError);
       out.result = r;
-      out.tsc.assign(steps.size(), 0);
+      out.tsc.clear();  // no figures from a failed boot
       return out;
     }
     std::vector<uint64_t> tsc;
@@ -458,9 +459,30 @@ void vKvmBench() {
     std::printf("skipped: %s\n", blUsable ? "--no-kvm" : "/dev/kvm cannot be used on this host");
     return;
   }
-  const uint32_t N = 0x10000000, A = 0x1000000, B = A + N;  // 256 MB
-  const std::string szN = szHex(N), szA = szHex(A), szB = szHex(B), szLast = szHex(A + N - 1);
-  HostSpeed host = MeasureHost(N);
+  // First how fast the processor runs flat real mode at all: a host without
+  // "unrestricted guest" (nested virtualisation) has KVM emulate every instruction of a
+  // real-mode guest whose segments exceed 64 KB, a million or so a second.
+  uint64_t N = gOpt.qwKvmBytes;
+  HostSpeed host = MeasureHost(0x10000000);
+  if (N == 0) {
+    QemuJob probe;
+    probe.blKvm = true;
+    probe.nTimeoutSeconds = 300;
+    JobRun jp = RunSteps("KVM probe", probe, {RefStep("N", "done"), RefStep("B 1000000 2000000 10000", "done")}, 1,
+                         false);
+    if (jp.tsc.size() != 2) return;
+    double dSeconds = double(jp.tsc[1] - std::min(jp.tsc[1], jp.tsc[0])) / host.dTscHz;
+    double dInstrPerSecond = 4.0 * 0x10000 / std::max(dSeconds, 1e-9);
+    N = dInstrPerSecond > 2e8 ? 0x10000000 : 0x40000;
+    std::printf("REF.COM's byte copy of 64 KB: %.3f s, about %.0f million instructions a second: %s\n", dSeconds,
+                dInstrPerSecond / 1e6,
+                N == 0x10000000 ? "the processor runs flat real mode itself; 256 MB per loop"
+                                : "KVM emulates flat real mode instruction by instruction on this host; 256 KB per "
+                                  "loop (/T: 64 KB), so these are KVM's emulator, not the processor");
+  }
+  const uint64_t NT = N == 0x10000000 ? N : 0x10000;  // /T start addresses
+  const uint32_t A = 0x1000000, B = uint32_t(A + N);
+  const std::string szN = szHex(N), szA = szHex(A), szB = szHex(B), szNT = szHex(NT), szLast = szHex(A + NT - 1);
 
   struct K {
     std::string szCmd, szRef, szRefOut, szHost;
@@ -472,8 +494,8 @@ void vKvmBench() {
       {"/CPB " + szA + " 41 " + szN, "PB " + szA + " 41 " + szN, "equal", "compare", 0},
       {"/CPW " + szA + " 4141 " + szN, "PW " + szA + " 4141 " + szN, "equal", "compare", 0},
       {"/CPD " + szA + " 41414141 " + szN, "PD " + szA + " 41414141 " + szN, "equal", "compare", 0},
-      {"/T " + szA + " " + szLast + " B", "T " + szA + " " + szN + " B", "not found", "compare", 255},
-      {"/T " + szA + " " + szLast + " AAAB", "T " + szA + " " + szN + " AAAB", "not found", "compare", 255},
+      {"/T " + szA + " " + szLast + " B", "T " + szA + " " + szNT + " B", "not found", "compare", 255},
+      {"/T " + szA + " " + szLast + " AAAB", "T " + szA + " " + szNT + " AAAB", "not found", "compare", 255},
   };
   std::vector<Step> steps = {RefStep("N", "done"), RzkStep("/RB 0", 255),
                              RefStep("FB " + szA + " 41 " + szHex(N + 0x40), "done")};
@@ -486,17 +508,19 @@ void vKvmBench() {
   job.nTimeoutSeconds = 900;
   JobRun jr = RunSteps("KVM", job, steps, 1, false);
   if (jr.tsc.size() != steps.size()) return;
-  auto dMBs = [&](uint64_t qwTsc, uint64_t qwBase) {
+  auto dMBs = [&](uint64_t qwTsc, uint64_t qwBase, uint64_t qwBytes) {
     double dSeconds = double(qwTsc > qwBase ? qwTsc - qwBase : 1) / host.dTscHz;
-    return double(N) / 1048576.0 / dSeconds;
+    return double(qwBytes) / 1048576.0 / dSeconds;
   };
-  std::printf("256 MB each (MB/s; /T: 2^20 start addresses per second); the host's memcpy %.0f MB/s, memcmp %.0f MB/s\n"
-              "over 256 MB in this run; guest time stamp counter at the host's %.3f GHz\n\n",
-              host.dCopyMBs, host.dCompareMBs, host.dTscHz / 1e9);
+  std::printf("%llu KB per loop, /T over %llu KB (MB/s; /T: 2^20 start addresses a second); the host's memcpy %.0f MB/s,\n"
+              "memcmp %.0f MB/s over 256 MB in this run (g++ -O2); guest time stamp counter at the host's %.3f GHz\n\n",
+              (unsigned long long)(N >> 10), (unsigned long long)(NT >> 10), host.dCopyMBs, host.dCompareMBs,
+              host.dTscHz / 1e9);
   std::printf("%-34s %10s %10s %8s %10s %9s\n", "RZ-K.COM command", "RZ-K MB/s", "REF MB/s", "RZ/REF", "host MB/s",
               "RZ/host");
   for (size_t i = 0; i < ks.size(); i++) {
-    double dRzk = dMBs(jr.tsc[4 + 2 * i], jr.tsc[1]), dRef = dMBs(jr.tsc[3 + 2 * i], jr.tsc[0]);
+    uint64_t qwBytes = ks[i].szCmd.compare(0, 2, "/T") == 0 ? NT : N;
+    double dRzk = dMBs(jr.tsc[4 + 2 * i], jr.tsc[1], qwBytes), dRef = dMBs(jr.tsc[3 + 2 * i], jr.tsc[0], qwBytes);
     double dHost = ks[i].szHost == "copy" ? host.dCopyMBs : host.dCompareMBs;
     std::printf("%-34s %10.0f %10.0f %8.3f %10.0f %9.3f  (host %s)\n", ks[i].szCmd.c_str(), dRzk, dRef,
                 dRzk / dRef, dHost, dRzk / dHost, ks[i].szHost == "copy" ? "memcpy" : "memcmp");
@@ -550,9 +574,10 @@ int main(int argc, char **argv) {
     else if (a == "--kvm") gOpt.nKvm = 1;
     else if (a == "--no-kvm") gOpt.nKvm = 0;
     else if (a == "--sim-seconds") gOpt.dSimSeconds = std::atof(next().c_str());
+    else if (a == "--kvm-bytes") gOpt.qwKvmBytes = std::strtoull(next().c_str(), nullptr, 16);
     else {
       std::fprintf(stderr, "usage: rzk-bench --rzk RZ-K.COM --ref REF.COM [--quick] [--repeat N] [--kvm|--no-kvm]\n"
-                           "                 [--smbios-table FILE] [--sim-seconds S]\n");
+                           "                 [--smbios-table FILE] [--sim-seconds S] [--kvm-bytes HEX]\n");
       return 2;
     }
   }

@@ -361,6 +361,19 @@ run_one:
         mov ax, [si + RUN_NKEYS]
         mov [keys_left], ax
         call ivt_snapshot
+        ; The timer starts a full tick period afresh (channel 0, mode 3, divisor 65536,
+        ; as the BIOS set it), so its ticks, and keys scheduled after N of them, fall at
+        ; the same instruction of the run whatever the boot before took: under icount a
+        ; run's count then repeats exactly even when it spans ticks. A tick already
+        ; pending is taken here, before the run counts them.
+        cli
+        mov al, 0x36
+        out 0x43, al
+        xor al, al
+        out 0x40, al
+        out 0x40, al
+        sti
+        nop
         cli
         mov byte [run_active], 1
         call keys_pump
