@@ -14,7 +14,15 @@ enum {
     KBC_PULSE_NONE = 0xFF,      // command: pulse no output line (ends the sequence)
     KBC_A20_ON = 0xDF,          // output port value with bit 1 (A20 gate) set
     KBC_A20_OFF = 0xDD,         // the same with the A20 gate bit clear
+    PORT_A = 0x92,              // system control port A ("fast A20")
+    PORT_A_A20 = 0x02,          // bit 1: A20 gate
+    PORT_A_RESET = 0x01,        // bit 0: resets the processor when set
 };
+
+// The A20 test byte: in the vector of INT 80h, which real mode does not use, and its
+// alias 1 MB higher. With the gate closed both name the same byte.
+static const uint32_t A20_TEST_ADDRESS = 0x200;
+static const uint32_t A20_TEST_LOOPS = 32;
 
 // About 100000 status reads: a real controller empties its input buffer within a few
 // hundred; each read of an ISA port costs about a microsecond, so a missing controller
@@ -48,9 +56,35 @@ void obj_FRM::vA20Wait()
     vWaitInputEmpty();
 }
 
+// The 8042 first, as every PC has understood it; where that leaves the gate closed (no
+// 8042, or one that ignores the command), the fast gate of port 92h.
 void obj_FRM::EnableA20()
 {
     vWriteOutputPort(KBC_A20_ON);
+    if (blA20Open())
+        return;
+    uint8_t bPortA = inportb(PORT_A);
+    if ((bPortA & PORT_A_A20) == 0) {
+        outportb(PORT_A, (uint8_t)((bPortA | PORT_A_A20) & ~PORT_A_RESET));
+        vIoDelay();
+    }
+}
+
+// Writes the test byte and reads its alias 1 MB higher: open when the alias does not
+// follow. The byte is put back. Needs flat real mode (the alias lies above 1 MB).
+Boolean obj_FRM::blA20Open()
+{
+    uint8_t bSaved = bPeek(A20_TEST_ADDRESS);
+    uint8_t bCounter = bSaved;
+    Boolean blOpen = FALSE;
+
+    for (uint32_t dwLoop = 0; dwLoop < A20_TEST_LOOPS && !blOpen; dwLoop++) {
+        PokeB(A20_TEST_ADDRESS, ++bCounter);
+        vIoDelay();
+        blOpen = bPeek(A20_TEST_ADDRESS + 0x100000) != bCounter ? TRUE : FALSE;
+    }
+    PokeB(A20_TEST_ADDRESS, bSaved);
+    return blOpen;
 }
 
 void obj_FRM::DisableA20()

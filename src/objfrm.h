@@ -28,6 +28,7 @@ public:
     Boolean blEnableL1Cache();
     void EnableA20();
     void DisableA20();
+    Boolean blA20Open();            // the gate tested by writing below 1 MB, reading 1 MB up
 
     uint8_t bPeek(uint32_t dwAddress);
     uint16_t wPeek(uint32_t dwAddress);

@@ -492,6 +492,12 @@ int main(int argc, char *argv[])
             MM.EnableA20();
         else
             End(nErrorLevel);
+        // With the gate closed every address above 1 MB would read and write the one
+        // 1 MB lower: no result of a memory command could be trusted.
+        if (!MM.blA20Open()) {
+            cprintf("A20 Gate Cannot Be Opened ...\n\r");
+            End(nErrorLevel);
+        }
 
         if (blArgIs(a, "/A")) {
             vNeedValues(argc, k, 1);

@@ -727,6 +727,12 @@ Boolean blRestoreMemoryData(const char *filename)
             }
         }
     }
+    // A read error is not the end of the file: a restore that could not read its file
+    // has not restored it.
+    if (ferror(f)) {
+        printf("ERROR!! Cannot Read File\n");
+        blCheckOK = FALSE;
+    }
     fclose(f);
     if (blCheckOK)
         printf("Write File Data To Memory OK.\n");

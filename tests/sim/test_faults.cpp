@@ -144,8 +144,15 @@ INSTANTIATE_TEST_SUITE_P(Machine, FaultMatrix, ::testing::Values(
     Fault{"no 8042, A20 left open", {"kbc=none", "preset=1000=5A"}, {"-nl", "/RB", "1000", "-cd", "5A"}, 0,
           {"Read Add=1000 -> Data=5A -> CheckData=5A "}, {}, {}, {{"a20", 1}, {"kbc_writes", 0}}},
     // Nothing opens the gate: the read of 101000h lands at 1000h, as the bus gives it.
+    // Without an 8042 the fast gate of port 92h opens A20: 101000h is its own byte.
     Fault{"no 8042, A20 closed", {"kbc=none", "a20=closed", "preset=1000=5A", "preset=101000=A5"},
-          {"-nl", "/RB", "101000", "-cd", "5A"}, 0, {"Read Add=101000 -> Data=5A "}, {}, {}, {{"a20", 0}}},
+          {"-nl", "/RB", "101000", "-cd", "A5"}, 0, {"Read Add=101000 -> Data=A5 "}, {}, {}, {{"a20", 1}}},
+    Fault{"no 8042, A20 closed, the aliased value", {"kbc=none", "a20=closed", "preset=1000=5A", "preset=101000=A5"},
+          {"-nl", "/RB", "101000", "-cd", "5A"}, 255, {"Read Add=101000 -> Data=A5 "}, {}, {}, {{"a20", 1}}},
+    // A gate that nothing opens: every address above 1 MB would alias, so nothing runs.
+    Fault{"A20 cannot be opened", {"kbc=none", "port92=none", "a20=closed", "preset=1000=5A", "preset=101000=A5"},
+          {"-nl", "/RB", "101000", "-cd", "5A"}, 255, {"A20 Gate Cannot Be Opened ...", "!Read Add"}, {}, {},
+          {{"a20", 0}}},
     Fault{"8042 busy longer than every wait", {"kbc_busy=150000", "preset=1000=5A"},
           {"-nl", "/RB", "1000", "-cd", "5A"}, 0, {"Data=5A -> CheckData=5A "}, {}, {}, {{"a20", 1}}},
     Fault{"memory manager: read", {"protected=yes"}, {"-nl", "/RB", "1000", "-cd", "0"}, 255,

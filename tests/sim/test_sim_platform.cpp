@@ -165,14 +165,19 @@ TEST(SimKbc, A20GateFollowsTheOutputPort)
     EXPECT_EQ(m.mem.read8(0x100000), 0x22);
 }
 
-TEST(SimKbc, MissingControllerReadsFFAndLeavesA20Closed)
+TEST(SimKbc, MissingControllerReadsFFAndTheFastGateOpensA20)
 {
     sim::Machine &m = build({"kbc=none", "a20=closed"});
     EXPECT_EQ(inportb(0x64), 0xFF);
     obj_FRM frm;
     EXPECT_EQ(frm.blSet(), TRUE);                   // the bounded waits gave up
-    EXPECT_FALSE(m.mem.a20);
+    EXPECT_TRUE(m.mem.a20);                         // port 92h opened it
     EXPECT_GT(m.stats.kbc_status_reads, 1000u);
+
+    sim::Machine &n = build({"kbc=none", "a20=closed", "port92=none"});
+    EXPECT_EQ(frm.blSet(), TRUE);
+    EXPECT_FALSE(n.mem.a20);
+    EXPECT_EQ(frm.blA20Open(), FALSE);
 }
 
 TEST(SimKbc, BusyControllerHoldsInputFullAfterEachWrite)
@@ -611,7 +616,7 @@ TEST(SimRun, OptionsFromMachineFileSetAndFlags)
 
 TEST(SimRun, MissingKeyboardControllerDoesNotHang)
 {
-    SimResult r = probe({"kbc=none", "a20=closed"}, {"blset", "poke", "100000", "5", "peek", "0"});
+    SimResult r = probe({"kbc=none", "a20=closed", "port92=none"}, {"blset", "poke", "100000", "5", "peek", "0"});
     EXPECT_FALSE(r.hung);
     EXPECT_EQ(r.out, "blset=1\n05\n");              // A20 stayed closed: 1 MB aliases 0
     EXPECT_EQ(r.stats["a20"], 0u);

@@ -47,6 +47,7 @@ uint8_t inportb(uint16_t wPort)
     case 0x60:
         return m.config().kbc_present ? m.kbc_data : 0xFF;
     case 0x92:
+        if (!m.config().port92) return 0xFF;
         return static_cast<uint8_t>(m.mem.a20 ? OUT_A20 : 0);
     default:
         return 0xFF;
@@ -56,7 +57,10 @@ uint8_t inportb(uint16_t wPort)
 void outportb(uint16_t wPort, uint8_t bValue)
 {
     sim::Machine &m = sim::machine();
-    if (wPort == 0x92) return set_a20(m, (bValue & OUT_A20) != 0);
+    if (wPort == 0x92) {
+        if (m.config().port92) set_a20(m, (bValue & OUT_A20) != 0);
+        return;
+    }
     if ((wPort != 0x64 && wPort != 0x60) || !m.config().kbc_present) return;
     accepted(m);
     if (wPort == 0x64) {

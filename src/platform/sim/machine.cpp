@@ -19,7 +19,7 @@ namespace {
 
 const char *const KEYS[] = {
     "memory", "ram", "rom_area", "hole", "ram_init", "rom", "load", "preset", "fault",
-    "protected", "cpu", "fpu", "kbc", "kbc_busy", "a20",
+    "protected", "cpu", "fpu", "kbc", "kbc_busy", "a20", "port92",
     "e820", "e820_fail", "e820_signature", "e820_endless", "e801", "e820raw",
     "smbios", "smbios_ep", "smbios_table", "pnp", "pnp_addr",
     "cursor_at", "cursor_shape", "keys", "keys_after", "idle_polls",
@@ -297,6 +297,9 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "kbc_busy") {
         ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
         kbc_busy = static_cast<uint32_t>(n);
+    } else if (key == "port92") {
+        ok = v == "yes" || v == "none";
+        port92 = v != "none";
     } else if (key == "a20") {
         ok = v == "open" || v == "closed";
         a20_open = v == "open";

@@ -67,6 +67,7 @@ struct Config {
     bool kbc_present = true;            // kbc=none: port 64h reads FFh forever
     uint32_t kbc_busy = 0;              // status reads with input-buffer-full after each write
     bool a20_open = true;               // gate state at start (SeaBIOS leaves it open)
+    bool port92 = true;                 // port92=none: no fast A20 gate
 
     // INT 15h.
     bool e820_set = false, e820_supported = true;
