@@ -522,7 +522,7 @@ void vKvmBench() {
     uint64_t qwBytes = ks[i].szCmd.compare(0, 2, "/T") == 0 ? NT : N;
     double dRzk = dMBs(jr.tsc[4 + 2 * i], jr.tsc[1], qwBytes), dRef = dMBs(jr.tsc[3 + 2 * i], jr.tsc[0], qwBytes);
     double dHost = ks[i].szHost == "copy" ? host.dCopyMBs : host.dCompareMBs;
-    std::printf("%-34s %10.0f %10.0f %8.3f %10.0f %9.3f  (host %s)\n", ks[i].szCmd.c_str(), dRzk, dRef,
+    std::printf("%-34s %10.4g %10.4g %8.3f %10.0f %9.3g  (host %s)\n", ks[i].szCmd.c_str(), dRzk, dRef,
                 dRzk / dRef, dHost, dRzk / dHost, ks[i].szHost == "copy" ? "memcpy" : "memcmp");
   }
 }
