@@ -551,7 +551,7 @@ void vSizeAndMemory() {
     if (r.nArenaCalls == 0) vBroken(std::string("memory: no INT 21h memory call seen for ") + aszLines[i]);
   }
   if (gOpt.dSimSeconds >= 0)
-    std::printf("Simulated-PC suite (ctest -R the sim tests, wall time): %.1f s\n", gOpt.dSimSeconds);
+    std::printf("Simulated-PC suite (rzk-sim-tests, every case, one process): %.1f s wall time\n", gOpt.dSimSeconds);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #
 #   bench/run.sh [--quick] [--no-kvm] [--no-sim] [-- driver options]
 #
+# Full mode boots every icount job twice and fails when a count does not repeat; it also
+# times the simulated-PC suite (--no-sim leaves that out) and, where /dev/kvm can be
+# used, runs the KVM part (--no-kvm leaves it out).
 # --quick: small sizes and one boot per job, a few seconds (tools/test-all runs it so
 # the benchmarks do not rot). It fails only on a broken benchmark, never on a time.
 # RZK_BUILD_DIR names the build folder (default build/).
@@ -43,12 +46,14 @@ fi
 
 sim_seconds=()
 if [[ $quick -eq 0 && $sim -eq 1 ]]; then
-  # The simulated-PC suite, wall time (item of the size and memory section).
-  cmake --build "$build" >&2
-  t0=$(date +%s.%N)
-  ctest --test-dir "$build" -R '^(sim|Sim)' -j "$(nproc)" >/dev/null 2>&1 || sim_status=$?
-  t1=$(date +%s.%N)
-  sim_seconds=(--sim-seconds "$(echo "$t1 - $t0" | bc)")
+  # The simulated-PC suite (every case of rzk-sim-tests, one process), wall time.
+  cmake --build "$build" --target rzk-sim-tests >&2
+  t0=$(date +%s%N)
+  if ! "$build/tests/sim/rzk-sim-tests" >/dev/null 2>&1; then
+    echo "bench/run.sh: the simulated-PC suite failed (its time is still shown)" >&2
+  fi
+  t1=$(date +%s%N)
+  sim_seconds=(--sim-seconds "$(( (t1 - t0) / 1000000000 )).$(( (t1 - t0) / 100000000 % 10 ))")
 fi
 
 table="$root/tests/sim/data/corpus/sidero-SuperMicro-Dual-Xeon.dumpbin"
