@@ -32,6 +32,8 @@ namespace {
 jmp_buf gJump;
 bool gbInRun = false;
 int gnExitCode = 0;
+int gnLastStatus = fuzz::MACHINE_REFUSED;
+std::string gLastOutput;
 std::string gScratch;
 std::set<FILE *> gOpenFiles;            // files the program opened and has not closed
 
@@ -193,7 +195,11 @@ int run_program(const sim::Config &c, const std::vector<std::string> &args)
     init_once();
     sim::Machine &m = sim::machine();
     std::string err;
-    if (!m.reset(c, &err)) return MACHINE_REFUSED;
+    gnLastStatus = MACHINE_REFUSED;
+    gLastOutput.clear();
+    sim::Config cc = c;
+    cc.capture_stdout = true;
+    if (!m.reset(cc, &err)) return MACHINE_REFUSED;
 
     restore_globals();
     window(1, 1, 80, 25);
@@ -252,7 +258,12 @@ int run_program(const sim::Config &c, const std::vector<std::string> &args)
         while (kbhit()) getch();
         gbInRun = false;
     }
+    gnLastStatus = status;
+    gLastOutput = m.stdout_text;
     return status;
 }
+
+int last_status() { return gnLastStatus; }
+const std::string &last_output() { return gLastOutput; }
 
 }  // namespace fuzz

@@ -33,6 +33,10 @@ void put_file(const std::string &name, const std::string &text);
 // main, end with a status other than 0, 255 or the machine's "no key left", free a far
 // block it never got.
 int run_program(const sim::Config &c, const std::vector<std::string> &args);
+// What the last run_program gave, and the program's standard output in it (the replay
+// runs each input twice: a run must not depend on the one before).
+int last_status();
+const std::string &last_output();
 
 // Starts a fuzz input: the scratch directory is emptied, so nothing one input wrote
 // reaches the next. Every target calls it first, then put_file, then run_program.

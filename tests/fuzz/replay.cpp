@@ -2,7 +2,9 @@
 // fuzzer ran them, in any build (no libFuzzer needed). Each argument is a directory whose
 // subdirectories are named after the targets (cmdline, restore, smbios, e820, format) and
 // hold one input per file. A finding aborts (or the sanitizers stop the process) with the
-// file named on standard error just before.
+// file named on standard error just before. Each input runs twice, and both runs must end
+// alike (status and standard output): a run that depends on the one before could not be
+// reproduced from its input alone.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -45,6 +47,14 @@ int main(int argc, char **argv)
                 std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 fprintf(stderr, "rzk-fuzz-replay: %s\n", f.c_str());
                 t.second(bytes.data(), bytes.size());
+                int nStatus = fuzz::last_status();
+                std::string out = fuzz::last_output();
+                t.second(bytes.data(), bytes.size());
+                if (fuzz::last_status() != nStatus || fuzz::last_output() != out) {
+                    fprintf(stderr, "rzk-fuzz-replay: %s: a second run ends otherwise (status %d, then %d)\n",
+                            f.c_str(), nStatus, fuzz::last_status());
+                    return 1;
+                }
                 ++nRun;
             }
         }
