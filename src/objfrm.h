@@ -14,6 +14,9 @@
 #include <stdint.h>
 #include "rz-k.h"
 
+// Results of wFindPattern.
+enum { FIND_END = 0, FIND_MATCH = 1, FIND_KEY = 2 };
+
 class obj_FRM {
 public:
     void vA20Wait();
@@ -56,6 +59,13 @@ public:
                                uint32_t *pdwPosition, uint32_t *pdwSrcData);
     Boolean blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo,
                                uint32_t dwTestPattern_hi, uint32_t *pdwPosition, uint32_t *pdwSrcData);
+    // The search walk: for each start address from dwFrom up to dwTo, first whether a key
+    // waits (FIND_KEY), then the dwLength bytes of pbPattern against memory from that
+    // address up, one read per compared byte, to the first difference (FIND_MATCH when
+    // none). *pdwAt is the address it stopped at; FIND_END when dwTo had neither.
+    // dwLength is at least 1 and dwTo + dwLength - 1 does not pass FFFFFFFFh.
+    uint16_t wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
+                          uint32_t *pdwAt);
 };
 
 #endif

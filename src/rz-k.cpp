@@ -368,10 +368,30 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
     if ((uint64_t)dwAdd <= qwLast) {
         uint32_t dwLast = (uint32_t)qwLast;
         // The progress is due at <add1>, at every multiple of 5000 and at <add2>: the next
-        // such address is worked out each time it is shown, not tested at every address.
+        // such address is worked out each time it is shown. Between two of them the walk
+        // runs inside the memory primitive, which at every address looks whether a key
+        // waits and compares the pattern, and stops at the first key or match.
         uint32_t dwShowAt = dwAdd;
-        for (uint32_t dwCurrent = dwAdd;; dwCurrent++) {
-            if (kbhit()) {
+        uint32_t dwCurrent = dwAdd;
+        for (;;) {
+            Boolean blKey, blMatch = FALSE, blCompared = FALSE;
+            if (dwCurrent != dwShowAt) {
+                uint32_t dwTo = (dwShowAt > dwCurrent && dwShowAt - 1 < dwLast) ? dwShowAt - 1 : dwLast;
+                uint32_t dwAt = dwTo;
+                uint16_t wFound = MM.wFindPattern(dwCurrent, dwTo, gsbuf, dwLength, &dwAt);
+                if (wFound == FIND_END) {
+                    if (dwTo == dwLast)
+                        break;
+                    dwCurrent = dwTo + 1;
+                    continue;
+                }
+                dwCurrent = dwAt;
+                blKey = wFound == FIND_KEY ? TRUE : FALSE;
+                blMatch = blCompared = wFound == FIND_MATCH ? TRUE : FALSE;
+            } else {
+                blKey = kbhit() ? TRUE : FALSE;
+            }
+            if (blKey) {
                 vShowCurrent(dwCurrent);
                 if (getch() == 27)
                     break;
@@ -380,14 +400,14 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 vShowCurrent(dwCurrent);
                 dwShowAt = dwNextShow(dwCurrent, dwAdd1);
             }
-            // the pattern's bytes against memory from dwCurrent up, to the first difference
-            const uint8_t *pbPattern = gsbuf;
-            uint32_t dwAt = dwCurrent, dwLeft = dwLength;
-            while (MM.bPeek(dwAt) == *pbPattern && --dwLeft != 0) {
-                dwAt++;
-                pbPattern++;
+            if (!blCompared) {
+                // the pattern's bytes against memory from dwCurrent up, to the first difference
+                uint32_t i = 0;
+                while (i < dwLength && MM.bPeek(dwCurrent + i) == gsbuf[i])
+                    i++;
+                blMatch = i == dwLength ? TRUE : FALSE;
             }
-            if (dwLeft == 0) {
+            if (blMatch) {
                 vShowCurrent(dwCurrent);
                 gotoxy(nX, nY);
                 blResultOK = TRUE;
@@ -400,6 +420,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
             }
             if (dwCurrent == dwLast)
                 break;
+            dwCurrent++;
         }
     }
     gotoxy(nX, nY);

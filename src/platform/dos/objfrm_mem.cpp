@@ -514,3 +514,48 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
     }
     return TRUE;
 }
+
+// The search walk in one loop: the key test compares the BIOS keyboard buffer's head and
+// tail words (0040:001Ah, 0040:001Ch) directly, the compare reads one byte per pattern
+// byte through GS, so an address costs a handful of instructions beyond its reads.
+uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
+                               uint32_t *pdwAt)
+{
+    uint32_t dwAt = dwFrom;
+    uint16_t wResult;
+
+    vLoadGS0();
+    __asm__ volatile("1:\n\t"
+                     "movw %%gs:0x41A, %%ax\n\t"
+                     "cmpw %%gs:0x41C, %%ax\n\t"
+                     "jne 5f\n\t"
+                     "movl %[at], %%edx\n\t"
+                     "movl %[pat], %%esi\n\t"
+                     "movl %[len], %%ecx\n"
+                     "2:\n\t"
+                     "movb %%gs:(%%edx), %%al\n\t"
+                     "cmpb (%%esi), %%al\n\t"
+                     "jne 3f\n\t"
+                     "incl %%edx\n\t"
+                     "incl %%esi\n\t"
+                     "decl %%ecx\n\t"
+                     "jnz 2b\n\t"
+                     "movw $1, %[r]\n\t"
+                     "jmp 9f\n"
+                     "3:\n\t"
+                     "cmpl %[to], %[at]\n\t"
+                     "je 4f\n\t"
+                     "incl %[at]\n\t"
+                     "jmp 1b\n"
+                     "4:\n\t"
+                     "movw $0, %[r]\n\t"
+                     "jmp 9f\n"
+                     "5:\n\t"
+                     "movw $2, %[r]\n"
+                     "9:"
+                     : [at] "+r"(dwAt), [r] "=m"(wResult)
+                     : [to] "r"(dwTo), [pat] "m"(pbPattern), [len] "m"(dwLength)
+                     : "eax", "ecx", "edx", "esi", "memory", "cc");
+    *pdwAt = dwAt;
+    return wResult;
+}

@@ -6,6 +6,7 @@
 
 #include "platform/conio.h"
 #include "platform/cpu.h"
+#include "platform/video.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -192,4 +193,24 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
 bool blHasFPU()
 {
     return sim::machine().config().fpu;
+}
+
+uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
+                               uint32_t *pdwAt)
+{
+    for (uint32_t dwAt = dwFrom;; dwAt++) {
+        if (blKbdHit()) {
+            *pdwAt = dwAt;
+            return FIND_KEY;
+        }
+        uint32_t i = 0;
+        while (i < dwLength && bPeek(dwAt + i) == pbPattern[i])
+            i++;
+        if (i == dwLength) {
+            *pdwAt = dwAt;
+            return FIND_MATCH;
+        }
+        if (dwAt == dwTo)
+            return FIND_END;
+    }
 }
