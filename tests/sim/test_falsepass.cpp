@@ -12,37 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "dmi_builder.h"
 #include "simrun.h"
 
 namespace {
 
-std::string le(uint64_t v, int n)
-{
-    std::string s;
-    for (int i = 0; i < n; i++) s += char(uint8_t(v >> (8 * i)));
-    return s;
-}
 
-uint8_t checksum(const std::string &s, size_t from, size_t n)
-{
-    uint8_t sum = 0;
-    for (size_t i = from; i < from + n; i++) sum = uint8_t(sum + uint8_t(s[i]));
-    return uint8_t(-sum);
-}
 
-std::string structure(uint8_t type, uint16_t handle, const std::string &fields,
-                      const std::vector<std::string> &strings = {})
-{
-    std::string s = std::string(1, char(type)) + char(4 + fields.size()) + le(handle, 2) + fields;
-    for (const std::string &t : strings) s += t + '\0';
-    if (strings.empty()) s += '\0';
-    return s + '\0';
-}
 
-std::string array16(uint16_t handle, uint16_t devices)
-{
-    return structure(16, handle, "\x03\x03\x03" + le(0x800000, 4) + le(0xFFFE, 2) + le(devices, 2));
-}
 
 // Size word as the table holds it (bit 15: KB), speed in MHz.
 std::string device17(uint16_t handle, uint16_t size, uint16_t speed, const char *locator)
