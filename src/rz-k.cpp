@@ -427,6 +427,26 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
     End(blResultOK ? 0 : nErrorLevel);
 }
 
+// The method rule of the DIMM checks: the type 6 records when "-t 4" asked for them,
+// the type 17 records otherwise.
+static void vSlotMethod()
+{
+    if (geGetSizeAlgorithm != DMI)
+        geGetSizeAlgorithm = DMIType17;
+}
+
+// The verdict of "/CM" and "/CS", centred on row 11: light blue and 0, or light red and
+// the error level.
+[[noreturn]] static void vSlotVerdict(Boolean blOK, const char *szOK, const char *szFail)
+{
+    if (blOK) {
+        pega.PrintStr(1, 11, szOK, 0, 9);
+        End(0);
+    }
+    pega.PrintStr(1, 11, szFail, 0, 12);
+    End(nErrorLevel);
+}
+
 int main(int argc, char *argv[])
 {
     Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
@@ -556,8 +576,7 @@ int main(int argc, char *argv[])
             gblCheckSpeed = TRUE;
             if (k + 2 < argc && lAtol(argv[k + 2]) > 0)
                 nDDR = (int16_t)lAtol(argv[k + 2]);
-            if (geGetSizeAlgorithm != DMI)
-                geGetSizeAlgorithm = DMIType17;
+            vSlotMethod();
             dwMemorySize();
             gdwUserCheckSpeed_MB = (uint32_t)lAtol(argv[k + 1]);
             End((uint32_t)gwSpeed_MB == gdwUserCheckSpeed_MB ? 0 : nErrorLevel);
@@ -566,37 +585,25 @@ int main(int argc, char *argv[])
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
             gblCheckDIMMSize = TRUE;
-            if (geGetSizeAlgorithm != DMI)
-                geGetSizeAlgorithm = DMIType17;
+            vSlotMethod();
             gwDIMMNumber = (uint16_t)lAtol(argv[k + 1]);
             gwDIMMSize = (uint32_t)lAtol(argv[k + 2]);
             geDMIInformation = MemorySize;
             dwSize = dwMemorySize();
-            if (gblCheckDIMMSizeOK) {
-                pega.PrintStr(1, 11, "Check Size OK !!", 0, 9);
-                End(0);
-            }
-            pega.PrintStr(1, 11, "Check Size Fail !!", 0, 12);
-            End(nErrorLevel);
+            vSlotVerdict(gblCheckDIMMSizeOK, "Check Size OK !!", "Check Size Fail !!");
 
         } else if (blArgIs(a, "/CS")) {
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
             gblCheckDIMMSpeed = TRUE;
-            if (geGetSizeAlgorithm != DMI)
-                geGetSizeAlgorithm = DMIType17;
+            vSlotMethod();
             gwDIMMNumber = (uint16_t)lAtol(argv[k + 1]);
             gwDIMMSpeed = (uint16_t)lAtol(argv[k + 2]);
             if (k + 3 < argc && lAtol(argv[k + 3]) > 0)
                 nDDR = (int16_t)lAtol(argv[k + 3]);
             geDMIInformation = MemorySpeed;
             dwSize = dwMemorySize();
-            if (gblCheckDIMMSpeedOK) {
-                pega.PrintStr(1, 11, "Check Speed OK !!", 0, 9);
-                End(0);
-            }
-            pega.PrintStr(1, 11, "Check Speed Fail !!", 0, 12);
-            End(nErrorLevel);
+            vSlotVerdict(gblCheckDIMMSpeedOK, "Check Speed OK !!", "Check Speed Fail !!");
 
         } else if (blArgIs(a, "/rbit")) {
             vNeedValues(argc, k, 2);
