@@ -69,7 +69,7 @@ void Logo()
     if (blClearScreen)
         pega.cls();
     pega.PrintStr(1, 1, "Memory Utility", 0, 7);
-    pega.PrintStr(1, 2, "(C) Copyright RZ-K Team, Build 2010-08-31, Rev. 1.04", 0, 7);
+    pega.PrintStr(1, 2, "(C) Copyright RZ-K Team, Build 2010-08-31, Rev. " RZK_REVISION, 0, 7);
     pega.PrintCh(1, 3, '=', 7, 80);
     pega.PrintTeamTitle();
     pega.CursorOff();

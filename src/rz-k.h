@@ -7,6 +7,10 @@
 // Every flag of the system is a 16-bit Boolean.
 enum Boolean : uint16_t { FALSE = 0, TRUE = 1, NO = 0, YES = 1, OK = 1, OFF = 0, ON = 1 };
 
+// The program's revision: the banner shows it, and the release package is named after it
+// (tools/release reads it from this line).
+#define RZK_REVISION "1.04"
+
 enum _GetSizeAlgorithm : uint16_t {
     Type_Start = 0, E820 = 1, E801 = 2, Sizing = 3,
     DMI = 4,            // SMBIOS type 6
