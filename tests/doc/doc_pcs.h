@@ -85,6 +85,7 @@ inline std::string board_dumpbin(const std::vector<Slot> &slots)
 // The simulated PCs by the names the guide gives them.
 //   PC-A  the default simulated PC: 2048 MB, a SeaBIOS-like E820h map and E801h, no SMBIOS
 //   PC-B  PC-A with the SMBIOS records of the two-module board (board_slots)
+//   PC-E  PC-A with the Esc key waiting (the page dump examples)
 //   PC-K  PC-A where a key is pressed after 2000 keyboard polls (the aging examples)
 inline bool machine(const std::string &name, SimMachine *m)
 {
@@ -94,6 +95,10 @@ inline bool machine(const std::string &name, SimMachine *m)
     if (name == "PC-B") {
         m->files["board.bin"] = board_dumpbin(board_slots());
         m->settings = {"smbios=board.bin"};
+        return true;
+    }
+    if (name == "PC-E") {
+        m->settings = {"keys=Esc"};
         return true;
     }
     if (name == "PC-K") {
