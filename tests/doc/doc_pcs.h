@@ -86,7 +86,8 @@ inline std::string board_dumpbin(const std::vector<Slot> &slots)
 //   PC-A  the default simulated PC: 2048 MB, a SeaBIOS-like E820h map and E801h, no SMBIOS
 //   PC-B  PC-A with the SMBIOS records of the two-module board (board_slots)
 //   PC-E  PC-A with the Esc key waiting (the page dump examples)
-//   PC-K  PC-A where a key is pressed after 2000 keyboard polls (the aging examples)
+//   PC-F  PC-A where bit 3 of the byte at 200000h reads inverted (a faulty cell)
+//   PC-K  PC-A where a key is pressed after 2000 keyboard polls (the aging batch)
 inline bool machine(const std::string &name, SimMachine *m)
 {
     *m = SimMachine();
@@ -99,6 +100,10 @@ inline bool machine(const std::string &name, SimMachine *m)
     }
     if (name == "PC-E") {
         m->settings = {"keys=Esc"};
+        return true;
+    }
+    if (name == "PC-F") {
+        m->settings = {"fault=200000:3:flip"};
         return true;
     }
     if (name == "PC-K") {

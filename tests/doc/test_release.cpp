@@ -120,6 +120,7 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
     EXPECT_EQ(zipped["RZ-K.COM"], slurp(RZK_COM_PATH)) << "RZ-K.COM differs from the build";
     EXPECT_EQ(zipped["RZ-K.TXT"], slurp(fs::path(RZK_ROOT_DIR) / "doc" / "RZ-K.TXT"));
     EXPECT_NE(zipped["README.TXT"].find("RZ-K " + rev), std::string::npos);
+    EXPECT_EQ(zipped["RZ-K.TXT"].rfind("RZ-K " + rev + " ", 0), 0u) << "the guide's title names the revision";
 
     // SHA256.TXT: one line per other file, each sum right
     std::istringstream list(zipped["SHA256.TXT"]);
