@@ -265,8 +265,12 @@ TEST(Guide, IsPlainDosTextOf79Columns)
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line ends with CR LF";
     for (size_t i = 0; i < text.size(); i++) {
         unsigned char c = text[i];
-        if (c == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
-        if (c == '\r') EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a bare CR at byte " << i;
+        if (c == '\n') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+        if (c == '\r') {
+            EXPECT_TRUE(i + 1 < text.size() && text[i + 1] == '\n') << "a bare CR at byte " << i;
+        }
         EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << " at " << i;
     }
     std::vector<std::string> lines = guide_lines();

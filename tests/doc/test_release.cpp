@@ -115,7 +115,9 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
     const std::regex name83("([A-Z0-9_-]{1,8}/)?[A-Z0-9_-]{1,8}\\.[A-Z0-9]{1,3}");
     for (const auto &[name, bytes] : zipped) {
         EXPECT_TRUE(std::regex_match(name, name83)) << name << " is not an upper-case 8.3 name";
-        if (name != "RZ-K.COM") EXPECT_TRUE(crlf_text(bytes)) << name << " has a line without CR LF";
+        if (name != "RZ-K.COM") {
+            EXPECT_TRUE(crlf_text(bytes)) << name << " has a line without CR LF";
+        }
     }
     EXPECT_EQ(zipped["RZ-K.COM"], slurp(RZK_COM_PATH)) << "RZ-K.COM differs from the build";
     EXPECT_EQ(zipped["RZ-K.TXT"], slurp(fs::path(RZK_ROOT_DIR) / "doc" / "RZ-K.TXT"));
