@@ -117,6 +117,12 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
         EXPECT_TRUE(std::regex_match(name, name83)) << name << " is not an upper-case 8.3 name";
         if (name != "RZ-K.COM") {
             EXPECT_TRUE(crlf_text(bytes)) << name << " has a line without CR LF";
+            std::istringstream in(bytes);
+            int n = 0;
+            for (std::string line; std::getline(in, line);) {
+                n++;
+                if (name != "SHA256.TXT") EXPECT_LE(line.size(), 80u) << name << " line " << n << " is wider than 79 columns";
+            }
         }
     }
     EXPECT_EQ(zipped["RZ-K.COM"], slurp(RZK_COM_PATH)) << "RZ-K.COM differs from the build";
