@@ -121,7 +121,9 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
             int n = 0;
             for (std::string line; std::getline(in, line);) {
                 n++;
-                if (name != "SHA256.TXT") EXPECT_LE(line.size(), 80u) << name << " line " << n << " is wider than 79 columns";
+                if (name != "SHA256.TXT") {
+                    EXPECT_LE(line.size(), 80u) << name << " line " << n << " is wider than 79 columns (and its CR)";
+                }
             }
         }
     }
