@@ -297,14 +297,28 @@ Reading read_dmidecode(const std::string &path)
         }
     }
     Reading r;
-    for (const auto &a : records) {
+    // Each array's devices, then the devices whose array handle names no array (a null
+    // record stands for those).
+    std::vector<const Record *> arrays;
+    std::vector<std::string> array_handles;
+    for (const auto &a : records)
+        if (a.first == 16) {
+            arrays.push_back(&a.second);
+            array_handles.push_back(a.second.at("Handle"));
+        }
+    arrays.push_back(nullptr);
+    for (const auto &a : records)
         if (a.first == 19)
             r.range_kb += (number(a.second.at("Ending Address")) + 1 - number(a.second.at("Starting Address"))) / 1024;
-        if (a.first != 16) continue;
-        uint64_t wanted = number(a.second.at("Number Of Devices")), found = 0;
+    for (const Record *a : arrays) {
+        uint64_t wanted = a ? number(a->at("Number Of Devices")) : records.size(), found = 0;
         for (const auto &d : records) {
             if (found == wanted) break;
-            if (d.first != 17 || d.second.at("Array Handle") != a.second.at("Handle")) continue;
+            if (d.first != 17) continue;
+            const std::string &owner = d.second.at("Array Handle");
+            if (a ? owner != a->at("Handle")
+                  : std::find(array_handles.begin(), array_handles.end(), owner) != array_handles.end())
+                continue;
             found++;
             const Record &f = d.second;
             std::string size = f.at("Size"), loc = f.count("Locator") ? f.at("Locator") : "";
@@ -380,8 +394,10 @@ const char *const kCorpus[] = {
 }  // namespace
 
 // Every real table lists the devices dmidecode finds, with its sizes, types and speeds
-// (the configured speed where the table has it), and the type 19 total is the sum of
-// every range. The HyperV table is broken after five structures: it lists nothing.
+// (the configured speed where the table has it): those of each array, then those whose
+// array is missing (QEMU's own device beside the injected T490 array), and the type 19
+// total is the sum of every range. The HyperV table is broken after five structures: it
+// lists nothing.
 TEST(DmiCorpus, ListsWhatDmidecodeReads)
 {
     for (const char *name : kCorpus) {
@@ -572,7 +588,7 @@ TEST(DmiReport, Type19Ranges)
     split.add(range19(0x1300, 0, 2 * 1024 * 1024 - 1))
         .add(array16(0x1000, 0))
         .add(range19_bytes(0x1301, 0x100000000ull, 0x4FFFFFFFFull))
-        .add(range19(0x1302, 0x100000, 0x1003FF));              // 1 MB more, at 1 GB
+        .add(range19(0x1302, 0x200000, 0x2003FF));              // 1 MB more, at 2 GB
     r = run_file(split.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", "18433"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(total_line(r), "Total Memory Size = 18433 MB");
