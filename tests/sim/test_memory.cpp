@@ -523,6 +523,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, Restore, ::testing::Values(
                 line_at("    2000") + "    3000:  AB\n" + "    4000:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE F\n" +
                 "    5000:\n",
                 {}, kOK, 0, {{0x2000, 0x200F}, {0x3000, 0x3000}, {0x4000, 0x400D}}},
+    // a NUL ends what the line holds; the line after it is still read
+    RestoreCase{"a NUL inside a line", std::string("    2000:  11 22") + '\0' + " 33 44\n" + line_at("    3000"), {}, kOK,
+                0, {{0x2000, 0x2001}, {0x3000, 0x300F}}},
     // longer than a line can be: neither it nor its continuation is a dump line
     RestoreCase{"overlong line and its continuation", line_at("    2000").substr(0, 77) + std::string(22, ' ') +
                 line_at("    3000"), {}, kNoData, 255, {}},
