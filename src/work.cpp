@@ -172,13 +172,16 @@ uint32_t dwMemSizeInt15FuncE820h()
         memcpy(&qwLength, gsbuf + 8, 8);
         memcpy(&dwType, gsbuf + 16, 4);
         uint8_t bType = (uint8_t)dwType;
-        uint64_t qwEnd = qwBase + qwLength - 1;
+        // A length of 0 ends FFFFFFFFh above its base (the length's low double word less
+        // one, modulo 2^32), never below it; the end at FFFFFFFFh such an entry may get
+        // says nothing about the flash, so only a range with a length is "ROM Reserved".
+        uint64_t qwEnd = qwBase + (qwLength != 0 ? qwLength - 1 : 0xFFFFFFFFull);
         char acKB[24];
         vU64Dec(acKB, qwLength >> 10, 10);
         vText("%2X   %02X   %08lX%08lX - %08lX%08lX  %s  ", (unsigned)(i + 1), bType,
               (unsigned long)(uint32_t)(qwBase >> 32), (unsigned long)(uint32_t)qwBase,
               (unsigned long)(uint32_t)(qwEnd >> 32), (unsigned long)(uint32_t)qwEnd, acKB);
-        if (qwEnd == 0xFFFFFFFFull)
+        if (qwEnd == 0xFFFFFFFFull && qwLength != 0)
             vText("ROM Reserved");
         else if (bType >= 1 && bType <= 4)
             vText("%s", aszType[bType]);
@@ -480,67 +483,209 @@ static uint16_t wDeviceSpeed(uint32_t p17)
     return (uint16_t)(dwSpeed > 0xFFFF ? 0xFFFF : dwSpeed);
 }
 
+// The structure of type bType that follows the one at p; 0 when there is none.
+static uint32_t dwNextOfType(uint32_t p, unsigned char bType)
+{
+    uint32_t dwNext = dwDMINext(p);
+    return dwNext ? DMIPtr(dwNext, bType, 0xFFFF) : 0;
+}
+
+// TRUE when a type 16 structure has the handle wHandle, compared whole (FFFFh is no
+// structure's handle, not "any").
+static Boolean blArrayExists(uint16_t wHandle)
+{
+    uint32_t p16 = DMIPtr(Sm.pDMI, 16, 0xFFFF);
+    for (uint16_t wCount = 0; p16 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        if (wField(p16, 0x02) == wHandle)
+            return TRUE;
+        p16 = dwNextOfType(p16, 16);
+    }
+    return FALSE;
+}
+
+// TRUE when a type 5 structure names wHandle among its slots' module handles.
+static Boolean blSlotNamed(uint16_t wHandle)
+{
+    uint32_t p5 = DMIPtr(Sm.pDMI, 5, 0xFFFF);
+    for (uint16_t wCount = 0; p5 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        uint8_t bSlots = bField(p5, 0x0E);
+        for (uint8_t i = 0; i < bSlots && blHasField(p5, (uint8_t)(0x0F + 2 * i), 2); i++)
+            if (wField(p5, (uint8_t)(0x0F + 2 * i)) == wHandle)
+                return TRUE;
+        p5 = dwNextOfType(p5, 5);
+    }
+    return FALSE;
+}
+
+// What a listing has gathered: the total of its installed entries, the speed of the last
+// installed entry (the type 6 speed of a module without one is taken from it).
+struct DMILISTING {
+    uint32_t dwTotal_MB;
+    uint16_t wSpeed_MB;
+};
+
+// One type 6 module at listing position wPosition (0-based).
+static void vListModule6(uint32_t p6, uint16_t wPosition, DMILISTING *pList)
+{
+    char szLocator[64];
+    uint32_t dwSize_MB = 1;
+
+    vStructString(szLocator, sizeof(szLocator), p6, bField(p6, 0x04));
+    uint8_t n = bField(p6, 0x09) & 0x7F;
+    const char *szStatus = 0;
+    if (n == 0x7E)
+        szStatus = "Module is installed, but no memory has been enabled";
+    else if (n == 0x7F)
+        szStatus = "Not installed";
+    else if (n == 0x7D || n >= 32)      // 2^n MB would not fit a size in MB
+        szStatus = "Not determinable";
+    Boolean blMMsize = szStatus == 0 ? TRUE : FALSE;
+    if (blMMsize) {
+        dwSize_MB = 1ul << n;
+        uint8_t t = bField(p6, 0x06);
+        if (t > 0) {
+            int16_t nShift = nDDR < 0 ? 0 : (nDDR > 16 ? 16 : nDDR);
+            uint32_t dwF = 1000ul << nShift;
+            pList->wSpeed_MB = (uint16_t)((2 * dwF + t) / (2u * t));   // F / t + 0.5, cut
+        } else if (pList->wSpeed_MB >= 5 && pList->wSpeed_MB <= 7) {
+            // A speed kept from the module before that is still a time in ns.
+            static const uint16_t awFromNs[3] = { 400, 333, 266 };
+            pList->wSpeed_MB = awFromNs[pList->wSpeed_MB - 5];
+        }
+        // A first module without a Current Speed keeps 0, and 0 is then the working
+        // speed: the modules give no speed to check against.
+        if (gwSpeed_MB > pList->wSpeed_MB)
+            gwSpeed_MB = pList->wSpeed_MB;
+        pList->dwTotal_MB += dwSize_MB;
+    }
+    vListRow(wPosition);
+    if (!blMMsize)
+        vListStatus(szLocator, szStatus);
+    else if (pega.forTN4UI)
+        vText("%s = %lu MB\n", szLocator, (unsigned long)dwSize_MB);
+    else
+        vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
+    vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
+}
+
+// One type 17 device at listing position wPosition (0-based).
+static void vListDevice17(uint32_t p17, uint16_t wPosition, DMILISTING *pList)
+{
+    char szLocator[64];
+    uint32_t dwSize_MB = 1;
+
+    vStructString(szLocator, sizeof(szLocator), p17, bField(p17, 0x10));
+    uint16_t z = wField(p17, 0x0C);
+    Boolean blMMsize = (z != 0 && z != 0xFFFF) ? TRUE : FALSE;
+    if (blMMsize) {
+        if (z == 0x7FFF && blHasField(p17, 0x1C, 4))
+            dwSize_MB = dwField(p17, 0x1C) & 0x7FFFFFFF;
+        else if (z & 0x8000)
+            dwSize_MB = (uint32_t)(z & 0x7FFF) / 1024;
+        else
+            dwSize_MB = z;
+        pList->dwTotal_MB += dwSize_MB;
+        pList->wSpeed_MB = wDeviceSpeed(p17);
+        if (pList->wSpeed_MB != 0 && pList->wSpeed_MB < gwSpeed_MB)
+            gwSpeed_MB = pList->wSpeed_MB;
+    }
+    vListRow(wPosition);
+    if (!blMMsize) {
+        vListStatus(szLocator, z == 0 ? "Not installed" : "Unknown");
+    } else {
+        vText("%s = %lu MB, ", szLocator, (unsigned long)dwSize_MB);
+        vShowMemType(bField(p17, 0x12));
+        vShowMemTypeDetail(wField(p17, 0x13));
+        vText("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
+    }
+    vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
+}
+
+// The range of a type 19 structure in KB: its double words, or its byte addresses when
+// the double words hold FFFFFFFFh and the structure has them. FALSE for an end below the
+// start, a range of nothing.
+static Boolean blRange19(uint32_t p19, uint64_t *pqwStart, uint64_t *pqwEnd)
+{
+    *pqwStart = dwField(p19, 0x04);
+    *pqwEnd = dwField(p19, 0x08);
+    if (*pqwStart == 0xFFFFFFFFu && blHasField(p19, 0x17, 8)) {
+        *pqwStart = qwField(p19, 0x0F) >> 10;       // bytes to KB
+        *pqwEnd = qwField(p19, 0x17) >> 10;
+    }
+    return *pqwEnd >= *pqwStart ? TRUE : FALSE;
+}
+
+// The KB that the type 19 ranges cover together: memory that several ranges name (one
+// range per memory array, each naming the whole system's memory) counts once; ranges
+// that do not overlap add up. The ranges are merged in address order without being
+// stored: each walk through the table finds, among the ranges that reach the first KB
+// not yet counted, the one that begins lowest from there (the longest of those that
+// begin there alike) and counts it from that point on. "/CPS" sees each range's start
+// and end on the first walk.
+static uint64_t qwType19Union_KB()
+{
+    uint64_t qwSize_KB = 0, qwUncounted = 0;
+
+    for (uint16_t wPass = 0; wPass < Sm.wNumberOfSMBIOSStructure; wPass++) {
+        uint64_t qwFrom = 0, qwTo = 0;
+        Boolean blFound = FALSE;
+        uint32_t p19 = DMIPtr(Sm.pDMI, 19, 0xFFFF);
+        for (uint16_t wCount = 0; p19 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+            uint64_t qwStart, qwEnd;
+            Boolean blValid = blRange19(p19, &qwStart, &qwEnd);
+            if (wPass == 0 && gblCompareSize) {
+                printf("  Start: %08lX\n", (unsigned long)(uint32_t)qwStart);
+                printf("    End: %08lX\n", (unsigned long)(uint32_t)qwEnd);
+            }
+            p19 = dwNextOfType(p19, 19);
+            if (!blValid || qwEnd < qwUncounted)
+                continue;
+            if (qwStart < qwUncounted)
+                qwStart = qwUncounted;
+            if (!blFound || qwStart < qwFrom || (qwStart == qwFrom && qwEnd > qwTo)) {
+                qwFrom = qwStart;
+                qwTo = qwEnd;
+                blFound = TRUE;
+            }
+        }
+        if (!blFound)
+            break;
+        qwSize_KB += qwTo - qwFrom + 1;
+        qwUncounted = qwTo + 1;
+    }
+    return qwSize_KB;
+}
+
 uint32_t dwMemDMIFunc()
 {
-    uint32_t dwSize_KB = 0, dwTotal_MB = 0, dwSize_MB = 1;
-    uint16_t wSpeed_MB = 0;
-    uint16_t wPosition = 0;
-    char Str1[50];
+    uint32_t dwSize_KB = 0;
+    DMILISTING stList = { 0, 0 };
     char Str2[12];
 
-    (void)Str1;
     if (!Sm.blSMEntryInstall())
         return 0;
     if (!gblCompareSize)
         vText("Memory Module Information:\n");
 
     if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMI) {
+        // The slots of the first controller, then the modules that no controller names.
         uint32_t p5 = DMIPtr(Sm.pDMI, 5, 0xFFFF);
         uint8_t bSlots = p5 ? bField(p5, 0x0E) : 0;
-        for (uint8_t i = 0; i < bSlots && blHasField(p5, (uint8_t)(0x0F + 2 * i), 2); i++) {
-            uint32_t p6 = DMIPtr(Sm.pDMI, 6, wField(p5, (uint8_t)(0x0F + 2 * i)));
-            if (p6 == 0)                // a handle without its module structure
-                continue;
-            char szLocator[64];
-            vStructString(szLocator, sizeof(szLocator), p6, bField(p6, 0x04));
-            uint8_t n = bField(p6, 0x09) & 0x7F;
-            const char *szStatus = 0;
-            if (n == 0x7E)
-                szStatus = "Module is installed, but no memory has been enabled";
-            else if (n == 0x7F)
-                szStatus = "Not installed";
-            else if (n == 0x7D || n >= 32)  // 2^n MB would not fit a size in MB
-                szStatus = "Not determinable";
-            Boolean blMMsize = szStatus == 0 ? TRUE : FALSE;
-            if (blMMsize) {
-                dwSize_MB = 1ul << n;
-                uint8_t t = bField(p6, 0x06);
-                if (t > 0) {
-                    int16_t nShift = nDDR < 0 ? 0 : (nDDR > 16 ? 16 : nDDR);
-                    uint32_t dwF = 1000ul << nShift;
-                    wSpeed_MB = (uint16_t)((2 * dwF + t) / (2u * t));   // F / t + 0.5, cut
-                } else if (wSpeed_MB >= 5 && wSpeed_MB <= 7) {
-                    // A speed kept from the module before that is still a time in ns.
-                    static const uint16_t awFromNs[3] = { 400, 333, 266 };
-                    wSpeed_MB = awFromNs[wSpeed_MB - 5];
-                }
-                // A first module without a Current Speed keeps 0, and 0 is then the
-                // working speed: the modules give no speed to check against.
-                if (gwSpeed_MB > wSpeed_MB)
-                    gwSpeed_MB = wSpeed_MB;
-                dwTotal_MB += dwSize_MB;
-            }
-            vListRow(i);
-            if (!blMMsize)
-                vListStatus(szLocator, szStatus);
-            else if (pega.forTN4UI)
-                vText("%s = %lu MB\n", szLocator, (unsigned long)dwSize_MB);
-            else
-                vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
-            vSlotChecks((uint16_t)(i + 1), blMMsize, dwSize_MB, wSpeed_MB);
-            dwSize_MB = 1;
+        uint16_t wPosition = 0;
+        for (; wPosition < bSlots && blHasField(p5, (uint8_t)(0x0F + 2 * wPosition), 2); wPosition++) {
+            uint32_t p6 = DMIPtr(Sm.pDMI, 6, wField(p5, (uint8_t)(0x0F + 2 * wPosition)));
+            if (p6 != 0)                // else a handle without its module structure
+                vListModule6(p6, wPosition, &stList);
+        }
+        uint32_t p6 = DMIPtr(Sm.pDMI, 6, 0xFFFF);
+        for (uint16_t wCount = 0; p6 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+            if (!blSlotNamed(wField(p6, 0x02)))
+                vListModule6(p6, wPosition++, &stList);
+            p6 = dwNextOfType(p6, 6);
         }
     } else if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMIType17) {
+        // Each array's devices, then the devices whose array handle names no array.
+        uint16_t wPosition = 0;
         uint32_t p16 = DMIPtr(Sm.pDMI, 16, 0xFFFF);
         for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
             uint16_t wHandle = wField(p16, 0x02);
@@ -548,67 +693,27 @@ uint32_t dwMemDMIFunc()
             uint32_t dwSearch = Sm.pDMI;
             for (uint16_t d = 0; d < wDevices && dwSearch != 0; d++) {
                 uint32_t p17 = DMIPtr(dwSearch, 17, 0xFFFF);
-                while (p17 != 0 && wField(p17, 0x04) != wHandle) {
-                    uint32_t dwNext = dwDMINext(p17);
-                    p17 = dwNext ? DMIPtr(dwNext, 17, 0xFFFF) : 0;
-                }
+                while (p17 != 0 && wField(p17, 0x04) != wHandle)
+                    p17 = dwNextOfType(p17, 17);
                 if (p17 == 0)           // announced, but not in the table
                     break;
-                char szLocator[64];
-                vStructString(szLocator, sizeof(szLocator), p17, bField(p17, 0x10));
-                uint16_t z = wField(p17, 0x0C);
-                Boolean blMMsize = (z != 0 && z != 0xFFFF) ? TRUE : FALSE;
-                if (blMMsize) {
-                    if (z == 0x7FFF && blHasField(p17, 0x1C, 4))
-                        dwSize_MB = dwField(p17, 0x1C) & 0x7FFFFFFF;
-                    else if (z & 0x8000)
-                        dwSize_MB = (uint32_t)(z & 0x7FFF) / 1024;
-                    else
-                        dwSize_MB = z;
-                    dwTotal_MB += dwSize_MB;
-                    wSpeed_MB = wDeviceSpeed(p17);
-                    if (wSpeed_MB != 0 && wSpeed_MB < gwSpeed_MB)
-                        gwSpeed_MB = wSpeed_MB;
-                }
-                vListRow(wPosition);
-                if (!blMMsize) {
-                    vListStatus(szLocator, z == 0 ? "Not installed" : "Unknown");
-                } else {
-                    vText("%s = %lu MB, ", szLocator, (unsigned long)dwSize_MB);
-                    vShowMemType(bField(p17, 0x12));
-                    vShowMemTypeDetail(wField(p17, 0x13));
-                    vText("Speed=%u MHz\n", (unsigned)wSpeed_MB);
-                }
-                vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, wSpeed_MB);
-                dwSize_MB = 1;
-                wPosition++;
+                vListDevice17(p17, wPosition++, &stList);
                 dwSearch = dwDMINext(p17);
             }
-            uint32_t dwNext = dwDMINext(p16);
-            p16 = dwNext ? DMIPtr(dwNext, 16, 0xFFFF) : 0;
+            p16 = dwNextOfType(p16, 16);
+        }
+        uint32_t p17 = DMIPtr(Sm.pDMI, 17, 0xFFFF);
+        for (uint16_t wCount = 0; p17 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+            if (!blArrayExists(wField(p17, 0x04)))
+                vListDevice17(p17, wPosition++, &stList);
+            p17 = dwNextOfType(p17, 17);
         }
     } else if (geGetSizeAlgorithm == DMIType19) {
-        uint64_t qwSize_KB = 0;
         gwSpeed_MB = SPEED_UNKNOWN;
-        uint32_t p19 = Sm.pDMI ? DMIPtr(Sm.pDMI, 19, 0xFFFF) : 0;
-        for (uint16_t wCount = 0; p19 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
-            uint64_t qwStart = dwField(p19, 0x04), qwEnd = dwField(p19, 0x08);
-            if (qwStart == 0xFFFFFFFFu && blHasField(p19, 0x17, 8)) {
-                qwStart = qwField(p19, 0x0F) >> 10;     // bytes to KB
-                qwEnd = qwField(p19, 0x17) >> 10;
-            }
-            if (qwEnd >= qwStart)
-                qwSize_KB += qwEnd - qwStart + 1;
-            if (gblCompareSize) {
-                printf("  Start: %08lX\n", (unsigned long)(uint32_t)qwStart);
-                printf("    End: %08lX\n", (unsigned long)(uint32_t)qwEnd);
-            }
-            uint32_t dwNext = dwDMINext(p19);
-            p19 = dwNext ? DMIPtr(dwNext, 19, 0xFFFF) : 0;
-        }
-        dwSize_KB = dwClampKB(qwSize_KB);
-        dwTotal_MB = dwSize_KB >> 10;
+        dwSize_KB = Sm.pDMI ? dwClampKB(qwType19Union_KB()) : 0;
+        stList.dwTotal_MB = dwSize_KB >> 10;
     }
+    uint32_t dwTotal_MB = stList.dwTotal_MB;
 
     if (!gblCompareSize) {
         int nRow = wherey() + 1;
@@ -648,7 +753,7 @@ uint32_t dwMemDMIFunc()
     if (geDMIInformation == MemorySize)
         return dwSize_KB;
     if (geDMIInformation == MemorySpeed)
-        return wSpeed_MB;
+        return stList.wSpeed_MB;
     return 0;
 }
 
@@ -678,25 +783,34 @@ static Boolean blDumpAddress(const char *szLine, size_t nLength)
 
 Boolean blRestoreMemoryData(const char *filename)
 {
-    Boolean blCheckOK = TRUE;
+    Boolean blCheckOK = TRUE, blWritten = FALSE;
     FILE *f = fopen(filename, "r");
 
     if (f == 0) {
         printf("ERROR!! Cannot Open File\n");
         return FALSE;
     }
-    while (fgets(gsFileData, sizeof(gsFileData), f) != 0) {
-        size_t nLength = strlen(gsFileData);
+    for (;;) {
+        // The last byte tells whether fgets filled the buffer (it puts the terminator
+        // there only then), also when the line holds a NUL that strlen would stop at.
+        gsFileData[sizeof(gsFileData) - 1] = 1;
+        if (fgets(gsFileData, sizeof(gsFileData), f) == 0)
+            break;
         // The end mark counts on its first six characters, however long its line is.
         if (strncmp(gsFileData, "RCode=", 6) == 0)
             break;
-        if (nLength > 0 && gsFileData[nLength - 1] != '\n' && !feof(f)) {
-            // Longer than a dump line: drop it whole, its continuation included.
-            int c;
-            while ((c = fgetc(f)) != EOF && c != '\n')
-                ;
-            continue;
+        if (gsFileData[sizeof(gsFileData) - 1] == 0 && gsFileData[sizeof(gsFileData) - 2] != '\n') {
+            // 99 characters and no line end: a line only when the data ends there (the
+            // file's end, or a Ctrl-Z in text mode); longer than a dump line otherwise,
+            // dropped whole, its continuation included.
+            int c = fgetc(f);
+            if (c != EOF) {
+                while (c != EOF && c != '\n')
+                    c = fgetc(f);
+                continue;
+            }
         }
+        size_t nLength = strlen(gsFileData);
         while (nLength > 0 && (gsFileData[nLength - 1] == '\n' || gsFileData[nLength - 1] == '\r'))
             gsFileData[--nLength] = 0;
         if (!blDumpAddress(gsFileData, nLength))
@@ -719,6 +833,7 @@ Boolean blRestoreMemoryData(const char *filename)
                 continue;
             uint8_t bData = (uint8_t)pega.atoh(temp);
             MM.PokeB(dwAddress + i, bData);
+            blWritten = TRUE;
             uint8_t bReadData = MM.bPeek(dwAddress + i);
             if (bReadData != bData) {
                 blCheckOK = FALSE;
@@ -728,9 +843,13 @@ Boolean blRestoreMemoryData(const char *filename)
         }
     }
     // A read error is not the end of the file: a restore that could not read its file
-    // has not restored it.
+    // has not restored it. Nor has one whose file held no byte to write (no dump line,
+    // another kind of text file): that is no pass either.
     if (ferror(f)) {
         printf("ERROR!! Cannot Read File\n");
+        blCheckOK = FALSE;
+    } else if (!blWritten) {
+        printf("ERROR!! No Dump Data In File\n");
         blCheckOK = FALSE;
     }
     fclose(f);

@@ -73,6 +73,26 @@ TEST_F(RzkDosBoxTest, RestoreIntoRomReportsEveryByte) {
   EXPECT_EQ(result.lines[2].szStdout, result.lines[0].szStdout);
 }
 
+// A restore that wrote nothing checked nothing: a file without dump lines (a line not
+// in the dump's columns, a byte order mark before the first line, the end mark first)
+// ends with 255, a dump line in the same batch with 0.
+TEST_F(RzkDosBoxTest, RestoreOfAFileWithoutDumpLinesFails) {
+  const std::string szLine = "  300000:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE FF 10  ................\r\n";
+  dosbox_rig::DosBatch batch = RzkBatch({"/RF NODUMP.TXT", "/RF BOM.TXT", "/RF RCODE.TXT", "/RF DUMP.TXT"});
+  batch.inputFiles["NODUMP.TXT"] = "100000: 41 42 43 44\r\n";
+  batch.inputFiles["BOM.TXT"] = "\xEF\xBB\xBF" + szLine;
+  batch.inputFiles["RCODE.TXT"] = "RCode=0\r\n" + szLine;
+  batch.inputFiles["DUMP.TXT"] = szLine;
+  dosbox_rig::DosBatchResult result = Run(batch);
+  ASSERT_EQ(result.lines.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(result.lines[i].nErrorLevel, 255) << batch.lines[i].szCommand;
+    EXPECT_EQ(result.lines[i].szStdout, "ERROR!! No Dump Data In File\r\n") << batch.lines[i].szCommand;
+  }
+  EXPECT_EQ(result.lines[3].nErrorLevel, 0);
+  EXPECT_EQ(result.lines[3].szStdout, "Write File Data To Memory OK.\r\n");
+}
+
 TEST_F(RzkDosBoxTest, AgingLogHoldsOnlyTheLastTest) {
   dosbox_rig::DosBatch batch = RzkBatch({});
   batch.lines.push_back(dosbox_rig::DosLine::WithKeys("RZ-K.COM /A 200100", " "));

@@ -24,6 +24,7 @@ int rzk_main(int argc, char *argv[]);
 extern obj_Function pega;
 extern obj_FRM MM;
 extern obj_SmBIOS Sm;
+FILE *rzk_sim_fopen(const char *szName, const char *szMode);   // platform/sim/textmode.cpp
 extern char gsFileData[100];            // work.cpp: the restore's line buffer
 extern uint32_t pData;                  // work.cpp: the table copy of blAllocDMITable
 
@@ -129,7 +130,8 @@ extern "C" {
 FILE *rzk_fuzz_fopen(const char *name, const char *mode)
 {
     if (name == nullptr || *name == 0) return nullptr;
-    FILE *f = fopen(fuzz::scratch_path(name).c_str(), mode);
+    // As on the simulated PC: a file read as text is read as DOS text mode reads it.
+    FILE *f = rzk_sim_fopen(fuzz::scratch_path(name).c_str(), mode);
     if (f) gOpenFiles.insert(f);
     return f;
 }

@@ -2,6 +2,7 @@
 // 16, 17 and 19 records: the verdicts, their colours and big digits, a table placed
 // above 1 MB (8 processors), and real type 16/17 records injected from a T490, read
 // as dmidecode reads them.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,8 @@ struct Device {
 };
 
 // The memory devices dmidecode lists under the memory arrays of its reading, in table
-// order: size, type, type detail and the configured speed (else the speed).
+// order, then those whose array handle names no array: size, type, type detail and the
+// configured speed (else the speed; 0 when unknown).
 std::vector<Device> DmidecodeDevices(const std::string &szText) {
   std::vector<std::string> arrays;
   std::vector<std::pair<std::string, Device>> devices;  // array handle, device
@@ -101,6 +103,8 @@ std::vector<Device> DmidecodeDevices(const std::string &szText) {
   for (const auto &[szArray, d] : devices)
     for (const std::string &a : arrays)
       if (a == szArray) listed.push_back(d);
+  for (const auto &[szArray, d] : devices)
+    if (std::find(arrays.begin(), arrays.end(), szArray) == arrays.end()) listed.push_back(d);
   return listed;
 }
 
@@ -208,12 +212,15 @@ TEST_F(RzkQemuTest, InjectedT490ModulesReadAsDmidecodeReadsThem) {
   std::ifstream in(kDataDir / "inj-dmidecode-3.4.txt");
   const std::string szReading((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<Device> devices = DmidecodeDevices(szReading);
-  ASSERT_EQ(devices.size(), 2u) << "the fixture lists two modules under its array";
+  // QEMU's own device names the array QEMU would have made, which the injected array
+  // replaces: it is listed after the array's devices.
+  ASSERT_EQ(devices.size(), 3u) << "the fixture lists two modules under its array and QEMU's own device";
+  EXPECT_EQ(devices[2].szLocator, "DIMM 0");
 
   unsigned nTotalMB = 0, nWorking = 0xFFFF;
   for (const Device &d : devices) {
     nTotalMB += d.nSizeMB;
-    nWorking = std::min(nWorking, d.nSpeed);
+    if (d.nSpeed != 0) nWorking = std::min(nWorking, d.nSpeed);  // no speed: not the working one
   }
   const std::string szSecond = std::to_string(devices[1].nSizeMB);
   qemu_rig::QemuJob job = RzkJob({"/S", "/CM 2 " + szSecond, "/CS 1 " + std::to_string(devices[0].nSpeed),

@@ -297,14 +297,28 @@ Reading read_dmidecode(const std::string &path)
         }
     }
     Reading r;
-    for (const auto &a : records) {
+    // Each array's devices, then the devices whose array handle names no array (a null
+    // record stands for those).
+    std::vector<const Record *> arrays;
+    std::vector<std::string> array_handles;
+    for (const auto &a : records)
+        if (a.first == 16) {
+            arrays.push_back(&a.second);
+            array_handles.push_back(a.second.at("Handle"));
+        }
+    arrays.push_back(nullptr);
+    for (const auto &a : records)
         if (a.first == 19)
             r.range_kb += (number(a.second.at("Ending Address")) + 1 - number(a.second.at("Starting Address"))) / 1024;
-        if (a.first != 16) continue;
-        uint64_t wanted = number(a.second.at("Number Of Devices")), found = 0;
+    for (const Record *a : arrays) {
+        uint64_t wanted = a ? number(a->at("Number Of Devices")) : records.size(), found = 0;
         for (const auto &d : records) {
             if (found == wanted) break;
-            if (d.first != 17 || d.second.at("Array Handle") != a.second.at("Handle")) continue;
+            if (d.first != 17) continue;
+            const std::string &owner = d.second.at("Array Handle");
+            if (a ? owner != a->at("Handle")
+                  : std::find(array_handles.begin(), array_handles.end(), owner) != array_handles.end())
+                continue;
             found++;
             const Record &f = d.second;
             std::string size = f.at("Size"), loc = f.count("Locator") ? f.at("Locator") : "";
@@ -380,8 +394,10 @@ const char *const kCorpus[] = {
 }  // namespace
 
 // Every real table lists the devices dmidecode finds, with its sizes, types and speeds
-// (the configured speed where the table has it), and the type 19 total is the sum of
-// every range. The HyperV table is broken after five structures: it lists nothing.
+// (the configured speed where the table has it): those of each array, then those whose
+// array is missing (QEMU's own device beside the injected T490 array), and the type 19
+// total is the sum of every range. The HyperV table is broken after five structures: it
+// lists nothing.
 TEST(DmiCorpus, ListsWhatDmidecodeReads)
 {
     for (const char *name : kCorpus) {
@@ -572,10 +588,147 @@ TEST(DmiReport, Type19Ranges)
     split.add(range19(0x1300, 0, 2 * 1024 * 1024 - 1))
         .add(array16(0x1000, 0))
         .add(range19_bytes(0x1301, 0x100000000ull, 0x4FFFFFFFFull))
-        .add(range19(0x1302, 0x100000, 0x1003FF));              // 1 MB more, at 1 GB
+        .add(range19(0x1302, 0x200000, 0x2003FF));              // 1 MB more, at 2 GB
     r = run_file(split.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", "18433"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(total_line(r), "Total Memory Size = 18433 MB");
+}
+
+// Type 19: memory that several ranges name counts once. Multi-socket servers publish one
+// range per memory array, each naming the whole system's memory; ranges that overlap in
+// part, lie inside one another or only touch merge as well, in any order, given in KB or
+// in bytes; a range that ends below its start names nothing.
+TEST(DmiReport, Type19RangesCountTheirUnion)
+{
+    const uint64_t G = 1024 * 1024;            // KB
+    struct Range { uint64_t start, end; bool bytes; };
+    struct Case { const char *what; std::vector<Range> ranges; uint64_t kb; };
+    const Case cases[] = {
+        {"two arrays naming one range", {{0, 16 * G - 1, false}, {0, 16 * G - 1, false}}, 16 * G},
+        {"four arrays naming one range, and a disjoint one",
+         {{0, 32 * G - 1, false}, {0, 32 * G - 1, false}, {64 * G, 68 * G - 1, false}, {0, 32 * G - 1, false},
+          {0, 32 * G - 1, false}},
+         36 * G},
+        {"adjacent ranges", {{2 * G, 4 * G - 1, false}, {0, 2 * G - 1, false}}, 4 * G},
+        {"nested and overlapping, out of order",
+         {{4 * G, 8 * G - 1, false}, {0, 3 * G - 1, false}, {1 * G, 2 * G - 1, false}, {2 * G, 5 * G - 1, false}},
+         8 * G},
+        {"one start, two ends", {{0, 1 * G - 1, false}, {0, 3 * G - 1, false}, {0, 2 * G - 1, false}}, 3 * G},
+        {"bytes over KB", {{4 * G, 12 * G - 1, true}, {8 * G, 16 * G - 1, false}, {20 * G, 20 * G + 1, false}},
+         12 * G + 2},
+        {"an end below its start names nothing", {{0, 1 * G - 1, false}, {3 * G, 2 * G, false}}, 1 * G},
+    };
+    for (const Case &c : cases) {
+        Table t;
+        for (size_t i = 0; i < c.ranges.size(); i++) {
+            const Range &r = c.ranges[i];
+            uint16_t h = uint16_t(0x1300 + i);
+            t.add(r.bytes ? range19_bytes(h, r.start * 1024, r.end * 1024 + 1023) : range19(h, uint32_t(r.start), uint32_t(r.end)));
+        }
+        std::string mb = std::to_string(c.kb / 1024), kb = std::to_string(c.kb % 1024);
+        SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, kb});
+        EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out;
+        EXPECT_EQ(total_line(r), "Total Memory Size = " + mb + " MB") << c.what;
+    }
+
+    // Many ranges in a scrambled order, against a sort-and-merge of the same ranges.
+    Table t;
+    std::vector<std::pair<uint64_t, uint64_t>> ranges;
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    for (int i = 0; i < 60; i++) {
+        uint64_t start = uint64_t(next(4096)) * 1024 + next(3) * 512, len = uint64_t(next(300) + 1) * 1024 + next(2);
+        ranges.push_back({start, start + len - 1});
+        t.add(range19(uint16_t(0x1300 + i), uint32_t(start), uint32_t(start + len - 1)));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    uint64_t want = 0, from = ranges[0].first, to = ranges[0].second;
+    for (const auto &r : ranges) {
+        if (r.first > to + 1) {
+            want += to - from + 1;
+            from = r.first;
+        }
+        to = std::max(to, r.second);
+    }
+    want += to - from + 1;
+    ASSERT_LT(want, uint64_t(4096 + 300) * 1024);   // overlaps there are
+    std::string mb = std::to_string(want / 1024), kb = std::to_string(want % 1024);
+    EXPECT_EQ(run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, kb}).status, 0) << want << " KB";
+    EXPECT_EQ(run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, std::to_string(want % 1024 + 1)}).status, 255);
+
+    // "/CPS" prints each range as it stands, and compares the union with the modules.
+    Dev d{"DIMM_A", 4096};
+    Table cps = devices({d});
+    cps.add(range19(0x1300, 0, 4 * G - 1)).add(range19(0x1301, 0, 4 * G - 1));
+    SimResult r = run_file(cps.dumpbin(), {"-nl", "-4UI", "/CPS"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nType19:\n  Start: 00000000\n    End: 003FFFFF\n  Start: 00000000\n    End: 003FFFFF\n"
+                         "  Total: 4096 MB 0 KB\n\n\n  0/4194304 = 0.000000% <= 10.000000%\n"),
+              std::string::npos)
+        << r.out;
+}
+
+// Devices whose array handle names no type 16 structure are listed after the arrays' own
+// devices, in table order, and count like them; a handle of FFFFh names no array either.
+// Without any type 16 structure every device is such a device.
+TEST(DmiReport, Type17DevicesOfMissingArrays)
+{
+    Table t;
+    t.add(array16(0x1000, 1))
+        .add(device17(0x1100, 0x2000, Dev{"LOST_1", 1024}))
+        .add(device17(0x1101, 0x1000, Dev{"OWN_1", 2048}))
+        .add(device17(0x1102, 0x1000, Dev{"OWN_2", 512}))    // past the array's count
+        .add(device17(0x1103, 0xFFFF, Dev{"LOST_2", 4096}));
+    SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "/S"});
+    const std::vector<std::string> want = {
+        "OWN_1 = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz",
+        "LOST_1 = 1024 MB, Type:DDR3, Synchronous, Speed=1600 MHz",
+        "LOST_2 = 4096 MB, Type:DDR3, Synchronous, Speed=1600 MHz",
+    };
+    EXPECT_EQ(listing(r), want);
+    EXPECT_EQ(total_line(r), "Total Memory Size = 7168 MB, Memory working speed = 1600 MHz");
+    EXPECT_EQ(run_file(t.dumpbin(), {"/S", "7168"}).status, 0);
+    EXPECT_EQ(run_file(t.dumpbin(), {"/CM", "2", "1024"}).status, 0);
+    EXPECT_EQ(run_file(t.dumpbin(), {"/CM", "3", "4096"}).status, 0);
+    EXPECT_EQ(run_file(t.dumpbin(), {"/CM", "4", "512"}).status, 255);
+
+    Table none;
+    none.add(device17(0x1100, 0x1000, Dev{"DIMM_A", 2048})).add(device17(0x1101, 0x1000, Dev{"DIMM_B", 0}));
+    r = run_file(none.dumpbin(), {"-nl", "-4UI", "/S", "2048"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(listing(r), (std::vector<std::string>{"DIMM_A = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz",
+                                                     "DIMM_B = Not installed"}));
+    r = run_file(none.dumpbin(), {"/S", "2048"});
+    EXPECT_EQ(trimmed(r.row(6)), "         DIMM_B = Not installed");
+}
+
+// Type 6 modules that no type 5 structure names come after the first controller's slots,
+// in table order; without a controller every module is such a module.
+TEST(DmiReport, Type6ModulesNoControllerNames)
+{
+    auto module = [](uint16_t handle, const char *name, uint8_t size) {
+        Structure s(6, 0x0C, handle);
+        s.by(0x04, 1).by(0x05, 0xFF).by(0x06, 5).w(0x07, 0x0100).by(0x09, size).by(0x0A, size);
+        return s.str(name);
+    };
+    Table t;
+    Structure ctrl(5, 0x0F + 2 * 2, 0x0500);
+    ctrl.by(0x0E, 2).w(0x0F, 0x0601).w(0x11, 0x0699);           // the second names nothing
+    t.add(module(0x0600, "LOST", 0x0B)).add(ctrl).add(module(0x0601, "SLOT_1", 0x0A));
+    SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(listing(r), (std::vector<std::string>{"SLOT_1 = 1024 MB", "LOST = 2048 MB"}));
+    r = run_file(t.dumpbin(), {"-t", "4", "/S", "3072"});
+    EXPECT_EQ(trimmed(r.row(5)), "         SLOT_1 = 1024 MB,");
+    EXPECT_EQ(trimmed(r.row(6)), "");                          // the slot without a module
+    EXPECT_EQ(trimmed(r.row(7)), "         LOST = 2048 MB,");
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "3", "2048"}).status, 0);
+
+    Table none;
+    none.add(module(0x0600, "BANK0", 0x0A)).add(module(0x0601, "BANK1", 0x7F));
+    r = run_file(none.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "1024"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(listing(r), (std::vector<std::string>{"BANK0 = 1024 MB", "BANK1 = Not installed"}));
 }
 
 // Type 6: sizes by their power of two (bit 7 is not part of it), the statuses, and the

@@ -226,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(Restore, FalsePass, ::testing::Values(
     Verdict{"RF over a stuck bit the data needs", {"/RF", "d.txt"}, false, {"fault=5003:0:stuck0"},
             {{"d.txt", restore_line(0x5000, 16)}}},
     Verdict{"RF into the ROM", {"/RF", "d.txt"}, false, {}, {{"d.txt", restore_line(0xF0000, 1)}}},
-    Verdict{"RF of a file without data", {"/RF", "d.txt"}, true, {}, {{"d.txt", "RCode=0\n" + restore_line(0xF0000, 1)}}}
+    // nothing restored is nothing checked
+    Verdict{"RF of a file without data", {"/RF", "d.txt"}, false, {}, {{"d.txt", "RCode=0\n" + restore_line(0xF0000, 1)}}}
 ));
 
 // The default machine: 2048 MB, E820 from its map. E801 CX=3C00h, DX=3F00h: 1048576 KB.

@@ -493,19 +493,21 @@ std::string line_at(const char *addr8)
 }
 
 const char *const kOK = "Write File Data To Memory OK.\n";
+// A file that gave no byte to write restored nothing: no pass.
+const char *const kNoData = "ERROR!! No Dump Data In File\n";
 
 INSTANTIATE_TEST_SUITE_P(Lines, Restore, ::testing::Values(
     RestoreCase{"one full line", line_at("    2000"), {}, kOK, 0, {{0x2000, 0x200F}}},
     RestoreCase{"CR LF line ends", "    2000:  11 22                   -                          ..              \r\n",
                 {}, kOK, 0, {{0x2000, 0x2001}}},
-    RestoreCase{"RCode= first writes nothing", "RCode=0\n" + line_at("    2000"), {}, kOK, 0, {}},
+    RestoreCase{"RCode= first writes nothing", "RCode=0\n" + line_at("    2000"), {}, kNoData, 255, {}},
     RestoreCase{"lines after RCode= are not read", line_at("    2000") + "RCode=-1\n" + line_at("    3000"), {},
                 kOK, 0, {{0x2000, 0x200F}}},
     RestoreCase{"a long RCode= line ends the data too", "RCode=" + std::string(120, '0') + "\n" + line_at("    2000"),
-                {}, kOK, 0, {}},
+                {}, kNoData, 255, {}},
     RestoreCase{"rcode= does not end the data", "rcode=0\n" + line_at("    3000"), {}, kOK, 0,
                 {{0x3000, 0x300F}}},
-    RestoreCase{"an empty file", "", {}, kOK, 0, {}},
+    RestoreCase{"an empty file", "", {}, kNoData, 255, {}},
     RestoreCase{"non-dump lines write nothing",
                 "                                Memory Utility\n"
                 "================================================================================\n"
@@ -514,16 +516,19 @@ INSTANTIATE_TEST_SUITE_P(Lines, Restore, ::testing::Values(
                 "        :  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE FF 00  \n"
                 "  20 00:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE FF 00  \n"
                 "Read Add=1000 -> Data=00 \n",
-                {}, kOK, 0, {}},
+                {}, kNoData, 255, {}},
     // a line that ends before its last data field, after a longer line whose fields are
     // still in the buffer: the fields it holds whole are written, nothing beyond its end
     RestoreCase{"short lines write only the fields they hold",
                 line_at("    2000") + "    3000:  AB\n" + "    4000:  11 22 33 44 55 66 77 88 -99 AA BB CC DD EE F\n" +
                 "    5000:\n",
                 {}, kOK, 0, {{0x2000, 0x200F}, {0x3000, 0x3000}, {0x4000, 0x400D}}},
+    // a NUL ends what the line holds; the line after it is still read
+    RestoreCase{"a NUL inside a line", std::string("    2000:  11 22") + '\0' + " 33 44\n" + line_at("    3000"), {}, kOK,
+                0, {{0x2000, 0x2001}, {0x3000, 0x300F}}},
     // longer than a line can be: neither it nor its continuation is a dump line
     RestoreCase{"overlong line and its continuation", line_at("    2000").substr(0, 77) + std::string(22, ' ') +
-                line_at("    3000"), {}, kOK, 0, {}},
+                line_at("    3000"), {}, kNoData, 255, {}},
     RestoreCase{"blank fields are skipped",
                 "    2000:     22    44             -   AA                         \"               \n", {}, kOK, 0,
                 {{0x2001, 0x2001}, {0x2003, 0x2003}, {0x2009, 0x2009}}},

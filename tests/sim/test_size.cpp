@@ -111,6 +111,16 @@ TEST(SizeE820, SummationByAddressAndType)
         {"a range across 4 GB counts whole", {"e820=F0000000:20000000:1"}, 524288 + 1024,
          " 4   01   00000000F0000000 - 000000010FFFFFFF      524288     Available"},
         {"2049 KB", {"e820=100000:100400:1"}, 2049, " 4   01   0000000000100000 - 00000000002003FF        1025     Available"},
+        // A length of 0 ends FFFFFFFFh above the base, as a length of 4 GB does; it adds
+        // nothing, and an end at FFFFFFFFh that comes from it is not the flash.
+        {"zero length above 4 GB", {"e820=100000:FF00000:1", "e820=100000000:0:1"}, 262144,
+         " 5   01   0000000100000000 - 00000001FFFFFFFF           0     Available"},
+        {"zero length at 3 GB", {"e820=100000:FF00000:1", "e820=C0000000:0:2"}, 262144,
+         " 5   02   00000000C0000000 - 00000001BFFFFFFF           0      Reserved"},
+        {"zero length at 0 is not ROM Reserved", {"e820=100000:FF00000:1", "e820=0:0:2"}, 262144,
+         " 5   02   0000000000000000 - 00000000FFFFFFFF           0      Reserved"},
+        {"zero length of no type", {"e820=100000:FF00000:1", "e820=0:0:0"}, 262144,
+         " 5   00   0000000000000000 - 00000000FFFFFFFF           0  "},
     };
     for (const Case &c : cases) {
         SimResult r = run(with_low(c.ranges), {"-nl", "-4UI", "-t", "1", "/S", "0", std::to_string(c.kb)});
