@@ -148,7 +148,7 @@ TEST_F(RzkQemuTest, AgingWithAKeyWaitingMakesNoPassAndTheNextCommandStillRuns) {
   QemuResult result = Boot(job);
   ASSERT_EQ(result.runs.size(), 5u);
   EXPECT_EQ(result.runs[2].szStdout, "Read Add=300000 -> Data=77 ");
-  EXPECT_EQ(result.runs[2].nErrorLevel, 0) << "a plain read after a passed aging test";
+  EXPECT_EQ(result.runs[2].nErrorLevel, 255) << "an aging test that made no pass lends none to the read";
   EXPECT_EQ(szTrim(result.runs[2].Row(6)), "    Aging Address: 00200000") << "no pass was made";
   EXPECT_EQ(result.runs[3].szStdout, "Read Add=300000 -> Data=77 -> CheckData=78 ");
   EXPECT_EQ(result.runs[3].nErrorLevel, 255) << "the read's own check decides";
