@@ -275,6 +275,37 @@ TEST_F(RzkQemuTest, DifferentialCompareWithoutCoprocessor) {
   ExpectBothAlike(CompareCases(), args, {"fpu=none"}, szTable);
 }
 
+// Under KVM, where the instruction emulator cannot run x87 instructions in real mode,
+// "/CPS" gives the line and verdict of the simulated PC all the same.
+TEST_F(RzkQemuTest, DifferentialCompareUnderKvm) {
+  if (!qemu_rig::blKvmUsable()) GTEST_SKIP() << "/dev/kvm not usable";
+  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "rzk-diff-kvm.bin";
+  std::ofstream(file, std::ios::binary) << InjectedModules({2048, 256});
+  const std::vector<std::string> args = {"-smbios", "file=" + file.string()};
+  const std::string szTable = SeaBiosDumpbin(args);
+  ASSERT_FALSE(szTable.empty());
+  QemuJob job;
+  job.szProgramPath = RZK_COM_PATH;
+  job.extraArgs = args;
+  job.blKvm = true;
+  job.nTimeoutSeconds = 120;
+  for (const char *szArgs : {"-nl /CPS 12.5", "-nl /CPS 0x1.6p3"}) job.runs.emplace_back(szArgs);
+  QemuResult qemu = qemu_rig::RunJob(job);
+  ASSERT_TRUE(qemu.blOK) << qemu.szError;
+  ASSERT_EQ(qemu.runs.size(), 2u);
+  SimMachine m;
+  m.files["table.bin"] = szTable;
+  m.settings = {"smbios=table.bin"};
+  for (size_t i = 0; i < job.runs.size(); ++i) {
+    SimResult s = run_sim(m, Split(job.runs[i].szArgs));
+    EXPECT_EQ(qemu.runs[i].szFault, "");
+    EXPECT_EQ(s.status, qemu.runs[i].nErrorLevel) << job.runs[i].szArgs;
+    EXPECT_EQ(s.out, szUnix(qemu.runs[i].szStdout)) << job.runs[i].szArgs;
+  }
+  EXPECT_EQ(qemu.runs[0].nErrorLevel, 0);
+  EXPECT_EQ(qemu.runs[1].nErrorLevel, 255);
+}
+
 // Ordinary commands over memory both machines hold as zeros (3 MB on), written and
 // filled only where nothing later reads; both clocks stand at the same time, so the
 // aging test's screen agrees too. Left out: "/RF" (restore files have their own
