@@ -452,7 +452,7 @@ static void vSlotMethod()
 int main(int argc, char *argv[])
 {
     Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
-    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE;
+    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE, blAgingFailed = FALSE;
     uint32_t dwMaskData = 0, dwCheckData = 0;
     int k;
 
@@ -545,8 +545,11 @@ int main(int argc, char *argv[])
         if (blArgIs(a, "/A")) {
             vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
-            // A later aging test that fails takes back the pass of an earlier one.
-            blResultOK = blRWTest(pega.atoh(argv[k + 1]));
+            // An aging test that failed (or made no pass) stays failed: neither an
+            // earlier nor a later one that passed makes the run pass.
+            if (!blRWTest(pega.atoh(argv[k + 1])))
+                blAgingFailed = TRUE;
+            blResultOK = blAgingFailed ? FALSE : TRUE;
 
         } else if (blArgIs(a, "/S")) {
             uint32_t dwMemorySize_KB;

@@ -368,6 +368,7 @@ TEST(Aging, ALaterCommandStillRuns)
         {{"/A", "200000", "/A", "200004"}, {"keys_after=2:F1", "keys_after=6:y"}, "", 0, {}},   // both halves read
         {{"/A", "200000", "/A", "200004"}, {"keys_after=2:x,y"}, "", 255, {}},
         {{"/A", "200000", "/A", "F0000"}, {"keys_after=2:x", "idle_polls=100"}, "", 255, {}},
+        {{"/A", "F0000", "/A", "200000"}, {"keys_after=2:x"}, "", 255, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[2] + " " + c.args[3]);
