@@ -104,11 +104,6 @@ int nBigBits(const stBig &b)
     return 0;
 }
 
-unsigned nBigBit(const stBig &b, int nBit)
-{
-    return nBit / 32 < b.nLimbs ? (b.adw[nBit / 32] >> (nBit % 32)) & 1 : 0;
-}
-
 void vBigShiftLeft(stBig &b, int nBits)
 {
     int nWords = nBits / 32, nRest = nBits % 32;
@@ -335,31 +330,26 @@ uint64_t qwParseReal(const char *szText, const char **ppEnd)
         vBigMulAdd(stD, 10, 1);
         nExp--;
     }
-    uint64_t qwMant = 0;
-    if (nExp >= 0) {
-        vBigTimesPower10(stD, nExp);
-        int nBits = nBigBits(stD), nLow = nBits > 64 ? nBits - 64 : 0;
-        for (int i = nBits - 1; i >= nLow; i--)
-            qwMant = qwMant << 1 | nBigBit(stD, i);
-        bool blRest = false;
-        for (int i = 0; i < nLow; i++)
-            blRest |= nBigBit(stD, i) != 0;
-        return qwSign | qwRoundBinary(qwMant, nLow, blRest, 53, 1023);
-    }
-    // D / 10^-nExp: 64 quotient bits by shift and subtract, the remainder says "not exact"
+    // D * 10^nExp as D (times 10^nExp) over 10^-nExp (or 1): 64 quotient bits by shift
+    // and subtract, the remainder says "not exact"
     stP.adw[0] = 1;
     stP.nLimbs = 1;
-    vBigTimesPower10(stP, -nExp);
+    if (nExp >= 0)
+        vBigTimesPower10(stD, nExp);
+    else
+        vBigTimesPower10(stP, -nExp);
     int nShift = nBigBits(stP) - nBigBits(stD) + 63;
     if (nShift > 0)
         vBigShiftLeft(stD, nShift);
     else
         vBigShiftLeft(stP, -nShift);
     vBigShiftLeft(stP, 63);
-    for (int i = 63; i >= 0; i--) {
+    uint64_t qwMant = 0;
+    for (int i = 0; i < 64; i++) {
+        qwMant <<= 1;
         if (blBigNotBelow(stD, stP)) {
             vBigSubtract(stD, stP);
-            qwMant |= 1ULL << i;
+            qwMant |= 1;
         }
         vBigShiftRight1(stP);
     }
