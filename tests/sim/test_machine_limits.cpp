@@ -1,5 +1,5 @@
-// PCs that lack something the program can use: a floating-point unit for the "/CPS"
-// percentage, a PnP BIOS for the SMBIOS functions.
+// PCs that lack something: a floating-point unit (the "/CPS" percentage is computed
+// all the same), a PnP BIOS for the SMBIOS functions.
 #include <gtest/gtest.h>
 
 #include <string>
