@@ -156,6 +156,18 @@ TEST_F(RzkQemuTest, AgingWithAKeyWaitingMakesNoPassAndTheNextCommandStillRuns) {
   EXPECT_EQ(result.runs[4].nErrorLevel, 0) << result.runs[4].szStdout;
 }
 
+// The key that stops an aging test is read by it: the search in the next run of the
+// batch runs to its match instead of stopping at its first address.
+TEST_F(RzkQemuTest, AgingReadsTheKeyThatStoppedIt) {
+  qemu_rig::QemuJob job = RzkJob({"/WB 300080 5A", "/A 200000", "/T 300000 3000FF Z"});
+  job.runs[1].keysLater.push_back({4, {qemu_rig::KEY_ESC}});
+  QemuResult result = Boot(job);
+  ASSERT_EQ(result.runs.size(), 3u);
+  EXPECT_EQ(result.runs[1].nErrorLevel, 0) << "passes were made before the key";
+  EXPECT_EQ(result.runs[2].nErrorLevel, 0) << "the search found its byte";
+  EXPECT_NE(result.runs[2].Row(5).find("Found Address = 300080"), std::string::npos) << result.runs[2].Row(5);
+}
+
 TEST_F(RzkQemuTest, AgingTheBiosRomEndsOnTheFirstMismatch) {
   qemu_rig::QemuJob job = RzkJob({"/DD F0000 F0003 -bin ROM1.BIN", "/A F0000", "/DD F0000 F0003 -bin ROM2.BIN"});
   job.runs[0].szRedirect = "ROM1.TXT";
