@@ -9,9 +9,10 @@
 
 #include "function/function.h"
 #include "objfrm.h"
-#include "platform/cpu.h"
+#include "platform/real.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
+#include "sfloat.h"
 #include "work.h"
 
 // The three global objects, built in this order and destroyed in the reverse order.
@@ -227,21 +228,22 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
 }
 
 // "/CPS": the type 17 and type 19 totals may differ by at most the given percentage of
-// the larger one.
+// the larger one. The percentage is computed in integers (sfloat.h) exactly as the x87
+// computes it in single and extended precision, so every 386, with a coprocessor or
+// without, gives the same verdict and the same line.
 [[noreturn]] static void vCompareSize(const char *szPercent)
 {
-    float fComparePercent = 10.0f;
+    // the two reals are held as their bits
+    uint32_t fComparePercent = 0x41200000u;            // 10.0
     uint32_t dwMemorySize_KB_Tpye17 = 0, dwMemorySize_KB_Tpye19 = 0;
     uint32_t dwMaxSizeValue, dwSizeDiff;
-    float fSizePercent;
-    long double ldPercent;
+    uint32_t fSizePercent;
+    uint64_t qwPercent, qwLimit;
+    double dfPercent, dfLimit;
 
     gblCompareSize = TRUE;
-    // The percentage is the program's one floating-point computation: a 386 or 486SX
-    // without a coprocessor would trap on it, so there the comparison cannot be made.
-    Boolean blFPU = blHasFPU() ? TRUE : FALSE;
-    if (blFPU && szPercent != 0 && szPercent[0] != '-' && szPercent[0] != '/')
-        fComparePercent = (float)atof(szPercent);
+    if (szPercent != 0 && szPercent[0] != '-' && szPercent[0] != '/')
+        fComparePercent = dwSingleOfText(szPercent);
 
     printf("Type17:\n");
     geGetSizeAlgorithm = DMIType17;
@@ -266,23 +268,23 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
         dwMaxSizeValue = dwMemorySize_KB_Tpye19;
         dwSizeDiff = dwMemorySize_KB_Tpye19 - dwMemorySize_KB_Tpye17;
     }
-    if (!blFPU) {
-        printf("\n\n  No math coprocessor: the sizes cannot be compared\n");
-        End(nErrorLevel);
-    }
-    // Both totals missing: nothing agrees with nothing, and 0/0 must not reach the FPU.
+    // Both totals missing: nothing agrees with nothing, and 0/0 is no ratio.
     if (dwMaxSizeValue == 0)
-        fSizePercent = 1.0f;
+        fSizePercent = 0x3F800000u;                     // 1.0
     else
-        fSizePercent = (float)((long double)dwSizeDiff / (long double)dwMaxSizeValue);
-    ldPercent = (long double)fSizePercent * 100.0L;
-    if (ldPercent <= (long double)fComparePercent && dwMemorySize_KB_Tpye17 != 0 && dwMemorySize_KB_Tpye19 != 0) {
-        printf("\n\n  %ld/%ld = %f%% <= ", (long)dwSizeDiff, (long)dwMaxSizeValue, (double)ldPercent);
-        printf("%f%%\n", (double)fComparePercent);
+        fSizePercent = dwSingleRatio(dwSizeDiff, dwMaxSizeValue);
+    qwPercent = qwDoubleTimes100(fSizePercent);
+    qwLimit = qwDoubleOfSingle(fComparePercent);
+    memcpy(&dfPercent, &qwPercent, sizeof dfPercent);
+    memcpy(&dfLimit, &qwLimit, sizeof dfLimit);
+    // Totals of 2 TB and more are numbers of KB above 2^31: printed unsigned.
+    if (blDoubleNotAbove(qwPercent, qwLimit) && dwMemorySize_KB_Tpye17 != 0 && dwMemorySize_KB_Tpye19 != 0) {
+        printf("\n\n  %lu/%lu = %f%% <= ", (unsigned long)dwSizeDiff, (unsigned long)dwMaxSizeValue, dfPercent);
+        printf("%f%%\n", dfLimit);
         End(0);
     }
-    printf("\n\n  %ld/%ld = %f%% > ", (long)dwSizeDiff, (long)dwMaxSizeValue, (double)ldPercent);
-    printf("%f%%\n", (double)fComparePercent);
+    printf("\n\n  %lu/%lu = %f%% > ", (unsigned long)dwSizeDiff, (unsigned long)dwMaxSizeValue, dfPercent);
+    printf("%f%%\n", dfLimit);
     End(nErrorLevel);
 }
 
@@ -450,7 +452,7 @@ static void vSlotMethod()
 int main(int argc, char *argv[])
 {
     Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
-    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE;
+    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE, blAgingFailed = FALSE;
     uint32_t dwMaskData = 0, dwCheckData = 0;
     int k;
 
@@ -543,8 +545,11 @@ int main(int argc, char *argv[])
         if (blArgIs(a, "/A")) {
             vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
-            if (blRWTest(pega.atoh(argv[k + 1])))
-                blResultOK = TRUE;
+            // An aging test that failed (or made no pass) stays failed: neither an
+            // earlier nor a later one that passed makes the run pass.
+            if (!blRWTest(pega.atoh(argv[k + 1])))
+                blAgingFailed = TRUE;
+            blResultOK = blAgingFailed ? FALSE : TRUE;
 
         } else if (blArgIs(a, "/S")) {
             uint32_t dwMemorySize_KB;
@@ -554,6 +559,10 @@ int main(int argc, char *argv[])
             if (geGetSizeAlgorithm == Type_Start || geGetSizeAlgorithm >= Type_End)
                 geGetSizeAlgorithm = DMIType17;
             dwMemorySize_KB = dwMemorySize();
+            // A size of 0 is a detection that found nothing: never a pass, whatever
+            // was expected (a batch whose variables were empty expects 0).
+            if (dwMemorySize_KB == 0)
+                End(nErrorLevel);
             if (gblUserSetRange_MB) {
                 uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
                 uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;

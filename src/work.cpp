@@ -859,15 +859,17 @@ Boolean blRestoreMemoryData(const char *filename)
 }
 
 // ---------------------------------------------------------------------------------
-// The aging test: write, read back, compare one double word until a key waits (left
-// unread) or a value reads back wrong; the double word gets its old value back.
+// The aging test: write, read back, compare one double word until a key waits or a
+// value reads back wrong; the double word gets its old value back. The key stays unread
+// while the test runs and is read once it has ended, so it cannot stop the next command
+// of a batch. Only a test that made a complete write-and-read pass can pass.
 
 Boolean blRWTest(uint32_t dwAdd)
 {
     static const char szLogFile[] = "RZ-K.log";
     uint32_t dwOrgData, dwWriteData = 0, dwReadData = 0, dwTimes = 0;
     int16_t nPassTimes = 0;
-    Boolean blRandom = TRUE, blMismatch = FALSE;
+    Boolean blRandom = TRUE, blMismatch = FALSE, blKey = FALSE;
     time_t t;
     FILE *f;
 
@@ -885,7 +887,11 @@ Boolean blRWTest(uint32_t dwAdd)
         fprintf(f, "Aging Address: %08lX\n", (unsigned long)dwAdd);
     dwOrgData = MM.dwPeek(dwAdd);
 
-    while (!kbhit()) {
+    for (;;) {
+        if (kbhit()) {
+            blKey = TRUE;
+            break;
+        }
         if (blRandom) {
             dwWriteData = 0;
             for (int i = 0; i < 8; i++)
@@ -922,5 +928,10 @@ Boolean blRWTest(uint32_t dwAdd)
         fclose(f);
     }
     MM.PokeDW(dwAdd, dwOrgData);
-    return blMismatch ? FALSE : TRUE;
+    if (blKey && getch() == 0)
+        getch();                        // an extended key: its scan code too
+    // A key waiting before the first pass: nothing was checked.
+    if (blMismatch || (dwTimes == 0 && nPassTimes == 0))
+        return FALSE;
+    return TRUE;
 }

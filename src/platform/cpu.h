@@ -3,7 +3,8 @@
 #ifndef RZK_PLATFORM_CPU_H
 #define RZK_PLATFORM_CPU_H
 
-// A floating-point unit answers: an x87 instruction will not trap or hang.
+// A floating-point unit answers: an x87 instruction will not trap or hang. RZ-K itself
+// no longer asks: its one real computation ("/CPS") is done in integers (sfloat.h).
 bool blHasFPU();
 
 #endif

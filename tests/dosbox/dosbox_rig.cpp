@@ -161,7 +161,7 @@ std::string szRunBat(const DosBatch &batch) {
   for (size_t i = 0; i < batch.lines.size(); ++i) {
     const DosLine &line = batch.lines[i];
     blKeysUsed = blKeysUsed || !line.szKeys.empty();
-    if (blKeysUsed) {
+    if (blKeysUsed && !line.blKeepKeys) {
       bat += "RIGKEYS";
       for (unsigned char c : line.szKeys) {
         char word[8];

@@ -19,11 +19,14 @@ namespace dosbox_rig {
 // (at most 15, the buffer's size), one byte per key: "\x1B" Esc, "\r" Enter,
 // letters, digits, space, tab and backspace carry their US scan codes, other
 // bytes scan code 0. After a line with keys, every later line starts with an
-// empty buffer (keys its program left unread are read away).
+// empty buffer (keys its program left unread are read away), except a line
+// made by KeepingKeys: it finds what the previous program left, as a line of a
+// station's batch file does.
 struct DosLine {
   std::string szCommand;
   bool blCaptureStdout = true;
   std::string szKeys;
+  bool blKeepKeys = false;
 
   DosLine(const char *szLine) : szCommand(szLine) {}
   DosLine(std::string szLine) : szCommand(std::move(szLine)) {}
@@ -31,6 +34,11 @@ struct DosLine {
   static DosLine WithKeys(std::string szLine, std::string szKeys) {
     DosLine line(std::move(szLine));
     line.szKeys = std::move(szKeys);
+    return line;
+  }
+  static DosLine KeepingKeys(std::string szLine) {
+    DosLine line(std::move(szLine));
+    line.blKeepKeys = true;
     return line;
   }
 };

@@ -99,15 +99,42 @@ TEST_F(RzkDosBoxTest, AgingLogHoldsOnlyTheLastTest) {
   batch.lines.push_back(dosbox_rig::DosLine::WithKeys("RZ-K.COM /A 200200 /RB 200200", " "));
   dosbox_rig::DosBatchResult result = Run(batch);
   ASSERT_EQ(result.lines.size(), 2u);
-  EXPECT_EQ(result.lines[0].nErrorLevel, 0);
-  // the aging test passed, so the plain read after it ends with 0
-  EXPECT_EQ(result.lines[1].nErrorLevel, 0);
+  // a key waiting at the start: no pass was made, so neither test passes, and the plain
+  // read after the second has no pass to lend
+  EXPECT_EQ(result.lines[0].nErrorLevel, 255);
+  EXPECT_EQ(result.lines[1].nErrorLevel, 255);
   ASSERT_EQ(result.files.count("RZ-K.LOG"), 1u);
   const std::string &log = result.files["RZ-K.LOG"];
   EXPECT_EQ(log.find("00200100"), std::string::npos) << log;
   EXPECT_NE(log.find("Aging Address: 00200200\r\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("Start Time: "), 0u) << log;
   EXPECT_NE(log.find("Pass: 0FFFFFFFF\r\nEnd Time: "), std::string::npos) << log;
+}
+
+// Batch-level verdicts as IF ERRORLEVEL sees them. Lines made by KeepingKeys find the
+// keys the program before them left, as on a station: the key that stops an aging test
+// is read by that test, so the commands after it give the verdicts they give alone.
+TEST_F(RzkDosBoxTest, BatchVerdictsOfAgingAndSize) {
+  dosbox_rig::DosBatch batch = RzkBatch({"/WB 200800 5A", "/T 200000 200FFF Z"});
+  using dosbox_rig::DosLine;
+  batch.lines.push_back(DosLine::WithKeys("RZ-K.COM /A 200000", "\x1B"));       // 2
+  batch.lines.push_back(DosLine::KeepingKeys("RZ-K.COM /T 200000 200FFF Z"));    // 3
+  batch.lines.push_back(DosLine::WithKeys("RZ-K.COM /A 200000", "\x1B\x1B"));   // 4
+  batch.lines.push_back(DosLine::KeepingKeys("RZ-K.COM /A 200000"));             // 5
+  batch.lines.push_back(DosLine::KeepingKeys("RZ-K.COM /T 200000 200FFF Z"));    // 6
+  // "/S" where no method finds a size (DOSBox has no SMBIOS): expected 0 or nothing
+  // (a batch's empty variables vanish from the line), never a pass
+  for (const char *szSize : {"RZ-K.COM /S", "RZ-K.COM /S 0 0", "RZ-K.COM /S %NOSIZE% %NOSIZE%",
+                             "RZ-K.COM /S -s 0 4096"})
+    batch.lines.emplace_back(szSize);
+  dosbox_rig::DosBatchResult result = Run(batch);
+  ASSERT_EQ(result.lines.size(), 11u);
+  const int anLevel[] = {255, 0, 255, 0, 255, 255, 0, 255, 255, 255, 255};
+  const char *const aszWhat[] = {"write", "search alone", "aging, key waiting: no pass",
+                                 "search after it", "aging, two keys waiting", "aging, the second key waiting",
+                                 "search after both", "/S", "/S 0 0", "/S with empty variables", "/S -s 0 4096"};
+  for (size_t i = 0; i < result.lines.size(); ++i)
+    EXPECT_EQ(result.lines[i].nErrorLevel, anLevel[i]) << aszWhat[i] << "\n" << result.lines[i].szStdout;
 }
 
 }  // namespace

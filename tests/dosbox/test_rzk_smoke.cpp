@@ -40,7 +40,7 @@ TEST_F(RzkDosBoxTest, AgingWithKeyWaiting) {
   batch.lines.emplace_back("RZ-K.COM /RD 200004 -cd CAFEF00D");
   dosbox_rig::DosBatchResult result = Run(batch);
   ASSERT_EQ(result.lines.size(), 3u);
-  EXPECT_EQ(result.lines[1].nErrorLevel, 0);
+  EXPECT_EQ(result.lines[1].nErrorLevel, 255);     // no pass was made: nothing checked
   EXPECT_EQ(result.lines[2].nErrorLevel, 0) << result.lines[2].szStdout;
   ASSERT_EQ(result.files.count("RZ-K.LOG"), 1u);
   const std::string &log = result.files["RZ-K.LOG"];

@@ -148,12 +148,24 @@ TEST_F(RzkQemuTest, AgingWithAKeyWaitingMakesNoPassAndTheNextCommandStillRuns) {
   QemuResult result = Boot(job);
   ASSERT_EQ(result.runs.size(), 5u);
   EXPECT_EQ(result.runs[2].szStdout, "Read Add=300000 -> Data=77 ");
-  EXPECT_EQ(result.runs[2].nErrorLevel, 0) << "a plain read after a passed aging test";
+  EXPECT_EQ(result.runs[2].nErrorLevel, 255) << "an aging test that made no pass lends none to the read";
   EXPECT_EQ(szTrim(result.runs[2].Row(6)), "    Aging Address: 00200000") << "no pass was made";
   EXPECT_EQ(result.runs[3].szStdout, "Read Add=300000 -> Data=77 -> CheckData=78 ");
   EXPECT_EQ(result.runs[3].nErrorLevel, 255) << "the read's own check decides";
   EXPECT_EQ(result.files["RZ-K.LOG"], szLog("Pass: 0FFFFFFFF\r\n"));
   EXPECT_EQ(result.runs[4].nErrorLevel, 0) << result.runs[4].szStdout;
+}
+
+// The key that stops an aging test is read by it: the search in the next run of the
+// batch runs to its match instead of stopping at its first address.
+TEST_F(RzkQemuTest, AgingReadsTheKeyThatStoppedIt) {
+  qemu_rig::QemuJob job = RzkJob({"/WB 300080 5A", "/A 200000", "/T 300000 3000FF Z"});
+  job.runs[1].keysLater.push_back({4, {qemu_rig::KEY_ESC}});
+  QemuResult result = Boot(job);
+  ASSERT_EQ(result.runs.size(), 3u);
+  EXPECT_EQ(result.runs[1].nErrorLevel, 0) << "passes were made before the key";
+  EXPECT_EQ(result.runs[2].nErrorLevel, 0) << "the search found its byte";
+  EXPECT_NE(result.runs[2].Row(5).find("Found Address = 300080"), std::string::npos) << result.runs[2].Row(5);
 }
 
 TEST_F(RzkQemuTest, AgingTheBiosRomEndsOnTheFirstMismatch) {

@@ -412,7 +412,8 @@ TEST(DmiCorpus, ListsWhatDmidecodeReads)
 
         uint64_t kb = want.range_kb;
         r = run(m, {"-nl", "-4UI", "-t", "6", "/S", std::to_string(kb / 1024), std::to_string(kb % 1024)});
-        EXPECT_EQ(r.status, 0) << name << ": type 19 total " << kb << " KB\n" << r.out;
+        // a total of 0 is a detection that found nothing: never a pass
+        EXPECT_EQ(r.status, kb != 0 ? 0 : 255) << name << ": type 19 total " << kb << " KB\n" << r.out;
         EXPECT_EQ(total_line(r), "Total Memory Size = " + std::to_string(kb / 1024) + " MB") << name;
     }
 }
@@ -933,13 +934,14 @@ TEST(DmiDiscovery, Sm3OnlyAndOutOfReach)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(listing(r), std::vector<std::string>{"LOW_A = 1024 MB, Type:DDR3, Synchronous, Speed=1600 MHz"});
 
-    // A 64-bit entry point whose table lies above 4 GB: no table found, nothing printed.
+    // A 64-bit entry point whose table lies above 4 GB: no table found, nothing printed,
+    // and a size of 0 fails even when 0 was expected.
     SimMachine m;
     m.files = {{"entry.bin", a.sm3_entry(0x100000000ull)}};
     m.settings = {"rom=F0000:entry.bin"};
     r = run(m, {"-nl", "-4UI", "/S"});
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);
 }
 
 // A table at 1 MB or above is copied to the far heap; without heap it is a table
@@ -960,7 +962,7 @@ TEST(DmiDiscovery, TableAboveOneMegabyte)
         m.settings.insert(m.settings.end(), c.settings.begin(), c.settings.end());
         SimResult r = run(m, {"-nl", "-4UI", "/S"});
         EXPECT_EQ(listing(r), c.listed) << c.settings[0];
-        EXPECT_EQ(r.status, c.listed.empty() ? 0 : 255);
+        EXPECT_EQ(r.status, 255);       // 2048 MB is not the 0 expected, and 0 found never passes
     }
 }
 

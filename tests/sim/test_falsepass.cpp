@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Size, FalsePass, ::testing::Values(
     Verdict{"S type 19", {"/S", "3072", "-t", "6"}, true, {"smbios=t.bin"}, {{"t.bin", kTable}}},
     Verdict{"S type 19 one KB off", {"/S", "3072", "1", "-t", "6"}, false, {"smbios=t.bin"}, {{"t.bin", kTable}}},
     Verdict{"S type 17 with no table", {"/S", "3073"}, false},
-    Verdict{"S type 17 with no table, 0 expected", {"/S", "0"}, true}
+    Verdict{"S type 17 with no table, 0 expected", {"/S", "0"}, false}
 ));
 
 INSTANTIATE_TEST_SUITE_P(Dimm, FalsePass, ::testing::Values(

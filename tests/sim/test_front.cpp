@@ -195,9 +195,12 @@ TEST(Front, HelpSwitchShowsUsageWithoutCommand)
 
 TEST(Front, SizeMethodOptionsLastOneWins)
 {
-    // "-t 2 -t17": DMI type 17 (no SMBIOS here: 0 KB); "-t17 -t 2": E801.
+    // "-t 2 -t17": DMI type 17 (no SMBIOS here: 0 KB, which fails even against 0; E801
+    // would pass); "-t17 -t 2": E801.
     SimResult a = run({"-t", "2", "-t17", "/S", "0"}, {"e801=0:0:3C00:3F00"});
-    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.status, 255);
+    SimResult a2 = run({"-t", "2", "-t17", "/S", "1024"}, {"e801=0:0:3C00:3F00"});
+    EXPECT_EQ(a2.status, 255);
     SimResult b = run({"-t17", "-t", "2", "/S", "1024"}, {"e801=0:0:3C00:3F00"});
     EXPECT_EQ(b.status, 0);
     SimResult c = run({"/S", "1024", "-t", "2"}, {"e801=0:0:3C00:3F00"});

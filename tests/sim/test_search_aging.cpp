@@ -194,10 +194,15 @@ TEST(Search, TooFewValuesShowTheUsageText)
 
 TEST(Search, PassedAgingTestBeforeMakesTheRunPass)
 {
-    // The key waiting stops the aging test at once (it passes) and is then read by the
-    // search as a key that only shows the progress.
-    SimResult r = run({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys=x"});
+    // The key stops the aging test after three passes and is read by it: the search then
+    // runs to its end (nothing found) and the aging test's pass decides.
+    SimResult r = run({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys_after=3:x"});
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stats["keys_left"], 0u);
+    EXPECT_EQ(r.stats["writes32"], 4u);
+    // A key waiting at the start: no pass, so no pass to lend the search.
+    r = run({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys=x"});
+    EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.stats["keys_left"], 0u);
 }
 
@@ -227,7 +232,7 @@ TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
     EXPECT_EQ(r.status, 0);                             // the test passed, nothing followed
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0000000FE"));
     EXPECT_EQ(r.stats["writes32"], 256u);               // 255 passes and the value put back
-    EXPECT_EQ(r.stats["keys_left"], 1u);                // the key is left unread
+    EXPECT_EQ(r.stats["keys_left"], 0u);                // the key is read once the test has ended
     EXPECT_EQ(hex_of(r.files["after.bin"]), "78 56 34 12");
     EXPECT_EQ(r.memlog, Ranges{});
     expect_screen(r);
@@ -242,7 +247,8 @@ TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
 TEST(Aging, KeyWaitingAtTheStartMakesNoPass)
 {
     SimResult r = run({"/a", "200000"}, {kClock, "keys=x", "preset=200000=78563412"});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 255);                           // nothing was checked: no pass
+    EXPECT_EQ(r.stats["keys_left"], 0u);
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0FFFFFFFF"));
     EXPECT_EQ(r.stats["writes32"], 1u);                 // only the value put back
     EXPECT_EQ(trimmed(r.text(28, 80, 6)), "");
@@ -343,19 +349,26 @@ TEST(Aging, ALaterCommandStillRuns)
         int status;
         Ranges changed;
     } cases[] = {
-        {{"/A", "200000", "/RB", "300000"}, {"keys=x"}, "Read Add=300000 -> Data=00 ", 0, {}},
+        {{"/A", "200000", "/RB", "300000"}, {"keys_after=2:x"}, "Read Add=300000 -> Data=00 ", 0, {}},
         {{"/A", "F0000", "/RB", "300000"}, {"idle_polls=100"}, "Read Add=300000 -> Data=00 ", 255, {}},
+        // a key waiting at the start: no pass was made, so there is no pass to lend
+        {{"/A", "200000", "/RB", "300000"}, {"keys=x"}, "Read Add=300000 -> Data=00 ", 255, {}},
         // a failed check is never turned into a pass by the aging test
-        {{"/A", "200000", "/RB", "300000", "-cd", "1"}, {"keys=x"}, "Read Add=300000 -> Data=00 -> CheckData=01 ", 255,
-         {}},
-        {{"/A", "200000", "/RBit", "300000", "1"}, {"keys=x"}, "Read Add=300000, Data=00 -> Bit0(CheckData=1) ", 255,
-         {}},
-        {{"/A", "200000", "/C", "1000", "2000", "1"}, {"keys=x", "preset=1000=01"},
+        {{"/A", "200000", "/RB", "300000", "-cd", "1"}, {"keys_after=2:x"},
+         "Read Add=300000 -> Data=00 -> CheckData=01 ", 255, {}},
+        {{"/A", "200000", "/RBit", "300000", "1"}, {"keys_after=2:x"},
+         "Read Add=300000, Data=00 -> Bit0(CheckData=1) ", 255, {}},
+        {{"/A", "200000", "/C", "1000", "2000", "1"}, {"keys_after=2:x", "preset=1000=01"},
          "Data Add=(1000,2000) -> Data=(01 <> 00)", 255, {}},
         // the write commands always end with 255
-        {{"/A", "200000", "/WB", "300000", "5"}, {"keys=x"}, "Write Add=300000 -> Data=05", 255,
+        {{"/A", "200000", "/WB", "300000", "5"}, {"keys_after=2:x"}, "Write Add=300000 -> Data=05", 255,
          {{0x300000, 0x300000}}},
-        {{"/A", "200000", "/A", "200004"}, {"keys=x"}, "", 0, {}},
+        // each test reads the key that stopped it; the last one's verdict stands
+        {{"/A", "200000", "/A", "200004"}, {"keys_after=2:x", "keys_after=6:y"}, "", 0, {}},
+        {{"/A", "200000", "/A", "200004"}, {"keys_after=2:F1", "keys_after=6:y"}, "", 0, {}},   // both halves read
+        {{"/A", "200000", "/A", "200004"}, {"keys_after=2:x,y"}, "", 255, {}},
+        {{"/A", "200000", "/A", "F0000"}, {"keys_after=2:x", "idle_polls=100"}, "", 255, {}},
+        {{"/A", "F0000", "/A", "200000"}, {"keys_after=2:x"}, "", 255, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[2] + " " + c.args[3]);

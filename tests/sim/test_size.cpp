@@ -165,7 +165,7 @@ TEST(SizeE820, EndOfTheMap)
             EXPECT_EQ(got[6 + c.rows], c.size_line) << c.what;
         } else {
             EXPECT_EQ(got.size(), 6u + c.rows) << c.what << "\n" << r.out;
-            EXPECT_EQ(r.status, 0) << c.what;      // the size is 0, and "/S" alone expects 0
+            EXPECT_EQ(r.status, 255) << c.what;    // a size of 0 never passes, not even "/S" alone
         }
     }
 }
@@ -284,7 +284,9 @@ TEST(SizeCheck, ExactAndRangeChecks)
         {{"-t", "3", "/S", "512"}, 0},
         {{"/S", "512", "-t", "3"}, 0},              // an option behind the command still counts
         {{"/S", "512"}, 255},                       // DMI type 17: this machine has no SMBIOS
-        {{"/S"}, 0},
+        {{"/S"}, 255},                              // 0 found never passes, not even against 0
+        {{"/S", "0", "0"}, 255},
+        {{"/S", "-s", "0", "10"}, 255},
     };
     for (const Case &c : cases) {
         SimResult r = run({"memory=512"}, c.args);

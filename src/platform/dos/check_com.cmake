@@ -37,3 +37,13 @@ if(NOT found STREQUAL "")
   list(JOIN found "\n" lines)
   message(FATAL_ERROR "${NAME}: instructions a 386 does not have:\n${lines}")
 endif()
+
+# RZ-K.COM runs no x87 instruction at all: a 386 or 486SX without a coprocessor traps on
+# one, and some hypervisors cannot run them in real mode. (The smoke program may.)
+if(NAME STREQUAL "RZ-K.COM")
+  string(REGEX MATCHALL ":\t[0-9a-f ]+\t(f[a-rt-z0-9][a-z0-9]*|fs[a-z0-9]+)[ \n][^\n]*" found_x87 "${listing}")
+  if(NOT found_x87 STREQUAL "")
+    list(JOIN found_x87 "\n" lines)
+    message(FATAL_ERROR "${NAME}: x87 instructions:\n${lines}")
+  endif()
+endif()

@@ -28,7 +28,16 @@ int nScanString(const char *szText, const char *szFormat, va_list ap);
 // overflow instead of saturating; *ppEnd (if given) is where reading stopped.
 unsigned long dwParseUnsigned(const char *szText, const char **ppEnd, int nBase);
 long lParseDecimal(const char *szText);                 // atol: wraps like the machine
-double dfParseReal(const char *szText, const char **ppEnd);  // atof/strtod, decimal only
+// strtod semantics (decimal, exponent, hexadecimal "0x1.8p3", inf, infinity, nan): the
+// bits of the double, rounded once to nearest even like the C library, in integers only.
+uint64_t qwParseReal(const char *szText, const char **ppEnd);
+double dfParseReal(const char *szText, const char **ppEnd);  // atof/strtod over qwParseReal
+// m * 2^nExp2 (sticky: a nonzero remainder lies below m) rounded to nearest even into an
+// IEEE format of nMantBits significant bits and exponent bias nBias, without its sign:
+// 53/1023 double, 24/127 single. Overflow gives infinity, underflow the subnormals and 0.
+uint64_t qwRoundBinary(uint64_t qwMant, int nExp2, bool blSticky, int nMantBits, int nBias);
+// The bits of (float) of a double given by its bits, as the x87 and SSE round it.
+uint32_t dwSingleOfDouble(uint64_t qwBits);
 
 // The DOS command tail as arguments: spaces and tabs separate, double quotes group (and
 // are dropped), so "" is an empty argument and a"b c"d is "ab cd". apArgv[0] is "RZ-K";

@@ -6,9 +6,7 @@
 
 namespace {
 
-enum { LEN_HH = 1, LEN_H, LEN_L, LEN_LL, LEN_Z, SCAN_NUMBER_MAX = 64,
-       REAL_DIGITS_MAX = 18,        // below 2^63: converts to double without a libgcc helper
-       REAL_EXACT_POWER = 22 };     // 10^22 is the largest power of ten a double holds exactly
+enum { LEN_HH = 1, LEN_H, LEN_L, LEN_LL, LEN_Z, SCAN_NUMBER_MAX = 64 };
 
 bool blSpace(char c)
 {
@@ -69,24 +67,155 @@ static bool blWordAt(const char *p, const char *szWord)
     return true;
 }
 
-static double dfFromBits(bool blNegative, uint64_t qwBits)
+// ---------------------------------------------------------------------------------
+// Reals, read exactly and in integers only (no FPU instruction: a 386 may have none).
+// The text's value is rounded once, to nearest with ties to even, as the C library
+// does: decimal digits through a big integer, hexadecimal digits directly.
+
+namespace {
+
+enum { BIG_LIMBS = 122,             // 3904 bits: 10^1125 shifted by 64 (the largest divisor)
+       REAL_DIGITS_KEPT = 800,      // more than any halfway point between doubles has (767)
+       REAL_EXP_MAX = 100000 };     // exponents beyond this say the same as this
+
+struct stBig {
+    int nLimbs;
+    uint32_t adw[BIG_LIMBS];        // least significant first
+};
+
+void vBigMulAdd(stBig &b, uint32_t dwMul, uint32_t dwAdd)
 {
-    double df;
-    if (blNegative)
-        qwBits |= 0x8000000000000000ull;
-    memcpy(&df, &qwBits, sizeof df);
-    return df;
+    uint64_t qwCarry = dwAdd;
+    for (int i = 0; i < b.nLimbs; i++) {
+        qwCarry += (uint64_t)b.adw[i] * dwMul;
+        b.adw[i] = (uint32_t)qwCarry;
+        qwCarry >>= 32;
+    }
+    if (qwCarry && b.nLimbs < BIG_LIMBS)
+        b.adw[b.nLimbs++] = (uint32_t)qwCarry;
 }
 
-double dfParseReal(const char *szText, const char **ppEnd)
+int nBigBits(const stBig &b)
 {
-    static const double adfPower2[] = {1e1, 1e2, 1e4, 1e8, 1e16, 1e32, 1e64, 1e128, 1e256};
+    for (int i = b.nLimbs - 1; i >= 0; i--)
+        for (int j = 31; j >= 0; j--)
+            if ((b.adw[i] >> j) & 1)
+                return 32 * i + j + 1;
+    return 0;
+}
+
+void vBigShiftLeft(stBig &b, int nBits)
+{
+    int nWords = nBits / 32, nRest = nBits % 32;
+    int nNew = b.nLimbs + nWords + 1;
+    if (nNew > BIG_LIMBS)
+        nNew = BIG_LIMBS;
+    for (int i = nNew - 1; i >= 0; i--) {
+        uint64_t qwPair = 0;
+        int j = i - nWords;
+        if (j >= 0 && j < b.nLimbs)
+            qwPair = (uint64_t)b.adw[j] << 32;
+        if (j - 1 >= 0 && j - 1 < b.nLimbs)
+            qwPair |= b.adw[j - 1];
+        b.adw[i] = (uint32_t)(qwPair >> (32 - nRest));
+    }
+    b.nLimbs = nNew;
+}
+
+void vBigShiftRight1(stBig &b)
+{
+    for (int i = 0; i < b.nLimbs; i++)
+        b.adw[i] = (b.adw[i] >> 1) | (i + 1 < b.nLimbs ? b.adw[i + 1] << 31 : 0);
+}
+
+// x >= y
+bool blBigNotBelow(const stBig &x, const stBig &y)
+{
+    int n = x.nLimbs > y.nLimbs ? x.nLimbs : y.nLimbs;
+    for (int i = n - 1; i >= 0; i--) {
+        uint32_t a = i < x.nLimbs ? x.adw[i] : 0, b = i < y.nLimbs ? y.adw[i] : 0;
+        if (a != b)
+            return a > b;
+    }
+    return true;
+}
+
+// x -= y, x >= y
+void vBigSubtract(stBig &x, const stBig &y)
+{
+    uint32_t dwBorrow = 0;
+    for (int i = 0; i < x.nLimbs; i++) {
+        uint64_t qwSub = (uint64_t)(i < y.nLimbs ? y.adw[i] : 0) + dwBorrow;
+        dwBorrow = x.adw[i] < qwSub ? 1 : 0;
+        x.adw[i] = (uint32_t)(x.adw[i] - qwSub);
+    }
+}
+
+void vBigTimesPower10(stBig &b, int nPower)
+{
+    for (; nPower >= 9; nPower -= 9)
+        vBigMulAdd(b, 1000000000u, 0);
+    uint32_t dwMul = 1;
+    while (nPower-- > 0)
+        dwMul *= 10;
+    vBigMulAdd(b, dwMul, 0);
+}
+
+} // namespace
+
+uint64_t qwRoundBinary(uint64_t qwMant, int nExp2, bool blSticky, int nMantBits, int nBias)
+{
+    const uint64_t qwUnit = 1ULL << (nMantBits - 1);   // one step of the exponent field
+    const uint64_t qwInf = (uint64_t)(2 * nBias + 1) * qwUnit;
+    if (qwMant == 0)
+        return 0;
+    while (!(qwMant >> 63)) {
+        qwMant <<= 1;
+        nExp2--;
+    }
+    int nTop = nExp2 + 63;          // the value lies in [2^nTop, 2^(nTop+1))
+    if (nTop > nBias)
+        return qwInf;
+    int nShift = 64 - nMantBits;
+    if (nTop < 1 - nBias)           // below the smallest normal: fewer bits are kept
+        nShift += 1 - nBias - nTop;
+    if (nShift > 64)
+        return 0;                   // below half the smallest step
+    for (; nShift > 1; nShift--) {  // one bit at a time: 64-bit shifts by a count are long code
+        blSticky |= (qwMant & 1) != 0;
+        qwMant >>= 1;
+    }
+    bool blHalf = (qwMant & 1) != 0;
+    qwMant >>= 1;
+    if (blHalf && (blSticky || (qwMant & 1)))
+        qwMant++;
+    // A normal value's leading bit lands in the exponent field (one less is stored), so
+    // a carry out of the mantissa moves the exponent up by itself.
+    if (nTop >= 1 - nBias)
+        qwMant += (uint64_t)(nTop + nBias - 1) * qwUnit;
+    return qwMant >= qwInf ? qwInf : qwMant;
+}
+
+uint32_t dwSingleOfDouble(uint64_t qwBits)
+{
+    uint32_t dwSign = (uint32_t)(qwBits >> 32) & 0x80000000u;
+    int nField = (int)((qwBits >> 52) & 0x7FF);
+    uint64_t qwMant = qwBits & ((1ULL << 52) - 1);
+    if (nField == 0x7FF)            // infinity; a NaN keeps its top payload bits, made quiet
+        return dwSign | 0x7F800000u | (qwMant ? 0x400000u | (uint32_t)(qwMant >> 29) : 0);
+    if (nField == 0)
+        return dwSign | (uint32_t)qwRoundBinary(qwMant, -1074, false, 24, 127);
+    return dwSign | (uint32_t)qwRoundBinary(qwMant | (1ULL << 52), nField - 1075, false, 24, 127);
+}
+
+uint64_t qwParseReal(const char *szText, const char **ppEnd)
+{
     const char *p = szText;
     while (blSpace(*p))
         p++;
-    bool blNegative = false;
+    uint64_t qwSign = 0;
     if (*p == '+' || *p == '-')
-        blNegative = (*p++ == '-');
+        qwSign = (*p++ == '-') ? 0x8000000000000000ull : 0;
 
     // "inf", "infinity" and "nan" in any case, as the C library reads them: a limit of
     // "nan" must compare false, not read as 0.
@@ -94,7 +223,7 @@ double dfParseReal(const char *szText, const char **ppEnd)
         p += blWordAt(p, "infinity") ? 8 : 3;
         if (ppEnd)
             *ppEnd = p;
-        return dfFromBits(blNegative, 0x7FF0000000000000ull);
+        return qwSign | 0x7FF0000000000000ull;
     }
     if (blWordAt(p, "nan")) {
         p += 3;
@@ -107,69 +236,132 @@ double dfParseReal(const char *szText, const char **ppEnd)
         }
         if (ppEnd)
             *ppEnd = p;
-        return dfFromBits(blNegative, 0x7FF8000000000000ull);
+        return qwSign | 0x7FF8000000000000ull;
     }
 
-    // Up to 18 significant digits exactly; later ones only move the decimal exponent.
-    int64_t qnMant = 0;
-    int nSignificant = 0, nExp10 = 0;
-    bool blDigits = false;
-    for (; *p >= '0' && *p <= '9'; p++, blDigits = true) {
-        if (nSignificant < REAL_DIGITS_MAX) {
-            qnMant = qnMant * 10 + (*p - '0');
-            if (qnMant)
-                nSignificant++;
+    bool blHex = p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+                 (nDigitValue(p[2]) < 16 || (p[2] == '.' && nDigitValue(p[3]) < 16));
+    int nBase = 10;
+    if (blHex) {
+        p += 2;
+        nBase = 16;
+    }
+    // The digits: the first ones kept (16 hexadecimal, or REAL_DIGITS_KEPT decimal after
+    // the leading zeros), later ones only move the exponent and say "not zero".
+    const char *pDigits = p;
+    bool blPoint = false, blDigits = false, blSticky = false;
+    int nExp = 0, nKept = 0, nExp2 = 0;     // nExp counts digits, nExp2 bits
+    uint64_t qwHex = 0;
+    for (;; p++) {
+        if (*p == '.' && !blPoint) {
+            blPoint = true;
+            continue;
+        }
+        int d = nDigitValue(*p);
+        if (d >= nBase)
+            break;
+        blDigits = true;
+        if (nKept == 0 && d == 0) {
+            if (blPoint)
+                nExp--;
+            continue;
+        }
+        if (nKept < (blHex ? 16 : REAL_DIGITS_KEPT)) {
+            if (blHex)
+                qwHex = qwHex * 16 + (uint64_t)d;
+            nKept++;
+            if (blPoint)
+                nExp--;
         } else {
-            nExp10++;
+            blSticky |= d != 0;
+            if (!blPoint)
+                nExp++;
         }
     }
-    if (*p == '.') {
-        for (p++; *p >= '0' && *p <= '9'; p++, blDigits = true) {
-            if (nSignificant < REAL_DIGITS_MAX) {
-                qnMant = qnMant * 10 + (*p - '0');
-                nExp10--;
-                if (qnMant)
-                    nSignificant++;
-            }
-        }
-    }
+    const char *pDigitsEnd = p;
     if (!blDigits) {
         if (ppEnd)
             *ppEnd = szText;
-        return 0.0;
+        return 0;
     }
-    if (*p == 'e' || *p == 'E') {
+    char cExp = blHex ? 'p' : 'e';
+    if ((*p | 0x20) == cExp) {
         const char *q = p + 1;
         bool blExpNegative = false;
         if (*q == '+' || *q == '-')
             blExpNegative = (*q++ == '-');
         if (*q >= '0' && *q <= '9') {
-            int nExp = 0;
+            int nValue = 0;
             for (; *q >= '0' && *q <= '9'; q++)
-                if (nExp < 10000)
-                    nExp = nExp * 10 + (*q - '0');
-            nExp10 += blExpNegative ? -nExp : nExp;
+                if (nValue < REAL_EXP_MAX)
+                    nValue = nValue * 10 + (*q - '0');
+            if (blHex)
+                nExp2 = blExpNegative ? -nValue : nValue;
+            else
+                nExp += blExpNegative ? -nValue : nValue;
             p = q;
         }
     }
     if (ppEnd)
         *ppEnd = p;
+    if (nKept == 0)
+        return qwSign;
+    if (blHex)      // each hexadecimal digit is four bits of exponent
+        return qwSign | qwRoundBinary(qwHex, 4 * nExp + nExp2, blSticky, 53, 1023);
 
-    double dfValue = (double)qnMant;
-    if (qnMant != 0) {
-        // One multiplication or division by an exact power of ten rounds correctly for
-        // mantissas below 2^53; larger exponents go by binary powers (close, not exact).
-        int nAbs = nExp10 < 0 ? -nExp10 : nExp10;
-        double dfScale = 1.0;
-        for (int i = 0; nAbs && i < (int)(sizeof adfPower2 / sizeof adfPower2[0]); i++, nAbs >>= 1)
-            if (nAbs & 1)
-                dfScale *= adfPower2[i];
-        if (nAbs)
-            dfValue = nExp10 < 0 ? 0.0 : dfValue * 1e256 * 1e256;
-        else
-            dfValue = nExp10 < 0 ? dfValue / dfScale : dfValue * dfScale;
+    // value = D * 10^nExp with D the kept digits (one more, a 1, stands for the dropped
+    // ones that are not all zero: it keeps the value off every halfway point)
+    if (nKept + nExp >= 310)
+        return qwSign | 0x7FF0000000000000ull;
+    if (nKept + nExp <= -324)
+        return qwSign;
+    stBig stD, stP;
+    stD.nLimbs = 0;
+    int nTaken = 0;
+    bool blLead = true;
+    for (const char *q = pDigits; q < pDigitsEnd && nTaken < nKept; q++) {
+        if (*q == '.' || (blLead && *q == '0'))
+            continue;
+        blLead = false;
+        vBigMulAdd(stD, 10, (uint32_t)(*q - '0'));
+        nTaken++;
     }
-    return blNegative ? -dfValue : dfValue;
+    if (blSticky) {
+        vBigMulAdd(stD, 10, 1);
+        nExp--;
+    }
+    // D * 10^nExp as D (times 10^nExp) over 10^-nExp (or 1): 64 quotient bits by shift
+    // and subtract, the remainder says "not exact"
+    stP.adw[0] = 1;
+    stP.nLimbs = 1;
+    if (nExp >= 0)
+        vBigTimesPower10(stD, nExp);
+    else
+        vBigTimesPower10(stP, -nExp);
+    int nShift = nBigBits(stP) - nBigBits(stD) + 63;
+    if (nShift > 0)
+        vBigShiftLeft(stD, nShift);
+    else
+        vBigShiftLeft(stP, -nShift);
+    vBigShiftLeft(stP, 63);
+    uint64_t qwMant = 0;
+    for (int i = 0; i < 64; i++) {
+        qwMant <<= 1;
+        if (blBigNotBelow(stD, stP)) {
+            vBigSubtract(stD, stP);
+            qwMant |= 1;
+        }
+        vBigShiftRight1(stP);
+    }
+    return qwSign | qwRoundBinary(qwMant, -nShift, nBigBits(stD) != 0, 53, 1023);
+}
+
+double dfParseReal(const char *szText, const char **ppEnd)
+{
+    uint64_t qwBits = qwParseReal(szText, ppEnd);
+    double df;
+    memcpy(&df, &qwBits, sizeof df);
+    return df;
 }
 
 int nScanString(const char *szText, const char *szFormat, va_list ap)

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include "format.h"
+#include "platform/real.h"
 
 namespace {
 
@@ -24,6 +25,11 @@ long atol(const char *s)
 double atof(const char *s)
 {
     return dfParseReal(s, nullptr);
+}
+
+uint32_t dwSingleOfText(const char *szText)
+{
+    return dwSingleOfDouble(qwParseReal(szText, nullptr));
 }
 
 double strtod(const char *s, char **ppEnd)

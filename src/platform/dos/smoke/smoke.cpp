@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
                               szTime[13] == ':' && szTime[16] == ':' && szTime[24] == '\n');
     vCheck("atol", atol(" -42x") == -42 && atol("4294967297") == 1);
     // "nofpu": KVM on a host without unrestricted guest emulates real mode, x87 included
-    // it cannot; printf's %f needs no FPU, atof does.
+    // it cannot; printf's %f and atof need no FPU, the comparison of doubles here does.
     if (argc < 2 || strcmp(argv[argc - 1], "nofpu") != 0)
         vCheck("atof", atof("2.5e1") == 25.0 && atof("-0.125") == -0.125);
     unsigned long dwHex = 0;
