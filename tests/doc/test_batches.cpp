@@ -219,15 +219,11 @@ TEST_F(ExampleBatch, DimmAcceptanceOnTheSimulatedPcAndTheQemuStandIn)
         EXPECT_EQ(t.echoes.back(), std::string("DIMM acceptance: ") + b.label) << b.what;
     }
     // QEMU: SeaBIOS's own tables with the board's type 16 and 17 records put in their
-    // place (-smbios file=).
+    // place (-smbios file=, a file per type).
     for (size_t i : {0u, 1u, 3u}) {
-        fs::path blob = fs::temp_directory_path() / ("rzk-doc-board-" + std::to_string(getpid()) + "-" +
-                                                     std::to_string(i) + ".bin");
-        std::ofstream(blob, std::ios::binary) << doc_pcs::memory_records(boards[i].slots);
         qemu_rig::QemuJob job;
-        job.extraArgs = {"-smbios", "file=" + blob.string()};
+        job.extraArgs = qemu_rig::SmbiosFileArgs(doc_pcs::memory_records(boards[i].slots), "rzk-doc-board");
         batch_interp::Trace t = on_qemu(bat, job);
-        fs::remove(blob);
         expect_label(t, boards[i].label, std::string("QEMU: ") + boards[i].what);
     }
 }

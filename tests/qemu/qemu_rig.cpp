@@ -600,4 +600,26 @@ std::vector<std::string> ScreenLines(const QemuRunResult &run) {
   return lines;
 }
 
+std::vector<std::string> SmbiosFileArgs(const std::string &structures, const std::string &szStem)
+{
+    std::vector<std::string> args;
+    size_t at = 0;
+    for (int nFile = 0; at + 4 <= structures.size(); nFile++) {
+        const uint8_t bType = uint8_t(structures[at]);
+        size_t end = at;
+        // every structure of this run: the formatted part, then the strings up to the double 0
+        while (end + 4 <= structures.size() && uint8_t(structures[end]) == bType) {
+            size_t next = end + uint8_t(structures[end + 1]);
+            while (next + 1 < structures.size() && (structures[next] || structures[next + 1])) next++;
+            end = next + 2;
+        }
+        const std::string path = (fs::temp_directory_path() / szStem).string() + "-" + std::to_string(getpid()) + "-" +
+                                 std::to_string(nFile) + ".bin";
+        std::ofstream(path, std::ios::binary) << structures.substr(at, end - at);
+        args.insert(args.end(), {"-smbios", "file=" + path});
+        at = end;
+    }
+    return args;
+}
+
 }  // namespace qemu_rig

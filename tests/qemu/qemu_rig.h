@@ -158,6 +158,13 @@ std::string BuildImage(const QemuJob &job, std::string *pszError);
 // raw report, QEMU's messages); its path is then printed on stderr.
 QemuResult RunJob(const QemuJob &job);
 
+// QEMU arguments that put SMBIOS structures in place of QEMU's own: one
+// "-smbios file=" per run of structures of one type, written to files named from
+// szStem in the test's temporary folder. QEMU leaves out a type of its own only when
+// a file's first structure has that type, so type 16 and 17 records in one file would
+// keep QEMU's own type 17 "DIMM 0" beside them.
+std::vector<std::string> SmbiosFileArgs(const std::string &structures, const std::string &szStem);
+
 // Code page 437 text as UTF-8; NUL shows as a blank (a cleared screen cell).
 std::string szCp437ToUtf8(const std::string &bytes);
 // The screen as 25 lines of UTF-8, trailing blanks of each row removed.

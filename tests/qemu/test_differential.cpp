@@ -224,9 +224,7 @@ TEST_F(RzkQemuTest, DifferentialCompareLimitsOnSeaBiosRecords) {
 
 TEST_F(RzkQemuTest, DifferentialCompareLimitsOnInjectedModules) {
   // 2304 MB of modules against QEMU's 2048 MB range: 256/2304, about 11.11 percent
-  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "rzk-diff-2304.bin";
-  std::ofstream(file, std::ios::binary) << InjectedModules({2048, 256});
-  const std::vector<std::string> args = {"-smbios", "file=" + file.string()};
+  const std::vector<std::string> args = qemu_rig::SmbiosFileArgs(InjectedModules({2048, 256}), "rzk-diff-2304");
   const std::string szTable = SeaBiosDumpbin(args);
   ASSERT_FALSE(szTable.empty());
   ExpectBothAlike(CompareCases(), args, {}, szTable);
@@ -234,14 +232,12 @@ TEST_F(RzkQemuTest, DifferentialCompareLimitsOnInjectedModules) {
 
 // Three terabytes of modules: totals above 2^31 KB, printed unsigned by both builds.
 // With a range of 3 TB less 1 GB the percentage is about 0.03; with no range of ours
-// the difference is the whole total.
+// QEMU's own 2 GB range is the type 19 total.
 TEST_F(RzkQemuTest, DifferentialTerabyteTotalsPrintUnsigned) {
   const std::vector<uint32_t> modules = {1048576, 1048576, 1048576};
   for (uint64_t qwRange : {0x2FF40000000ull, 0ull}) {
     SCOPED_TRACE(qwRange ? "with a type 19 range" : "without a type 19 range of ours");
-    const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "rzk-diff-3tb.bin";
-    std::ofstream(file, std::ios::binary) << InjectedModules(modules, qwRange);
-    const std::vector<std::string> args = {"-smbios", "file=" + file.string()};
+    const std::vector<std::string> args = qemu_rig::SmbiosFileArgs(InjectedModules(modules, qwRange), "rzk-diff-3tb");
     const std::string szTable = SeaBiosDumpbin(args);
     ASSERT_FALSE(szTable.empty());
     ExpectBothAlike({{"-nl /CPS 99.9"}, {"-nl /CPS 0.0325"}, {"-nl /CPS 0.033"}, {"-nl /CPS inf"},
@@ -260,16 +256,14 @@ TEST_F(RzkQemuTest, DifferentialTerabyteTotalsPrintUnsigned) {
     unsigned long long qwDiff = 0, qwMax = 0;
     ASSERT_EQ(std::sscanf(s.out.c_str() + at + 5, "%llu/%llu", &qwDiff, &qwMax), 2) << s.out;
     EXPECT_EQ(qwMax, 3221225472ull);
-    if (!qwRange) EXPECT_EQ(qwDiff, qwMax);
+    if (!qwRange) EXPECT_EQ(qwDiff, qwMax - 2097152ull);
   }
 }
 
 // A simulated PC without a coprocessor against QEMU with one: the same lines, the same
 // verdicts.
 TEST_F(RzkQemuTest, DifferentialCompareWithoutCoprocessor) {
-  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "rzk-diff-2304n.bin";
-  std::ofstream(file, std::ios::binary) << InjectedModules({2048, 256});
-  const std::vector<std::string> args = {"-smbios", "file=" + file.string()};
+  const std::vector<std::string> args = qemu_rig::SmbiosFileArgs(InjectedModules({2048, 256}), "rzk-diff-2304n");
   const std::string szTable = SeaBiosDumpbin(args);
   ASSERT_FALSE(szTable.empty());
   ExpectBothAlike(CompareCases(), args, {"fpu=none"}, szTable);
@@ -279,9 +273,7 @@ TEST_F(RzkQemuTest, DifferentialCompareWithoutCoprocessor) {
 // "/CPS" gives the line and verdict of the simulated PC all the same.
 TEST_F(RzkQemuTest, DifferentialCompareUnderKvm) {
   if (!qemu_rig::blKvmUsable()) GTEST_SKIP() << "/dev/kvm not usable";
-  const std::filesystem::path file = std::filesystem::path(testing::TempDir()) / "rzk-diff-kvm.bin";
-  std::ofstream(file, std::ios::binary) << InjectedModules({2048, 256});
-  const std::vector<std::string> args = {"-smbios", "file=" + file.string()};
+  const std::vector<std::string> args = qemu_rig::SmbiosFileArgs(InjectedModules({2048, 256}), "rzk-diff-kvm");
   const std::string szTable = SeaBiosDumpbin(args);
   ASSERT_FALSE(szTable.empty());
   QemuJob job;
