@@ -661,7 +661,8 @@ void Machine::write_exit_files() const
                     "kbd_polls=%llu\nkeys_read=%llu\nkeys_left=%llu\n"
                     "int15_calls=%llu\ne820_calls=%llu\ne801_calls=%llu\nblset_calls=%llu\n"
                     "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
-                    "stdout_bytes=%llu\ncr0=%u\n"
+                    "stdout_bytes=%llu\ncr0=%u\ncr0_blset=%u\ncache_disables=%llu\ncache_enables=%llu\n"
+                    "wbinvd=%llu\ninvd=%llu\nuncached_accesses=%llu\n"
                     "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
                     (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
                     (unsigned long long)s.io_delays, mem.a20 ? 1 : 0,
@@ -671,6 +672,9 @@ void Machine::write_exit_files() const
                     (unsigned long long)s.blset_calls, (unsigned long long)s.farmalloc_calls,
                     (unsigned long long)s.farfree_calls, (unsigned long long)s.bad_frees,
                     (unsigned long long)heap_blocks.size(), (unsigned long long)s.stdout_bytes, cr0,
+                    s.cr0_blset, (unsigned long long)s.cache_disables, (unsigned long long)s.cache_enables,
+                    (unsigned long long)s.wbinvd, (unsigned long long)s.invd,
+                    (unsigned long long)mem.uncached_accesses,
                     (unsigned long long)mem.reads[0], (unsigned long long)mem.reads[1],
                     (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
                     (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);
