@@ -24,6 +24,7 @@ Boolean blClearScreen = TRUE;
 Boolean blNoDisplay = FALSE;
 Boolean gblUncached = FALSE;
 Boolean gblCacheDisabled = FALSE;
+static Boolean blCacheToEnable = FALSE;   // this run turned the caches off: End turns them on
 int16_t nErrorLevel = -1;
 _GetSizeAlgorithm geGetSizeAlgorithm = Type_Start;
 _DMIInfromation geDMIInformation = MemorySize;
@@ -159,8 +160,8 @@ void End(int ReturnCode)
         pega.RestoreXY();
     }
     pega.CursorOn();
-    if (gblCacheDisabled) {
-        gblCacheDisabled = FALSE;
+    if (blCacheToEnable) {
+        blCacheToEnable = FALSE;
         MM.blInternalCacheEnable();
     }
     fflush(stdout);
@@ -454,15 +455,18 @@ static void vSlotMethod()
 }
 
 // "-u": the caches off before the command, so that its accesses reach the memory; End
-// turns them on again. Where they cannot be turned off the command does not run: a test
-// asked to run uncached must not run cached and pass.
+// turns them on again unless they were off already (a BIOS may leave them so). Where
+// they cannot be turned off the command does not run: a test asked to run uncached must
+// not run cached and pass.
 static void vCachesOff()
 {
-    gblCacheDisabled = TRUE;    // also after a refusal: End clears whatever bit took
+    // Set before the attempt: after a refusal End clears whatever bit took.
+    blCacheToEnable = MM.blInternalCacheOff() ? FALSE : TRUE;
     if (!MM.blInternalCacheDisable()) {
         cprintf("Cache Cannot Be Disabled ...\n\r");
         End(nErrorLevel);
     }
+    gblCacheDisabled = TRUE;
 }
 
 int main(int argc, char *argv[])

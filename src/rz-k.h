@@ -20,7 +20,7 @@ enum ePrintfMode : uint16_t { CONSOLE = 0, STDOUT = 1 };
 // Driver globals (rz-k.cpp).
 extern Boolean blLogo, blClearScreen, blNoDisplay;
 extern Boolean gblUncached;         // "-u": the command runs with the caches off
-extern Boolean gblCacheDisabled;    // the caches were turned off; End turns them on
+extern Boolean gblCacheDisabled;    // the command runs with the caches off
 extern int16_t nErrorLevel;
 extern _GetSizeAlgorithm geGetSizeAlgorithm;
 extern _DMIInfromation geDMIInformation;

@@ -208,3 +208,52 @@ TEST_F(RzkBochsTest, RigKillsAHangAtTheTimeLimit) {
   EXPECT_FALSE(refused.blOK);
   EXPECT_NE(refused.szError.find("3072"), std::string::npos) << refused.szError;
 }
+
+// "-u" on Bochs, which accepts CR0's cache bits but models no cache: "/A", "/C" and
+// "/CPD" reach the verdicts they reach without it, and CR0 afterwards is what it was
+// before (PROBE.COM's "c" reads it between the runs), here with the caches off from the
+// BIOS on.
+TEST_F(RzkBochsTest, UncachedCommandsKeepTheirVerdictsAndLeaveCr0AsItWas) {
+  std::vector<Row> rows = {
+      {"/FD 300000 0 10", 255, ""},
+      {"/B 300000 400000 40", 255, ""},
+      {"/A 200000", 0, ""},
+      {"-u /A 200000", 0, ""},
+      {"/C 300000 400000 40", 0, "Compare data from Add=300000"},
+      {"-u /C 300000 400000 40", 0, "Compare data from Add=300000"},
+      {"-u /C 300000 F0000 40", 255, "Data Add=("},
+      {"/CPD 300000 0 40", 0, "Compare Pattern = 00000000"},
+      {"-u /CPD 300000 0 40", 0, "Compare Pattern = 00000000"},
+      {"-u /CPD F0000 0 40", 255, "The data is not the same"},
+  };
+  QemuJob job = JobOf({});
+  job.hostFiles["PROBE.COM"] = RZK_QEMU_PROBE_COM;
+  auto probe = [&job] {
+    job.runs.emplace_back("c");
+    job.runs.back().szProgram = "PROBE.COM";
+  };
+  probe();
+  for (const Row &row : rows) {
+    job.runs.emplace_back(row.szLine);
+    if (std::string(row.szLine).find("/A") != std::string::npos)
+      job.runs.back().keysLater.push_back({3, {qemu_rig::KEY_SPACE}});
+    probe();
+  }
+  QemuResult result = Boot(job);
+  ASSERT_EQ(result.runs.size(), 1 + 2 * rows.size());
+  const std::string szCr0 = result.runs[0].szStdout;
+  ASSERT_EQ(szCr0.substr(0, 2), "c=");
+  // Unlike SeaBIOS, Bochs's BIOS leaves CR0 as the processor's reset left it, CD and NW
+  // set: "-u" must leave the caches off there, not turn them on at exit.
+  EXPECT_EQ(szCr0, "c=60000010 ");
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const QemuRunResult &run = result.runs[1 + 2 * i];
+    EXPECT_EQ(run.szFault, "") << rows[i].szLine;
+    EXPECT_EQ(run.nErrorLevel, rows[i].nLevel) << rows[i].szLine;
+    EXPECT_NE(run.szStdout.find(rows[i].szStdout), std::string::npos) << rows[i].szLine << "\n" << run.szStdout;
+    EXPECT_EQ(result.runs[2 + 2 * i].szStdout, szCr0) << "CR0 after " << rows[i].szLine;
+  }
+  EXPECT_NE(result.files["RZ-K.LOG"].find("\r\n\r\nCache: Disabled\r\nAging Address: 00200000\r\n"), std::string::npos)
+      << result.files["RZ-K.LOG"];
+  RecordProperty("seconds", std::to_string(result.dSeconds));
+}

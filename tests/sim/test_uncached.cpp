@@ -179,6 +179,28 @@ TEST(Uncached, RefusedWhereTheCachesCannotBeTurnedOff)
     EXPECT_EQ(r.stats["cache_disables"], 0u);
 }
 
+TEST(Uncached, CachesTheBiosLeftOffStayOff)
+{
+    // Bochs's BIOS leaves CD and NW set: "-u" flushes and runs the command uncached, and
+    // End leaves them as it found them, on every path.
+    const std::vector<std::vector<std::string>> lines = {
+        {"-u", "/C", "400000", "500000", "40"},
+        {"-u", "/A", "200000"},
+        {"-u", "/WD", "100000"},
+        {"/C", "400000", "500000", "40"},
+    };
+    for (const std::vector<std::string> &args : lines) {
+        SCOPED_TRACE(str(args));
+        SimResult r = run(args, {"caches=off", "keys=x"});
+        EXPECT_EQ(r.stats["cr0"], CR0_UNCACHED);
+        EXPECT_EQ(r.stats["cr0_blset"], CR0_UNCACHED);
+        EXPECT_EQ(r.stats["cache_enables"], 0u);
+        EXPECT_EQ(r.stats["wbinvd"], args[0] == "-u" ? 2u : 0u);
+    }
+    SimResult aging = run({"-u", "/A", "200000"}, {"caches=off", "keys=x"});
+    EXPECT_NE(aging.files["RZ-K.log"].find("\nCache: Disabled\n"), std::string::npos);
+}
+
 TEST(Uncached, OptionErrorsBeforeTheCommandPassLeaveTheCachesAlone)
 {
     // "-Mask" without its value ends in the option pass, before the caches are touched.

@@ -19,7 +19,7 @@ namespace {
 
 const char *const KEYS[] = {
     "memory", "ram", "rom_area", "hole", "ram_init", "rom", "load", "preset", "fault",
-    "protected", "cpu", "fpu", "kbc", "kbc_busy", "a20", "port92",
+    "protected", "cpu", "caches", "fpu", "kbc", "kbc_busy", "a20", "port92",
     "e820", "e820_fail", "e820_signature", "e820_endless", "e801", "e820raw",
     "smbios", "smbios_ep", "smbios_table", "pnp", "pnp_addr",
     "cursor_at", "cursor_shape", "keys", "keys_after", "idle_polls",
@@ -288,6 +288,9 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "cpu") {
         ok = v == "386" || v == "486" || v == "586" || v == "686";
         cpu386 = v == "386";
+    } else if (key == "caches") {
+        ok = v == "on" || v == "off";
+        caches_off = v == "off";
     } else if (key == "fpu") {
         ok = v == "yes" || v == "none";
         fpu = v != "none";
@@ -527,7 +530,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
     for (const Blob &b : c.presets) mem.load(b.addr, b.bytes.data(), static_cast<uint32_t>(b.bytes.size()));
     mem.baseline();
 
-    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u);
+    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u) | (c.caches_off ? 0x60000000u : 0u);
     kbc_pending_cmd = 0;
     kbc_output_port = c.a20_open ? 0xDF : 0xDD;
     kbc_data = 0;

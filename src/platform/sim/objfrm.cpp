@@ -58,6 +58,13 @@ Boolean obj_FRM::blInternalCacheEnable()
     return (m.cr0 & (CR0_CD | CR0_NW)) == 0 ? TRUE : FALSE;
 }
 
+Boolean obj_FRM::blInternalCacheOff()
+{
+    sim::Machine &m = sim::machine();
+    if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
+    return (m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW) ? TRUE : FALSE;
+}
+
 Boolean obj_FRM::blDisableL1Cache() { return blInternalCacheDisable(); }
 Boolean obj_FRM::blEnableL1Cache() { return blInternalCacheEnable(); }
 

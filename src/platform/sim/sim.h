@@ -61,6 +61,7 @@ struct Config {
     // Processor.
     bool protected_mode = false;        // a memory manager runs us in virtual-8086 mode
     bool cpu386 = false;                // no WBINVD/INVD: the cache members fail
+    bool caches_off = false;            // the BIOS left CR0.CD and NW set (Bochs's does)
     bool fpu = true;                    // fpu=none: a 386 or 486SX without a coprocessor
 
     // Keyboard controller (8042) and the A20 gate.
