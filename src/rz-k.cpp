@@ -24,7 +24,7 @@ Boolean blClearScreen = TRUE;
 Boolean blNoDisplay = FALSE;
 Boolean gblUncached = FALSE;
 Boolean gblCacheDisabled = FALSE;
-static Boolean blCacheToEnable = FALSE;   // this run turned the caches off: End turns them on
+Boolean gblCacheToEnable = FALSE;
 int16_t nErrorLevel = -1;
 _GetSizeAlgorithm geGetSizeAlgorithm = Type_Start;
 _DMIInfromation geDMIInformation = MemorySize;
@@ -160,8 +160,8 @@ void End(int ReturnCode)
         pega.RestoreXY();
     }
     pega.CursorOn();
-    if (blCacheToEnable) {
-        blCacheToEnable = FALSE;
+    if (gblCacheToEnable) {
+        gblCacheToEnable = FALSE;
         MM.blInternalCacheEnable();
     }
     fflush(stdout);
@@ -461,7 +461,7 @@ static void vSlotMethod()
 static void vCachesOff()
 {
     // Set before the attempt: after a refusal End clears whatever bit took.
-    blCacheToEnable = MM.blInternalCacheOff() ? FALSE : TRUE;
+    gblCacheToEnable = MM.blInternalCacheOff() ? FALSE : TRUE;
     if (!MM.blInternalCacheDisable()) {
         cprintf("Cache Cannot Be Disabled ...\n\r");
         End(nErrorLevel);
