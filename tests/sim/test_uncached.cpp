@@ -53,8 +53,8 @@ struct Row {
     int level;
 };
 
-// Every command once, a help switch, no command, a parameter error, and a command
-// ended by a key.
+// Every command once, a help switch, no command, a parameter error, the A20 refusal,
+// and commands ended by a key.
 const std::vector<Row> kRows = {
     {{"/RB", "100000", "-cd", "0"}, {}, 0},
     {{"/rw", "200010", "-cd", "4241"}, {}, 0},
@@ -90,6 +90,7 @@ const std::vector<Row> kRows = {
     {{"/?"}, {}, 255},
     {{"-nl"}, {}, 255},
     {{"/WD", "100000"}, {}, 255},       // Parameter .. ERROR
+    {{"/RB", "100000"}, {"a20=closed", "kbc=none", "port92=none"}, 255},  // "A20 Gate Cannot Be Opened ..."
 };
 
 std::string str(const std::vector<std::string> &args)
