@@ -134,7 +134,7 @@ qemu_rig::QemuResult RunJob(const qemu_rig::QemuJob &job, const std::vector<std:
     // The guest memory is paged into 256 MB of host memory; the rest lives in a
     // swap file of Bochs's own and costs nothing until touched.
     rc << "memory: guest=" << job.nMemoryMB << ", host=" << (job.nMemoryMB < 256 ? job.nMemoryMB : 256) << "\n"
-       << "romimage: file=" << ROM_BIOS << "\n"
+       << "romimage: file=" << ROM_BIOS << ", options=fastboot\n"
        << "vgaromimage: file=" << ROM_VGA << "\n"
        << "display_library: term\n"
        << "boot: disk\n"
