@@ -149,6 +149,7 @@ TEST_F(RzkBochsTest, SizeMethodsAndDmiReportsOfBochssBios) {
       {"/CM 1 2048", 255, ""},
       {"/CM 2 3072", 255, ""},              // one module only
       {"/CWS 0", 255, ""},                  // no Speed field: no working speed at all
+      {"/CS 1 800", 255, ""},               // nor a module speed to match
       {"/CPS", 0, "  Total: 3072 MB 0 KB\r\n\r\nType19:"},
   };
   QemuJob job = JobOf(rows);
@@ -162,7 +163,7 @@ TEST_F(RzkBochsTest, SizeMethodsAndDmiReportsOfBochssBios) {
   EXPECT_EQ(szTrim(result.runs[2].Row(6)), "AX= 3C00, BX= BF00, CX= 3C00, DX= BF00");
   // the 21-byte record ends before the Speed word: the speed reads 0
   EXPECT_EQ(szTrim(result.runs[9].Row(5)), "         DIMM 0 = 3072 MB, Type:RAM, Reserved, Speed=0 MHz");
-  EXPECT_NE(result.runs[13].szStdout.find("  0/3145728 = 0.000000% <= 10.000000%"), std::string::npos);
+  EXPECT_NE(result.runs.back().szStdout.find("  0/3145728 = 0.000000% <= 10.000000%"), std::string::npos);
   RecordProperty("seconds", std::to_string(result.dSeconds));
 }
 
