@@ -348,6 +348,9 @@ void vIcountBench() {
 
   add("/B " + szA + " " + szB + " " + szN, 255, "B " + szA + " " + szB + " " + szN, "done", z.dwBlock, "byte",
       1.1, "");
+  // the same copy with the caches off: QEMU keeps no cache model, so only the switch
+  // (WBINVD, INVD, two CR0 writes) is added
+  add("-u /B " + szA + " " + szB + " " + szN, 255, "", "", z.dwBlock, "byte", 0, "caches off (\"-u\")");
   add("/C " + szA + " " + szB + " " + szN, 0, "C " + szA + " " + szB + " " + szN, "equal", z.dwBlock, "byte", 1.1,
       "");
   add("/CPB " + szA + " 41 " + szN, 0, "PB " + szA + " 41 " + szN, "equal", z.dwBlock, "byte", 1.1, "");
@@ -382,13 +385,14 @@ void vIcountBench() {
   }
 
   // "/A": a key after a number of timer ticks ends the test; the passes come from its log.
-  {
+  // Once as it is, once with the caches off ("-u").
+  for (const std::string szU : {"", "-u "}) {
     unsigned nTicks = gOpt.blQuick ? 1 : 4;
-    Step s = RzkStep("/A " + szF, 0);
+    Step s = RzkStep(szU + "/A " + szF, 0);
     s.run.keysLater.push_back({nTicks, {qemu_rig::KEY_SPACE}});
-    JobRun ja = RunSteps("aging", IcountJob(), {s}, gOpt.nRepeat, true);
+    JobRun ja = RunSteps("aging" + std::string(szU.empty() ? "" : " uncached"), IcountJob(), {s}, gOpt.nRepeat, true);
     Row r;
-    r.szCommand = "/A " + szF + " (key after " + std::to_string(nTicks) + " ticks)";
+    r.szCommand = szU + "/A " + szF + " (key after " + std::to_string(nTicks) + " ticks)";
     r.szUnit = "pass";
     if (!ja.tsc.empty()) {
       r.qwTotal = ja.tsc[0];

@@ -27,6 +27,9 @@ public:
     Boolean blSet();
     Boolean blInternalCacheDisable();
     Boolean blInternalCacheEnable();
+    // TRUE when CR0's CD and NW are both set (the caches off); FALSE on a 386 and under
+    // a protected-mode host, where the bits cannot be read.
+    Boolean blInternalCacheOff();
     Boolean blDisableL1Cache();
     Boolean blEnableL1Cache();
     void EnableA20();

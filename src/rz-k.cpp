@@ -23,6 +23,9 @@ obj_SmBIOS Sm;
 Boolean blLogo = TRUE;
 Boolean blClearScreen = TRUE;
 Boolean blNoDisplay = FALSE;
+Boolean gblUncached = FALSE;
+Boolean gblCacheDisabled = FALSE;
+Boolean gblCacheToEnable = FALSE;
 int16_t nErrorLevel = -1;
 _GetSizeAlgorithm geGetSizeAlgorithm = Type_Start;
 _DMIInfromation geDMIInformation = MemorySize;
@@ -158,6 +161,10 @@ void End(int ReturnCode)
         pega.RestoreXY();
     }
     pega.CursorOn();
+    if (gblCacheToEnable) {
+        gblCacheToEnable = FALSE;
+        MM.blInternalCacheEnable();
+    }
     fflush(stdout);
     exit(ReturnCode);
 }
@@ -449,6 +456,21 @@ static void vSlotMethod()
     End(nErrorLevel);
 }
 
+// "-u": the caches off before the command, so that its accesses reach the memory; End
+// turns them on again unless they were off already (a BIOS may leave them so). Where
+// they cannot be turned off the command does not run: a test asked to run uncached must
+// not run cached and pass.
+static void vCachesOff()
+{
+    // Set before the attempt: after a refusal End clears whatever bit took.
+    gblCacheToEnable = MM.blInternalCacheOff() ? FALSE : TRUE;
+    if (!MM.blInternalCacheDisable()) {
+        cprintf("Cache Cannot Be Disabled ...\n\r");
+        End(nErrorLevel);
+    }
+    gblCacheDisabled = TRUE;
+}
+
 int main(int argc, char *argv[])
 {
     Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
@@ -502,6 +524,8 @@ int main(int argc, char *argv[])
             gdwUserCheckSizeH_MB = (uint32_t)lAtol(argv[k + 2]);
         } else if (blArgIs(argv[k], "-h")) {
             blHex = TRUE;
+        } else if (blArgIs(argv[k], "-u")) {
+            gblUncached = TRUE;
         } else if (blArgIs(argv[k], "-t17")) {
             geGetSizeAlgorithm = DMIType17;
         } else if (blArgIs(argv[k], "-bin")) {
@@ -518,6 +542,9 @@ int main(int argc, char *argv[])
             }
         }
     }
+
+    if (gblUncached)
+        vCachesOff();
 
     // Pass 4: help switches, flat real mode, and the first recognised command.
     for (k = 1; k < argc; k++) {

@@ -23,6 +23,9 @@ enum ePrintfMode : uint16_t { CONSOLE = 0, STDOUT = 1 };
 
 // Driver globals (rz-k.cpp).
 extern Boolean blLogo, blClearScreen, blNoDisplay;
+extern Boolean gblUncached;         // "-u" given: the caches are to be off for the command
+extern Boolean gblCacheDisabled;    // the command runs with the caches off
+extern Boolean gblCacheToEnable;    // this run turned them off: End turns them on
 extern int16_t nErrorLevel;
 extern _GetSizeAlgorithm geGetSizeAlgorithm;
 extern _DMIInfromation geDMIInformation;

@@ -880,6 +880,12 @@ Boolean blRWTest(uint32_t dwAdd)
     cprintf("Start Time: %s", ctime(&t));
     if (f)
         fprintf(f, "Start Time: %s\n", ctime(&t));
+    if (gblCacheDisabled) {
+        gotoxy(45, 5);
+        cprintf("Cache: Disabled");
+        if (f)
+            fprintf(f, "Cache: Disabled\n");
+    }
     srand((unsigned)t);
     gotoxy(5, 6);
     cprintf("Aging Address: %08lX", (unsigned long)dwAdd);

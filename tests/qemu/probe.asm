@@ -20,6 +20,7 @@
 ;   J       loop for ever              t    date and time
 ;   q       return from the program's first level (to INT 20h at PSP:0)
 ;   v:nn    point vector nn at 1234:5678 and leave it so
+;   c       CR0 as eight hex digits ("c=60000010"): the cache bits a program left
 
         bits 16
         cpu 386
@@ -172,6 +173,8 @@ table:
         dw c_time
         db 'v'
         dw c_vector
+        db 'c'
+        dw c_cr0
         db 0
 
 ; --- output helpers: all through INT 21h 40h on handle 1 ---
@@ -531,6 +534,12 @@ c_div:
 c_ud:
         ud2
         ret
+
+c_cr0:
+        mov al, 'c'
+        call label
+        mov eax, cr0
+        jmp hex32
 
 c_gp:
         mov ax, [0xFFFF]

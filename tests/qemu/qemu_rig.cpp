@@ -311,10 +311,6 @@ std::string BuildImage(const QemuJob &job, std::string *pszError) {
   return image;
 }
 
-namespace {
-
-// Decodes the serial report into *pResult; false when it is incomplete.
-// szDisk: the disk image after the run, where 'D' records point.
 bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult *pResult,
                    std::string *pszWhy) {
   if (rep.size() < 4 || rep.compare(0, 4, "RZKQ") != 0) {
@@ -430,8 +426,6 @@ bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult
   *pszWhy = "the report ends early (after " + std::to_string(pResult->runs.size()) + " runs)";
   return false;
 }
-
-}  // namespace
 
 QemuResult RunJob(const QemuJob &job) {
   QemuResult result;

@@ -154,6 +154,12 @@ bool blKvmUsable();
 // tail too long, files that do not fit).
 std::string BuildImage(const QemuJob &job, std::string *pszError);
 
+// Decodes the stand-in's serial report into *pResult; false, with the reason in
+// *pszWhy, when it is incomplete or the stand-in gave up. szDisk: the disk image
+// after the run, where 'D' records point. The Bochs rig reads the same report.
+bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult *pResult,
+                   std::string *pszWhy);
+
 // Boots the job once. Set RZK_QEMU_KEEP=1 to keep the work folder (disk image,
 // raw report, QEMU's messages); its path is then printed on stderr.
 QemuResult RunJob(const QemuJob &job);

@@ -172,6 +172,15 @@ Boolean obj_FRM::blInternalCacheEnable()
     return blCacheBits(false);
 }
 
+Boolean obj_FRM::blInternalCacheOff()
+{
+    if (blProtectedMode() || !blIs486())
+        return FALSE;
+    uint32_t dwCR0;
+    __asm__ volatile("movl %%cr0, %0" : "=r"(dwCR0));
+    return (dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS ? TRUE : FALSE;
+}
+
 Boolean obj_FRM::blDisableL1Cache()
 {
     return blCacheBits(true);

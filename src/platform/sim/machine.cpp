@@ -19,7 +19,7 @@ namespace {
 
 const char *const KEYS[] = {
     "memory", "ram", "rom_area", "hole", "ram_init", "rom", "load", "preset", "fault",
-    "protected", "cpu", "fpu", "kbc", "kbc_busy", "a20", "port92",
+    "protected", "cpu", "caches", "fpu", "kbc", "kbc_busy", "a20", "port92",
     "e820", "e820_fail", "e820_signature", "e820_endless", "e801", "e820raw",
     "smbios", "smbios_ep", "smbios_table", "pnp", "pnp_addr",
     "cursor_at", "cursor_shape", "keys", "keys_after", "idle_polls",
@@ -288,6 +288,9 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "cpu") {
         ok = v == "386" || v == "486" || v == "586" || v == "686";
         cpu386 = v == "386";
+    } else if (key == "caches") {
+        ok = v == "on" || v == "off";
+        caches_off = v == "off";
     } else if (key == "fpu") {
         ok = v == "yes" || v == "none";
         fpu = v != "none";
@@ -527,7 +530,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
     for (const Blob &b : c.presets) mem.load(b.addr, b.bytes.data(), static_cast<uint32_t>(b.bytes.size()));
     mem.baseline();
 
-    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u);
+    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u) | (c.caches_off ? 0x60000000u : 0u);
     kbc_pending_cmd = 0;
     kbc_output_port = c.a20_open ? 0xDF : 0xDD;
     kbc_data = 0;
@@ -661,7 +664,8 @@ void Machine::write_exit_files() const
                     "kbd_polls=%llu\nkeys_read=%llu\nkeys_left=%llu\n"
                     "int15_calls=%llu\ne820_calls=%llu\ne801_calls=%llu\nblset_calls=%llu\n"
                     "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
-                    "stdout_bytes=%llu\ncr0=%u\n"
+                    "stdout_bytes=%llu\ncr0=%u\ncr0_blset=%u\ncache_disables=%llu\ncache_enables=%llu\n"
+                    "wbinvd=%llu\ninvd=%llu\nuncached_accesses=%llu\n"
                     "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
                     (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
                     (unsigned long long)s.io_delays, mem.a20 ? 1 : 0,
@@ -671,6 +675,9 @@ void Machine::write_exit_files() const
                     (unsigned long long)s.blset_calls, (unsigned long long)s.farmalloc_calls,
                     (unsigned long long)s.farfree_calls, (unsigned long long)s.bad_frees,
                     (unsigned long long)heap_blocks.size(), (unsigned long long)s.stdout_bytes, cr0,
+                    s.cr0_blset, (unsigned long long)s.cache_disables, (unsigned long long)s.cache_enables,
+                    (unsigned long long)s.wbinvd, (unsigned long long)s.invd,
+                    (unsigned long long)mem.uncached_accesses,
                     (unsigned long long)mem.reads[0], (unsigned long long)mem.reads[1],
                     (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
                     (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);

@@ -56,6 +56,8 @@ void Memory::build(const Config &c)
     m_seed = c.ram_seed;
     a20 = c.a20_open;
     for (int i = 0; i < 3; ++i) reads[i] = writes[i] = 0;
+    uncached = false;
+    uncached_accesses = 0;
 }
 
 Memory::Kind Memory::kind_slow(uint32_t a) const
@@ -132,12 +134,14 @@ uint8_t Memory::apply_faults(uint32_t a, uint8_t v) const
 uint8_t Memory::read8(uint32_t a)
 {
     ++reads[0];
+    if (uncached) ++uncached_accesses;
     return rd(a);
 }
 
 void Memory::write8(uint32_t a, uint8_t v)
 {
     ++writes[0];
+    if (uncached) ++uncached_accesses;
     wr(a, v);
 }
 
@@ -160,12 +164,14 @@ void Memory::wr(uint32_t a, uint8_t v)
 uint16_t Memory::read16(uint32_t a)
 {
     ++reads[1];
+    if (uncached) ++uncached_accesses;
     return static_cast<uint16_t>(rd(a) | (rd(a + 1) << 8));
 }
 
 uint32_t Memory::read32(uint32_t a)
 {
     ++reads[2];
+    if (uncached) ++uncached_accesses;
     uint32_t v = 0;
     for (uint32_t i = 0; i < 4; ++i) v |= uint32_t(rd(a + i)) << (8 * i);
     return v;
@@ -174,6 +180,7 @@ uint32_t Memory::read32(uint32_t a)
 void Memory::write16(uint32_t a, uint16_t v)
 {
     ++writes[1];
+    if (uncached) ++uncached_accesses;
     wr(a, static_cast<uint8_t>(v));
     wr(a + 1, static_cast<uint8_t>(v >> 8));
 }
@@ -181,6 +188,7 @@ void Memory::write16(uint32_t a, uint16_t v)
 void Memory::write32(uint32_t a, uint32_t v)
 {
     ++writes[2];
+    if (uncached) ++uncached_accesses;
     for (uint32_t i = 0; i < 4; ++i) wr(a + i, static_cast<uint8_t>(v >> (8 * i)));
 }
 

@@ -21,6 +21,7 @@ Boolean obj_FRM::blSet()
 {
     sim::Machine &m = sim::machine();
     ++m.stats.blset_calls;
+    m.stats.cr0_blset = m.cr0;
     if (m.cr0 & CR0_PE) {
         cprintf("In Protect Mode, Don't load EMM386.EXE ...\n\r");
         return FALSE;
@@ -29,21 +30,39 @@ Boolean obj_FRM::blSet()
     return TRUE;
 }
 
-// WBINVD and INVD need a 486; on a 386 the bits are never touched.
+// WBINVD and INVD need a 486; on a 386, and under a protected-mode host (where the
+// program may not write CR0), the bits are never touched. Disabling is WBINVD, INVD,
+// CD and NW set, CR0 read back, WBINVD, INVD; enabling clears the two bits. There is no
+// cache model: with CD set the memory counts the accesses as uncached.
 Boolean obj_FRM::blInternalCacheDisable()
 {
     sim::Machine &m = sim::machine();
-    if (m.config().cpu386) return FALSE;
+    ++m.stats.cache_disables;
+    if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
+    ++m.stats.wbinvd;
+    ++m.stats.invd;
     m.cr0 |= CR0_CD | CR0_NW;
+    m.mem.uncached = true;
+    ++m.stats.wbinvd;
+    ++m.stats.invd;
     return (m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW) ? TRUE : FALSE;
 }
 
 Boolean obj_FRM::blInternalCacheEnable()
 {
     sim::Machine &m = sim::machine();
-    if (m.config().cpu386) return FALSE;
+    ++m.stats.cache_enables;
+    if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
     m.cr0 &= ~(CR0_CD | CR0_NW);
+    m.mem.uncached = false;
     return (m.cr0 & (CR0_CD | CR0_NW)) == 0 ? TRUE : FALSE;
+}
+
+Boolean obj_FRM::blInternalCacheOff()
+{
+    sim::Machine &m = sim::machine();
+    if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
+    return (m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW) ? TRUE : FALSE;
 }
 
 Boolean obj_FRM::blDisableL1Cache() { return blInternalCacheDisable(); }

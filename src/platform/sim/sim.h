@@ -61,6 +61,7 @@ struct Config {
     // Processor.
     bool protected_mode = false;        // a memory manager runs us in virtual-8086 mode
     bool cpu386 = false;                // no WBINVD/INVD: the cache members fail
+    bool caches_off = false;            // the BIOS left CR0.CD and NW set (Bochs's does)
     bool fpu = true;                    // fpu=none: a 386 or 486SX without a coprocessor
 
     // Keyboard controller (8042) and the A20 gate.
@@ -137,6 +138,9 @@ public:
 
     bool a20 = true;
     uint64_t reads[3] = {0, 0, 0}, writes[3] = {0, 0, 0};  // by width: byte, word, dword
+    // CR0.CD set: every access goes to the memory, and is counted here as well.
+    bool uncached = false;
+    uint64_t uncached_accesses = 0;
 
 private:
     struct Page {
@@ -165,6 +169,10 @@ struct Stats {
     uint64_t int15_calls = 0, e820_calls = 0, e801_calls = 0;
     uint64_t blset_calls = 0, farmalloc_calls = 0, farfree_calls = 0, bad_frees = 0;
     uint64_t stdout_bytes = 0;
+    // The cache members: calls, WBINVD and INVD executed, CR0 at the last blSet (the
+    // command pass's, right before the command runs; FFFFFFFFh when there was none).
+    uint64_t cache_disables = 0, cache_enables = 0, wbinvd = 0, invd = 0;
+    uint32_t cr0_blset = 0xFFFFFFFFu;
 };
 
 class Machine {
