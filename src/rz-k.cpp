@@ -12,6 +12,7 @@
 #include "platform/cpu.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
+#include "record.h"
 #include "work.h"
 
 // The three global objects, built in this order and destroyed in the reverse order.
@@ -69,7 +70,7 @@ void Logo()
     if (blClearScreen)
         pega.cls();
     pega.PrintStr(1, 1, "Memory Utility", 0, 7);
-    pega.PrintStr(1, 2, "(C) Copyright RZ-K Team, Build 2010-08-31, Rev. 1.04", 0, 7);
+    pega.PrintStr(1, 2, "(C) Copyright RZ-K Team, Build 2010-08-31, Rev. " RZK_REVISION, 0, 7);
     pega.PrintCh(1, 3, '=', 7, 80);
     pega.PrintTeamTitle();
     pega.CursorOff();
@@ -119,6 +120,7 @@ static const char *const aszUsageRight[] = {
 
 void ReadMe()
 {
+    vRecordError("usage");
     Logo();
     window(1, 4, 39, 23);
     textattr(7);
@@ -158,12 +160,14 @@ void End(int ReturnCode)
     }
     pega.CursorOn();
     fflush(stdout);
+    vRecordWrite(ReturnCode);
     exit(ReturnCode);
 }
 
 [[noreturn]] static void vParameterError()
 {
     printf("%s", szParameterError);
+    vRecordError("parameter");
     End(nErrorLevel);
 }
 
@@ -258,6 +262,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
         printf("  Total: %ld MB %d KB\n", (long)(dwMemorySize_KB_Tpye19 >> 10), (int)(dwMemorySize_KB_Tpye19 & 1023));
     else
         printf("  Cannot get total size by DMI type 19\n");
+    vRecordFigures("t17_kb=%lu t19_kb=%lu", (unsigned long)dwMemorySize_KB_Tpye17, (unsigned long)dwMemorySize_KB_Tpye19);
 
     if (dwMemorySize_KB_Tpye17 > dwMemorySize_KB_Tpye19) {
         dwMaxSizeValue = dwMemorySize_KB_Tpye17;
@@ -268,6 +273,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     }
     if (!blFPU) {
         printf("\n\n  No math coprocessor: the sizes cannot be compared\n");
+        vRecordError("no_fpu");
         End(nErrorLevel);
     }
     // Both totals missing: nothing agrees with nothing, and 0/0 must not reach the FPU.
@@ -276,6 +282,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     else
         fSizePercent = (float)((long double)dwSizeDiff / (long double)dwMaxSizeValue);
     ldPercent = (long double)fSizePercent * 100.0L;
+    vRecordFigures("percent=%f limit=%f", (double)ldPercent, (double)fComparePercent);
     if (ldPercent <= (long double)fComparePercent && dwMemorySize_KB_Tpye17 != 0 && dwMemorySize_KB_Tpye19 != 0) {
         printf("\n\n  %ld/%ld = %f%% <= ", (long)dwSizeDiff, (long)dwMaxSizeValue, (double)ldPercent);
         printf("%f%%\n", (double)fComparePercent);
@@ -320,10 +327,12 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
         dwLength = dwTextLength;
     if (dwLength == 0) {
         cprintf("Search String Is Empty !!!\n\r");
+        vRecordError("parameter");
         End(nErrorLevel);
     }
     if (dwLength > sizeof(gsbuf)) {
         cprintf("Search String Is Too Long (%u bytes at most) !!!\n\r", (unsigned)sizeof(gsbuf));
+        vRecordError("parameter");
         End(nErrorLevel);
     }
     if (!blHex) {
@@ -415,6 +424,8 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 nX = wherex();
                 nY = wherey();
                 nGetNO++;
+                if (nGetNO <= 4)            // the record lists the first four
+                    vRecordFigures("addr%d=%lX", nGetNO, (unsigned long)dwCurrent);
                 if (nGetNO >= nMaxNO)
                     break;
             }
@@ -424,6 +435,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
         }
     }
     gotoxy(nX, nY);
+    vRecordFigures("found=%d", nGetNO);
     End(blResultOK ? 0 : nErrorLevel);
 }
 
@@ -439,6 +451,7 @@ static void vSlotMethod()
 // the error level.
 [[noreturn]] static void vSlotVerdict(Boolean blOK, const char *szOK, const char *szFail)
 {
+    vRecordSlotCheck(gblCheckDIMMSpeed, gwDIMMNumber, gblCheckDIMMSpeed ? gwDIMMSpeed : gwDIMMSize);
     if (blOK) {
         pega.PrintStr(1, 11, szOK, 0, 9);
         End(0);
@@ -453,6 +466,8 @@ int main(int argc, char *argv[])
     Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE;
     uint32_t dwMaskData = 0, dwCheckData = 0;
     int k;
+
+    vRecordCommand(argc, argv);
 
     // Pass 1: the layout variant.
     for (k = 1; k < argc; k++) {
@@ -472,6 +487,8 @@ int main(int argc, char *argv[])
             blNoDisplay = TRUE;
             pega.blSaveScreen(0);
             pega.SaveXY();
+        } else if (blArgIs(argv[k], "-log") && k + 1 < argc) {
+            vRecordLog(argv[k + 1]);        // here, so that every exit from now on is recorded
         }
     }
 
@@ -510,10 +527,13 @@ int main(int argc, char *argv[])
                 if (strlen(argv[k + 1]) >= sizeof(szBinFile)) {
                     printf("Bin File Name Is Too Long (%u characters at most) !!!\n",
                            (unsigned)(sizeof(szBinFile) - 1));
+                vRecordError("parameter");
                     End(nErrorLevel);
                 }
                 strcpy(szBinFile, argv[k + 1]);
             }
+        } else if (blArgIs(argv[k], "-log")) {
+            vNeedValues(argc, k, 1);        // the file was taken in pass 2
         }
     }
 
@@ -529,14 +549,16 @@ int main(int argc, char *argv[])
             blParameterOK = TRUE;
             ReadMe();
         }
-        if (MM.blSet())
-            MM.EnableA20();
-        else
+        if (!MM.blSet()) {
+            vRecordError("protected_mode");
             End(nErrorLevel);
+        }
+        MM.EnableA20();
         // With the gate closed every address above 1 MB would read and write the one
         // 1 MB lower: no result of a memory command could be trusted.
         if (!MM.blA20Open()) {
             cprintf("A20 Gate Cannot Be Opened ...\n\r");
+            vRecordError("a20");
             End(nErrorLevel);
         }
 
@@ -557,6 +579,7 @@ int main(int argc, char *argv[])
             if (gblUserSetRange_MB) {
                 uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
                 uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;
+                vRecordSizeCheck(dwMemorySize_KB, TRUE);
                 End((dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh) ? 0 : nErrorLevel);
             }
             if (k + 1 < argc)
@@ -564,6 +587,7 @@ int main(int argc, char *argv[])
             if (k + 2 < argc)
                 gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
             gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
+            vRecordSizeCheck(dwMemorySize_KB, FALSE);
             End(dwMemorySize_KB == gdwUserCheckSize_KB ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/CPS")) {
@@ -579,6 +603,7 @@ int main(int argc, char *argv[])
             vSlotMethod();
             dwMemorySize();
             gdwUserCheckSpeed_MB = (uint32_t)lAtol(argv[k + 1]);
+            vRecordFigures("speed_mhz=%u want_mhz=%lu", (unsigned)gwSpeed_MB, (unsigned long)gdwUserCheckSpeed_MB);
             End((uint32_t)gwSpeed_MB == gdwUserCheckSpeed_MB ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/CM")) {
@@ -612,6 +637,7 @@ int main(int argc, char *argv[])
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bRead = MM.bPeek(dwAdd);
             int nBit = (bData >> 4) & 7, nExpect = bData & 1;
+            vRecordFigures("addr=%lX data=%02X bit=%d check=%d", (unsigned long)dwAdd, bRead, nBit, nExpect);
             printf("Read Add=%lX, Data=%02X -> Bit%d(CheckData=%d) ", (unsigned long)dwAdd, bRead, nBit, nExpect);
             blResultOK = (((bRead >> nBit) & 1) == nExpect) ? TRUE : FALSE;
             End(blResultOK ? 0 : nErrorLevel);
@@ -619,6 +645,7 @@ int main(int argc, char *argv[])
         } else if (blArgIs(a, "/wbit")) {
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bByte = MM.bPeek(dwAdd);
@@ -648,6 +675,8 @@ int main(int argc, char *argv[])
                 dwData = MM.dwPeek(dwAdd);
                 printf("Read Add=%lX -> Data=%08lX ", (unsigned long)dwAdd, (unsigned long)dwData);
             }
+            vRecordRead(nWidth, dwAdd, dwData, blMaskData, nWidth == 4 ? dwMaskData : dwMaskData & (nWidth == 1 ? 0xFF : 0xFFFF),
+                        blCheckData, nWidth == 2 ? dwCheckData & 0xFFFF : dwCheckData);
             if (blMaskData) {
                 if (nWidth == 1) {
                     dwData &= dwMaskData & 0xFF;
@@ -678,6 +707,7 @@ int main(int argc, char *argv[])
             int nWidth = blArgIs(a, "/WB") ? 1 : blArgIs(a, "/ww") ? 2 : 4;
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwData = pega.atoh(argv[k + 2]);
             if (nWidth == 1) {
@@ -698,6 +728,7 @@ int main(int argc, char *argv[])
             int nWidth = blArgIs(a, "/FB") ? 1 : blArgIs(a, "/FW") ? 2 : 4;
             vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwData = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
@@ -729,6 +760,7 @@ int main(int argc, char *argv[])
         } else if (blArgIs(a, "/B")) {
             vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
@@ -749,6 +781,9 @@ int main(int argc, char *argv[])
             else
                 printf("Data Add=(%lX,%lX) -> Data=(%02X <> %02X)", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
                        (unsigned long)dwPosition, bSrcData, bTarData);
+            if (!blResultOK)
+                vRecordFigures("addr1=%lX data1=%02X addr2=%lX data2=%02X", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
+                               bSrcData, (unsigned long)dwPosition, bTarData);
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/CPB") || blArgIs(a, "/CPW") || blArgIs(a, "/CPD")) {
@@ -788,11 +823,16 @@ int main(int argc, char *argv[])
                     printf(" at Add=%lX, Data(%08lX <> %08lX)", (unsigned long)dwPosition, (unsigned long)dwSrcData, (unsigned long)dwPattern);
                 }
             }
+            if (!blResultOK)
+                vRecordFigures("addr=%lX data=%0*lX pattern=%0*lX", (unsigned long)dwPosition, 2 * nWidth,
+                               (unsigned long)(nWidth == 1 ? bSrcData : nWidth == 2 ? wSrcData : dwSrcData), 2 * nWidth,
+                               (unsigned long)(nWidth == 1 ? dwPattern & 0xFF : nWidth == 2 ? dwPattern & 0xFFFF : dwPattern));
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/D")) {
             vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]) & 0xFFFFFFF0u;
             for (;;) {
                 for (int nLine = 0; nLine < 8; nLine++)
@@ -806,29 +846,36 @@ int main(int argc, char *argv[])
             FILE *fpBin = 0;
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwAdd1 = pega.atoh(argv[k + 2]);
             if (dwAdd > dwAdd1) {
                 printf("%8lX > %8lX is wrong.\n\n", (unsigned long)dwAdd, (unsigned long)dwAdd1);
+                vRecordError("parameter");
                 End(nErrorLevel);
             }
             if (blSaveBinFile) {
                 fpBin = fopen(szBinFile, "w+b");
                 // Said on the console, so a dump redirected to a file stays a clean dump.
-                if (fpBin == 0)
+                if (fpBin == 0) {
                     cprintf("ERROR!! Cannot Create File %s\n\r", szBinFile);
+                    vRecordError("file");
+                }
             }
             blTerFlag = FALSE;
             while (!blTerFlag)
                 blTerFlag = blDumpLine(dwAdd, dwAdd1, TRUE, fpBin);
-            if (fpBin != 0 && fclose(fpBin) != 0)
+            if (fpBin != 0 && fclose(fpBin) != 0) {
                 cprintf("ERROR!! Cannot Write File %s\n\r", szBinFile);
+                vRecordError("file");
+            }
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/RF")) {
             blParameterOK = TRUE;
             if (k + 1 >= argc || argv[k + 1][0] == 0) {
                 printf("Please Input File Name !!!\n");
+                vRecordError("parameter");
                 End(nErrorLevel);
             }
             End(blRestoreMemoryData(argv[k + 1]) ? 0 : nErrorLevel);

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#define RZK_REVISION "1.04"     // the banner's revision, also in the result record
+
 // Every flag of the system is a 16-bit Boolean.
 enum Boolean : uint16_t { FALSE = 0, TRUE = 1, NO = 0, YES = 1, OK = 1, OFF = 0, ON = 1 };
 

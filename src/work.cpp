@@ -16,6 +16,7 @@
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/farmem.h"
+#include "record.h"
 
 extern obj_Function pega;
 extern obj_FRM MM;
@@ -405,7 +406,7 @@ static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t
 // ---------------------------------------------------------------------------------
 // The DMI memory device report.
 
-void vShowMemType(unsigned char bMemType)
+static const char *szMemType(unsigned char bMemType)
 {
     static const char *const aszMemType[] = {
         "Unknown", "Other", "Unknown", "DRAM", "EDRAM", "VRAM", "SRAM", "RAM", "ROM", "FLASH",
@@ -413,8 +414,12 @@ void vShowMemType(unsigned char bMemType)
         "DDR2 FB-DIMM", "Unknown", "Unknown", "Unknown", "DDR3", "FBD2", "DDR4", "LPDDR", "LPDDR2",
         "LPDDR3", "LPDDR4", "Logical non-volatile device", "HBM", "HBM2", "DDR5", "LPDDR5", "HBM3",
     };
-    const char *szType = bMemType < sizeof(aszMemType) / sizeof(aszMemType[0]) ? aszMemType[bMemType] : "Unknown";
-    vText("Type:%s, ", szType);
+    return bMemType < sizeof(aszMemType) / sizeof(aszMemType[0]) ? aszMemType[bMemType] : "Unknown";
+}
+
+void vShowMemType(unsigned char bMemType)
+{
+    vText("Type:%s, ", szMemType(bMemType));
 }
 
 void vShowMemTypeDetail(unsigned int wMemTypeDetail)
@@ -448,6 +453,7 @@ static void vSlotChecks(uint16_t wPosition, Boolean blInstalled, uint32_t dwSize
 {
     if (!blInstalled || wPosition != gwDIMMNumber)
         return;
+    vRecordSlot(dwSize_MB, wSpeed_MB);
     if (gblCheckDIMMSize)
         gblCheckDIMMSizeOK = (gwDIMMSize == dwSize_MB) ? TRUE : FALSE;
     if (gblCheckDIMMSpeed)
@@ -489,6 +495,8 @@ uint32_t dwMemDMIFunc()
     char Str2[12];
 
     (void)Str1;
+    if (!Sm.blSMEntryInstall() || Sm.pDMI == 0)
+        vRecordError("no_smbios");
     if (!Sm.blSMEntryInstall())
         return 0;
     if (!gblCompareSize)
@@ -538,6 +546,7 @@ uint32_t dwMemDMIFunc()
             else
                 vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
             vSlotChecks((uint16_t)(i + 1), blMMsize, dwSize_MB, wSpeed_MB);
+            vRecordDIMM((uint16_t)(i + 1), szLocator, blMMsize ? dwSize_MB : n == 0x7F ? 0 : RECORD_UNKNOWN, 0, blMMsize ? wSpeed_MB : 0);
             dwSize_MB = 1;
         }
     } else if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMIType17) {
@@ -580,6 +589,8 @@ uint32_t dwMemDMIFunc()
                     vText("Speed=%u MHz\n", (unsigned)wSpeed_MB);
                 }
                 vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, wSpeed_MB);
+                vRecordDIMM((uint16_t)(wPosition + 1), szLocator, blMMsize ? dwSize_MB : z == 0 ? 0 : RECORD_UNKNOWN,
+                            blMMsize ? szMemType(bField(p17, 0x12)) : 0, blMMsize ? wSpeed_MB : 0);
                 dwSize_MB = 1;
                 wPosition++;
                 dwSearch = dwDMINext(p17);
@@ -679,10 +690,12 @@ static Boolean blDumpAddress(const char *szLine, size_t nLength)
 Boolean blRestoreMemoryData(const char *filename)
 {
     Boolean blCheckOK = TRUE;
+    uint32_t dwBytes = 0, dwMismatches = 0;
     FILE *f = fopen(filename, "r");
 
     if (f == 0) {
         printf("ERROR!! Cannot Open File\n");
+        vRecordError("file");
         return FALSE;
     }
     while (fgets(gsFileData, sizeof(gsFileData), f) != 0) {
@@ -719,8 +732,10 @@ Boolean blRestoreMemoryData(const char *filename)
                 continue;
             uint8_t bData = (uint8_t)pega.atoh(temp);
             MM.PokeB(dwAddress + i, bData);
+            dwBytes++;
             uint8_t bReadData = MM.bPeek(dwAddress + i);
             if (bReadData != bData) {
+                dwMismatches++;
                 blCheckOK = FALSE;
                 printf("Memory Address=%lX ,data=%X  != File %s ,data=%X\n", (unsigned long)(dwAddress + i),
                        bReadData, filename, bData);
@@ -731,9 +746,11 @@ Boolean blRestoreMemoryData(const char *filename)
     // has not restored it.
     if (ferror(f)) {
         printf("ERROR!! Cannot Read File\n");
+        vRecordError("file");
         blCheckOK = FALSE;
     }
     fclose(f);
+    vRecordFigures("bytes=%lu mismatches=%lu", (unsigned long)dwBytes, (unsigned long)dwMismatches);
     if (blCheckOK)
         printf("Write File Data To Memory OK.\n");
     return blCheckOK;
@@ -803,5 +820,6 @@ Boolean blRWTest(uint32_t dwAdd)
         fclose(f);
     }
     MM.PokeDW(dwAdd, dwOrgData);
+    vRecordAging(((uint64_t)(uint16_t)nPassTimes << 32 | dwTimes) - (blMismatch ? 1 : 0), blMismatch, dwAdd, dwWriteData, dwReadData);
     return blMismatch ? FALSE : TRUE;
 }
