@@ -5,7 +5,9 @@
 #ifndef RZK_TESTS_SIM_RECORD_PARSE_H
 #define RZK_TESTS_SIM_RECORD_PARSE_H
 
+#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <utility>
