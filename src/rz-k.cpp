@@ -527,7 +527,7 @@ int main(int argc, char *argv[])
                 if (strlen(argv[k + 1]) >= sizeof(szBinFile)) {
                     printf("Bin File Name Is Too Long (%u characters at most) !!!\n",
                            (unsigned)(sizeof(szBinFile) - 1));
-                vRecordError("parameter");
+                    vRecordError("parameter");
                     End(nErrorLevel);
                 }
                 strcpy(szBinFile, argv[k + 1]);
