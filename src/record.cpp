@@ -182,6 +182,12 @@ void vRecordSizeCheck(uint32_t dwSize_KB, Boolean blRange)
 void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, uint32_t dwMask, Boolean blCheck,
                  uint32_t dwCheck)
 {
+    // The mask as the read applies it; the check value as it is compared (a byte read
+    // compares all 32 bits, a word read the low 16).
+    uint32_t dwWidth = nWidth == 4 ? 0xFFFFFFFFu : (1ul << (8 * nWidth)) - 1;
+    dwMask &= dwWidth;
+    if (nWidth == 2)
+        dwCheck &= dwWidth;
     vRecordFigures("addr=%lX data=%0*lX", (unsigned long)dwAdd, 2 * nWidth, (unsigned long)dwData);
     if (blMask)
         vRecordFigures("mask=%0*lX", 2 * nWidth, (unsigned long)dwMask);

@@ -33,8 +33,8 @@ void vRecordSlotCheck(Boolean blSpeed, uint16_t wSlot, uint32_t dwWant);
 // "/S" after the detection: method= (the "-t" number of the method that gave the size),
 // size_kb= and want_kb= (or range_mb=L-H with "-s").
 void vRecordSizeCheck(uint32_t dwSize_KB, Boolean blRange);
-// A read of nWidth bytes: addr=, data= (as read), mask= and check= when given; a read
-// without a check value is an operation without a check (vRecordDone).
+// A read of nWidth bytes: addr=, data= (as read), mask= and check= when given, as the
+// read uses them; a read without a check value is an operation without a check.
 void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, uint32_t dwMask, Boolean blCheck,
                  uint32_t dwCheck);
 // The aging test's end: passes= (compares that held) and, after a mismatch, addr= wrote=

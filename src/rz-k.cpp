@@ -675,8 +675,7 @@ int main(int argc, char *argv[])
                 dwData = MM.dwPeek(dwAdd);
                 printf("Read Add=%lX -> Data=%08lX ", (unsigned long)dwAdd, (unsigned long)dwData);
             }
-            vRecordRead(nWidth, dwAdd, dwData, blMaskData, nWidth == 4 ? dwMaskData : dwMaskData & (nWidth == 1 ? 0xFF : 0xFFFF),
-                        blCheckData, nWidth == 2 ? dwCheckData & 0xFFFF : dwCheckData);
+            vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheckData);
             if (blMaskData) {
                 if (nWidth == 1) {
                     dwData &= dwMaskData & 0xFF;
