@@ -19,7 +19,6 @@ enum {
     RECORD_HEAD = 64,           // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
     RECORD_TAIL = 17,           // kept free for " truncated=yes", CR LF and the NUL
     RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
-    RECORD_FOUND_MAX = 4,       // search hits listed as addr1= .. addr4=
 };
 
 char acLine[RECORD_LINE_SIZE];

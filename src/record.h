@@ -7,6 +7,7 @@
 #include "rz-k.h"
 
 static const uint32_t RECORD_UNKNOWN = 0xFFFFFFFFu;   // a size the records do not give
+enum { RECORD_FOUND_MAX = 4 };                          // search hits listed, addr1= on
 
 // Start of main: a new record, with the command line for CMD=.
 void vRecordCommand(int argc, char *argv[]);
@@ -15,8 +16,8 @@ void vRecordLog(const char *szFile);
 // The command is an operation without a check: a run that ends in errorlevel 255
 // without an error is DONE, not FAIL.
 void vRecordDone();
-// Nothing could be checked: the first cause stays ("parameter", "usage", "v86", "a20",
-// "no_smbios", "no_fpu", "file").
+// Nothing could be checked: the first cause stays ("parameter", "usage", "protected_mode",
+// "a20", "no_smbios", "no_fpu", "file").
 void vRecordError(const char *szCause);
 // One or more figures, "key=value" a blank apart, formatted like printf; the values must
 // hold no blank, '"', ':' or '='.

@@ -424,7 +424,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 nX = wherex();
                 nY = wherey();
                 nGetNO++;
-                if (nGetNO <= 4)            // the record lists the first four
+                if (nGetNO <= RECORD_FOUND_MAX)
                     vRecordFigures("addr%d=%lX", nGetNO, (unsigned long)dwCurrent);
                 if (nGetNO >= nMaxNO)
                     break;
