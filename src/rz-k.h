@@ -4,10 +4,12 @@
 
 #include <stdint.h>
 
-#define RZK_REVISION "1.04"     // the banner's revision, also in the result record
-
 // Every flag of the system is a 16-bit Boolean.
 enum Boolean : uint16_t { FALSE = 0, TRUE = 1, NO = 0, YES = 1, OK = 1, OFF = 0, ON = 1 };
+
+// The program's revision: the banner shows it, and the release package is named after it
+// (tools/release reads it from this line).
+#define RZK_REVISION "1.04"
 
 enum _GetSizeAlgorithm : uint16_t {
     Type_Start = 0, E820 = 1, E801 = 2, Sizing = 3,

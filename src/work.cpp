@@ -118,6 +118,9 @@ static void vSizeLine(uint32_t dwSize_KB, Boolean blLineEnd)
 
 uint32_t dwMemorySize()
 {
+    // The DMI methods without a table to read: nothing can be checked.
+    if (geGetSizeAlgorithm >= DMI && geGetSizeAlgorithm <= DMIType19 && (!Sm.blSMEntryInstall() || Sm.pDMI == 0))
+        vRecordError("no_smbios");
     switch (geGetSizeAlgorithm) {
     case E801: return dwMemSizeInt15FuncE801h();
     case Sizing: return dwMemSizing();
@@ -495,8 +498,6 @@ uint32_t dwMemDMIFunc()
     char Str2[12];
 
     (void)Str1;
-    if (!Sm.blSMEntryInstall() || Sm.pDMI == 0)
-        vRecordError("no_smbios");
     if (!Sm.blSMEntryInstall())
         return 0;
     if (!gblCompareSize)
@@ -690,8 +691,8 @@ static Boolean blDumpAddress(const char *szLine, size_t nLength)
 Boolean blRestoreMemoryData(const char *filename)
 {
     Boolean blCheckOK = TRUE;
-    uint32_t dwBytes = 0, dwMismatches = 0;
     FILE *f = fopen(filename, "r");
+    uint32_t dwBytes = 0, dwMismatches = 0;
 
     if (f == 0) {
         printf("ERROR!! Cannot Open File\n");
@@ -732,8 +733,8 @@ Boolean blRestoreMemoryData(const char *filename)
                 continue;
             uint8_t bData = (uint8_t)pega.atoh(temp);
             MM.PokeB(dwAddress + i, bData);
-            dwBytes++;
             uint8_t bReadData = MM.bPeek(dwAddress + i);
+            dwBytes++;
             if (bReadData != bData) {
                 dwMismatches++;
                 blCheckOK = FALSE;
