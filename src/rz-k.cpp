@@ -12,8 +12,8 @@
 #include "platform/cpu.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
-#include "record.h"
 #include "work.h"
+#include "record.h"
 
 // The three global objects, built in this order and destroyed in the reverse order.
 obj_Function pega;
