@@ -820,7 +820,7 @@ Boolean blRWTest(uint32_t dwAdd)
         fprintf(f, "End Time: %s", ctime(&t));
         fclose(f);
     }
-    MM.PokeDW(dwAdd, dwOrgData);
     vRecordAging(((uint64_t)(uint16_t)nPassTimes << 32 | dwTimes) - (blMismatch ? 1 : 0), blMismatch, dwAdd, dwWriteData, dwReadData);
+    MM.PokeDW(dwAdd, dwOrgData);
     return blMismatch ? FALSE : TRUE;
 }
