@@ -14,6 +14,7 @@
 #include "platform/conio.h"
 #include "sfloat.h"
 #include "work.h"
+#include "record.h"
 
 // The three global objects, built in this order and destroyed in the reverse order.
 obj_Function pega;
@@ -123,6 +124,7 @@ static const char *const aszUsageRight[] = {
 
 void ReadMe()
 {
+    vRecordError("usage");
     Logo();
     window(1, 4, 39, 23);
     textattr(7);
@@ -166,12 +168,14 @@ void End(int ReturnCode)
         MM.blInternalCacheEnable();
     }
     fflush(stdout);
+    vRecordWrite(ReturnCode);
     exit(ReturnCode);
 }
 
 [[noreturn]] static void vParameterError()
 {
     printf("%s", szParameterError);
+    vRecordError("parameter");
     End(nErrorLevel);
 }
 
@@ -267,6 +271,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
         printf("  Total: %ld MB %d KB\n", (long)(dwMemorySize_KB_Tpye19 >> 10), (int)(dwMemorySize_KB_Tpye19 & 1023));
     else
         printf("  Cannot get total size by DMI type 19\n");
+    vRecordFigures("t17_kb=%lu t19_kb=%lu", (unsigned long)dwMemorySize_KB_Tpye17, (unsigned long)dwMemorySize_KB_Tpye19);
 
     if (dwMemorySize_KB_Tpye17 > dwMemorySize_KB_Tpye19) {
         dwMaxSizeValue = dwMemorySize_KB_Tpye17;
@@ -284,6 +289,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     qwLimit = qwDoubleOfSingle(fComparePercent);
     memcpy(&dfPercent, &qwPercent, sizeof dfPercent);
     memcpy(&dfLimit, &qwLimit, sizeof dfLimit);
+    vRecordFigures("percent=%f limit=%f", dfPercent, dfLimit);
     // Totals of 2 TB and more are numbers of KB above 2^31: printed unsigned.
     if (blDoubleNotAbove(qwPercent, qwLimit) && dwMemorySize_KB_Tpye17 != 0 && dwMemorySize_KB_Tpye19 != 0) {
         printf("\n\n  %lu/%lu = %f%% <= ", (unsigned long)dwSizeDiff, (unsigned long)dwMaxSizeValue, dfPercent);
@@ -329,10 +335,12 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
         dwLength = dwTextLength;
     if (dwLength == 0) {
         cprintf("Search String Is Empty !!!\n\r");
+        vRecordError("parameter");
         End(nErrorLevel);
     }
     if (dwLength > sizeof(gsbuf)) {
         cprintf("Search String Is Too Long (%u bytes at most) !!!\n\r", (unsigned)sizeof(gsbuf));
+        vRecordError("parameter");
         End(nErrorLevel);
     }
     if (!blHex) {
@@ -424,6 +432,8 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 nX = wherex();
                 nY = wherey();
                 nGetNO++;
+                if (nGetNO <= RECORD_FOUND_MAX)
+                    vRecordFigures("addr%d=%lX", nGetNO, (unsigned long)dwCurrent);
                 if (nGetNO >= nMaxNO)
                     break;
             }
@@ -433,6 +443,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
         }
     }
     gotoxy(nX, nY);
+    vRecordFigures("found=%d", nGetNO);
     End(blResultOK ? 0 : nErrorLevel);
 }
 
@@ -448,6 +459,7 @@ static void vSlotMethod()
 // the error level.
 [[noreturn]] static void vSlotVerdict(Boolean blOK, const char *szOK, const char *szFail)
 {
+    vRecordSlotCheck(gblCheckDIMMSpeed, gwDIMMNumber, gblCheckDIMMSpeed ? gwDIMMSpeed : gwDIMMSize);
     if (blOK) {
         pega.PrintStr(1, 11, szOK, 0, 9);
         End(0);
@@ -478,6 +490,8 @@ int main(int argc, char *argv[])
     uint32_t dwMaskData = 0, dwCheckData = 0;
     int k;
 
+    vRecordCommand(argc, argv);
+
     // Pass 1: the layout variant.
     for (k = 1; k < argc; k++) {
         if (blArgIs(argv[k], "-4UI")) {
@@ -496,6 +510,8 @@ int main(int argc, char *argv[])
             blNoDisplay = TRUE;
             pega.blSaveScreen(0);
             pega.SaveXY();
+        } else if (blArgIs(argv[k], "-log") && k + 1 < argc) {
+            vRecordLog(argv[k + 1]);        // here, so that every exit from now on is recorded
         }
     }
 
@@ -536,10 +552,13 @@ int main(int argc, char *argv[])
                 if (strlen(argv[k + 1]) >= sizeof(szBinFile)) {
                     printf("Bin File Name Is Too Long (%u characters at most) !!!\n",
                            (unsigned)(sizeof(szBinFile) - 1));
+                    vRecordError("parameter");
                     End(nErrorLevel);
                 }
                 strcpy(szBinFile, argv[k + 1]);
             }
+        } else if (blArgIs(argv[k], "-log")) {
+            vNeedValues(argc, k, 1);        // the file was taken in pass 2
         }
     }
 
@@ -558,14 +577,16 @@ int main(int argc, char *argv[])
             blParameterOK = TRUE;
             ReadMe();
         }
-        if (MM.blSet())
-            MM.EnableA20();
-        else
+        if (!MM.blSet()) {
+            vRecordError("protected_mode");
             End(nErrorLevel);
+        }
+        MM.EnableA20();
         // With the gate closed every address above 1 MB would read and write the one
         // 1 MB lower: no result of a memory command could be trusted.
         if (!MM.blA20Open()) {
             cprintf("A20 Gate Cannot Be Opened ...\n\r");
+            vRecordError("a20");
             End(nErrorLevel);
         }
 
@@ -586,21 +607,23 @@ int main(int argc, char *argv[])
             if (geGetSizeAlgorithm == Type_Start || geGetSizeAlgorithm >= Type_End)
                 geGetSizeAlgorithm = DMIType17;
             dwMemorySize_KB = dwMemorySize();
-            // A size of 0 is a detection that found nothing: never a pass, whatever
-            // was expected (a batch whose variables were empty expects 0).
-            if (dwMemorySize_KB == 0)
-                End(nErrorLevel);
+            Boolean blHeld;
             if (gblUserSetRange_MB) {
                 uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
                 uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;
-                End((dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh) ? 0 : nErrorLevel);
+                blHeld = (dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh) ? TRUE : FALSE;
+            } else {
+                if (k + 1 < argc)
+                    gdwUserCheckSize_MB = (uint32_t)lAtol(argv[k + 1]);
+                if (k + 2 < argc)
+                    gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
+                gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
+                blHeld = dwMemorySize_KB == gdwUserCheckSize_KB ? TRUE : FALSE;
             }
-            if (k + 1 < argc)
-                gdwUserCheckSize_MB = (uint32_t)lAtol(argv[k + 1]);
-            if (k + 2 < argc)
-                gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
-            gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
-            End(dwMemorySize_KB == gdwUserCheckSize_KB ? 0 : nErrorLevel);
+            vRecordSizeCheck(dwMemorySize_KB, gblUserSetRange_MB);
+            // A size of 0 is a detection that found nothing: never a pass, whatever
+            // was expected (a batch whose variables were empty expects 0).
+            End(blHeld && dwMemorySize_KB != 0 ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/CPS")) {
             blParameterOK = TRUE;
@@ -615,6 +638,7 @@ int main(int argc, char *argv[])
             vSlotMethod();
             dwMemorySize();
             gdwUserCheckSpeed_MB = (uint32_t)lAtol(argv[k + 1]);
+            vRecordFigures("speed_mhz=%u want_mhz=%lu", (unsigned)gwSpeed_MB, (unsigned long)gdwUserCheckSpeed_MB);
             End((uint32_t)gwSpeed_MB == gdwUserCheckSpeed_MB ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/CM")) {
@@ -648,6 +672,7 @@ int main(int argc, char *argv[])
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bRead = MM.bPeek(dwAdd);
             int nBit = (bData >> 4) & 7, nExpect = bData & 1;
+            vRecordFigures("addr=%lX data=%02X bit=%d check=%d", (unsigned long)dwAdd, bRead, nBit, nExpect);
             printf("Read Add=%lX, Data=%02X -> Bit%d(CheckData=%d) ", (unsigned long)dwAdd, bRead, nBit, nExpect);
             blResultOK = (((bRead >> nBit) & 1) == nExpect) ? TRUE : FALSE;
             End(blResultOK ? 0 : nErrorLevel);
@@ -655,6 +680,7 @@ int main(int argc, char *argv[])
         } else if (blArgIs(a, "/wbit")) {
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bByte = MM.bPeek(dwAdd);
@@ -684,6 +710,7 @@ int main(int argc, char *argv[])
                 dwData = MM.dwPeek(dwAdd);
                 printf("Read Add=%lX -> Data=%08lX ", (unsigned long)dwAdd, (unsigned long)dwData);
             }
+            vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheckData);
             if (blMaskData) {
                 if (nWidth == 1) {
                     dwData &= dwMaskData & 0xFF;
@@ -714,6 +741,7 @@ int main(int argc, char *argv[])
             int nWidth = blArgIs(a, "/WB") ? 1 : blArgIs(a, "/ww") ? 2 : 4;
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwData = pega.atoh(argv[k + 2]);
             if (nWidth == 1) {
@@ -734,6 +762,7 @@ int main(int argc, char *argv[])
             int nWidth = blArgIs(a, "/FB") ? 1 : blArgIs(a, "/FW") ? 2 : 4;
             vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwData = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
@@ -765,6 +794,7 @@ int main(int argc, char *argv[])
         } else if (blArgIs(a, "/B")) {
             vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
@@ -785,6 +815,9 @@ int main(int argc, char *argv[])
             else
                 printf("Data Add=(%lX,%lX) -> Data=(%02X <> %02X)", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
                        (unsigned long)dwPosition, bSrcData, bTarData);
+            if (!blResultOK)
+                vRecordFigures("addr1=%lX data1=%02X addr2=%lX data2=%02X", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
+                               bSrcData, (unsigned long)dwPosition, bTarData);
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/CPB") || blArgIs(a, "/CPW") || blArgIs(a, "/CPD")) {
@@ -824,11 +857,16 @@ int main(int argc, char *argv[])
                     printf(" at Add=%lX, Data(%08lX <> %08lX)", (unsigned long)dwPosition, (unsigned long)dwSrcData, (unsigned long)dwPattern);
                 }
             }
+            if (!blResultOK)
+                vRecordFigures("addr=%lX data=%0*lX pattern=%0*lX", (unsigned long)dwPosition, 2 * nWidth,
+                               (unsigned long)(nWidth == 1 ? bSrcData : nWidth == 2 ? wSrcData : dwSrcData), 2 * nWidth,
+                               (unsigned long)(nWidth == 1 ? dwPattern & 0xFF : nWidth == 2 ? dwPattern & 0xFFFF : dwPattern));
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/D")) {
             vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]) & 0xFFFFFFF0u;
             for (;;) {
                 for (int nLine = 0; nLine < 8; nLine++)
@@ -842,29 +880,36 @@ int main(int argc, char *argv[])
             FILE *fpBin = 0;
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
+            vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
             dwAdd1 = pega.atoh(argv[k + 2]);
             if (dwAdd > dwAdd1) {
                 printf("%8lX > %8lX is wrong.\n\n", (unsigned long)dwAdd, (unsigned long)dwAdd1);
+                vRecordError("parameter");
                 End(nErrorLevel);
             }
             if (blSaveBinFile) {
                 fpBin = fopen(szBinFile, "w+b");
                 // Said on the console, so a dump redirected to a file stays a clean dump.
-                if (fpBin == 0)
+                if (fpBin == 0) {
                     cprintf("ERROR!! Cannot Create File %s\n\r", szBinFile);
+                    vRecordError("file");
+                }
             }
             blTerFlag = FALSE;
             while (!blTerFlag)
                 blTerFlag = blDumpLine(dwAdd, dwAdd1, TRUE, fpBin);
-            if (fpBin != 0 && fclose(fpBin) != 0)
+            if (fpBin != 0 && fclose(fpBin) != 0) {
                 cprintf("ERROR!! Cannot Write File %s\n\r", szBinFile);
+                vRecordError("file");
+            }
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/RF")) {
             blParameterOK = TRUE;
             if (k + 1 >= argc || argv[k + 1][0] == 0) {
                 printf("Please Input File Name !!!\n");
+                vRecordError("parameter");
                 End(nErrorLevel);
             }
             End(blRestoreMemoryData(argv[k + 1]) ? 0 : nErrorLevel);

@@ -16,6 +16,7 @@
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/farmem.h"
+#include "record.h"
 
 extern obj_Function pega;
 extern obj_FRM MM;
@@ -117,6 +118,9 @@ static void vSizeLine(uint32_t dwSize_KB, Boolean blLineEnd)
 
 uint32_t dwMemorySize()
 {
+    // The DMI methods without a table to read: nothing can be checked.
+    if (geGetSizeAlgorithm >= DMI && geGetSizeAlgorithm <= DMIType19 && (!Sm.blSMEntryInstall() || Sm.pDMI == 0))
+        vRecordError("no_smbios");
     switch (geGetSizeAlgorithm) {
     case E801: return dwMemSizeInt15FuncE801h();
     case Sizing: return dwMemSizing();
@@ -408,7 +412,7 @@ static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t
 // ---------------------------------------------------------------------------------
 // The DMI memory device report.
 
-void vShowMemType(unsigned char bMemType)
+static const char *szMemType(unsigned char bMemType)
 {
     static const char *const aszMemType[] = {
         "Unknown", "Other", "Unknown", "DRAM", "EDRAM", "VRAM", "SRAM", "RAM", "ROM", "FLASH",
@@ -416,8 +420,12 @@ void vShowMemType(unsigned char bMemType)
         "DDR2 FB-DIMM", "Unknown", "Unknown", "Unknown", "DDR3", "FBD2", "DDR4", "LPDDR", "LPDDR2",
         "LPDDR3", "LPDDR4", "Logical non-volatile device", "HBM", "HBM2", "DDR5", "LPDDR5", "HBM3",
     };
-    const char *szType = bMemType < sizeof(aszMemType) / sizeof(aszMemType[0]) ? aszMemType[bMemType] : "Unknown";
-    vText("Type:%s, ", szType);
+    return bMemType < sizeof(aszMemType) / sizeof(aszMemType[0]) ? aszMemType[bMemType] : "Unknown";
+}
+
+void vShowMemType(unsigned char bMemType)
+{
+    vText("Type:%s, ", szMemType(bMemType));
 }
 
 void vShowMemTypeDetail(unsigned int wMemTypeDetail)
@@ -451,6 +459,7 @@ static void vSlotChecks(uint16_t wPosition, Boolean blInstalled, uint32_t dwSize
 {
     if (!blInstalled || wPosition != gwDIMMNumber)
         return;
+    vRecordSlot(dwSize_MB, wSpeed_MB);
     if (gblCheckDIMMSize)
         gblCheckDIMMSizeOK = (gwDIMMSize == dwSize_MB) ? TRUE : FALSE;
     if (gblCheckDIMMSpeed)
@@ -566,6 +575,8 @@ static void vListModule6(uint32_t p6, uint16_t wPosition, DMILISTING *pList)
     else
         vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
+    vRecordDIMM((uint16_t)(wPosition + 1), szLocator, blMMsize ? dwSize_MB : n == 0x7F ? 0 : RECORD_UNKNOWN, 0,
+                blMMsize ? pList->wSpeed_MB : 0);
 }
 
 // One type 17 device at listing position wPosition (0-based).
@@ -599,6 +610,8 @@ static void vListDevice17(uint32_t p17, uint16_t wPosition, DMILISTING *pList)
         vText("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
     }
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
+    vRecordDIMM((uint16_t)(wPosition + 1), szLocator, blMMsize ? dwSize_MB : z == 0 ? 0 : RECORD_UNKNOWN,
+                blMMsize ? szMemType(bField(p17, 0x12)) : 0, blMMsize ? pList->wSpeed_MB : 0);
 }
 
 // The range of a type 19 structure in KB: its double words, or its byte addresses when
@@ -785,9 +798,11 @@ Boolean blRestoreMemoryData(const char *filename)
 {
     Boolean blCheckOK = TRUE, blWritten = FALSE;
     FILE *f = fopen(filename, "r");
+    uint32_t dwBytes = 0, dwMismatches = 0;
 
     if (f == 0) {
         printf("ERROR!! Cannot Open File\n");
+        vRecordError("file");
         return FALSE;
     }
     for (;;) {
@@ -835,7 +850,9 @@ Boolean blRestoreMemoryData(const char *filename)
             MM.PokeB(dwAddress + i, bData);
             blWritten = TRUE;
             uint8_t bReadData = MM.bPeek(dwAddress + i);
+            dwBytes++;
             if (bReadData != bData) {
+                dwMismatches++;
                 blCheckOK = FALSE;
                 printf("Memory Address=%lX ,data=%X  != File %s ,data=%X\n", (unsigned long)(dwAddress + i),
                        bReadData, filename, bData);
@@ -847,12 +864,14 @@ Boolean blRestoreMemoryData(const char *filename)
     // another kind of text file): that is no pass either.
     if (ferror(f)) {
         printf("ERROR!! Cannot Read File\n");
+        vRecordError("file");
         blCheckOK = FALSE;
     } else if (!blWritten) {
         printf("ERROR!! No Dump Data In File\n");
         blCheckOK = FALSE;
     }
     fclose(f);
+    vRecordFigures("bytes=%lu mismatches=%lu", (unsigned long)dwBytes, (unsigned long)dwMismatches);
     if (blCheckOK)
         printf("Write File Data To Memory OK.\n");
     return blCheckOK;
@@ -933,6 +952,7 @@ Boolean blRWTest(uint32_t dwAdd)
         fprintf(f, "End Time: %s", ctime(&t));
         fclose(f);
     }
+    vRecordAging(((uint64_t)(uint16_t)nPassTimes << 32 | dwTimes) - (blMismatch ? 1 : 0), blMismatch, dwAdd, dwWriteData, dwReadData);
     MM.PokeDW(dwAdd, dwOrgData);
     if (blKey && getch() == 0)
         getch();                        // an extended key: its scan code too

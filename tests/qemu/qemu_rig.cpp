@@ -342,6 +342,9 @@ bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult
       case 'e':
         if (pRun) pRun->szStderr += body;
         break;
+      case 'C':
+        if (pRun) pRun->szSerial += body;
+        break;
       case 'L':
         if (pRun) pRun->szLoadError = body;
         break;

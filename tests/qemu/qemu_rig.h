@@ -98,6 +98,7 @@ struct QemuRunResult {
   std::string szStdout;     // bytes written to handle 1 on the console (also
                             // INT 21h 02h/09h); a redirected run writes its file
   std::string szStderr;     // bytes written to handle 2
+  std::string szSerial;     // bytes written to the device COM1 opened by name ("COM1")
   std::string szLoadError;  // why the program did not start
   std::string szFault;      // "" or e.g. "INT 00h (divide error) at 1001:0105"
   int nFaultVector = -1;

@@ -285,10 +285,41 @@ dos_name:
         pop es
         ret
 
+; dos_device: SI = a free handle entry and DX its number, opened on the device COM1,
+; when namebuf names it (DOS takes a device name with any extension); else CF.
+dos_device:
+        push cx
+        push si
+        push di
+        push es
+        push ds
+        pop es
+        mov si, namebuf
+        mov di, name_com1
+        mov cx, 8
+        repe cmpsb
+        pop es
+        pop di
+        pop si
+        pop cx
+        jne .no
+        call handle_free
+        jc .ret
+        mov byte [si + H_TYPE], HT_COM1
+        mov byte [si + H_MODE], 2
+        mov [bp + F_AX], dx
+        clc
+.ret:   ret
+.no:    stc
+        ret
+name_com1:      db 'COM1    '
+
 dos_3c:                                 ; create or empty DS:DX, open read/write
         call dos_name
         mov ax, ERR_NOPATH
         jc dos_error
+        call dos_device
+        jnc .ret
         call handle_free
         mov ax, ERR_NOHANDLES
         jc dos_error
@@ -302,7 +333,7 @@ dos_3c:                                 ; create or empty DS:DX, open read/write
         mov dword [si + H_POS], 0
         mov word [si + H_CIDX], 0xFFFF
         mov [bp + F_AX], dx
-        ret
+.ret:   ret
 
 dos_3d:                                 ; open DS:DX, AL = access mode
         mov al, [bp + F_AL]
@@ -313,6 +344,8 @@ dos_3d:                                 ; open DS:DX, AL = access mode
         call dos_name
         mov ax, ERR_NOFILE
         jc dos_error
+        call dos_device
+        jnc dos_3c.ret
         call fs_find
         jc dos_error
         call handle_free
@@ -417,6 +450,9 @@ dos_44:                                 ; IOCTL: only 00h, device information
         mov ax, 0x8084                  ; NUL
         cmp byte [si + H_TYPE], HT_NUL
         je .set
+        mov ax, 0x80C0                  ; COM1: a character device
+        cmp byte [si + H_TYPE], HT_COM1
+        je .set
         mov ax, 0x0002                  ; a file on drive C:, bit 7 clear
 .set:   mov [bp + F_DX], ax
         mov [bp + F_AX], ax
@@ -433,6 +469,9 @@ handle_write:
         mov dl, [si + H_TYPE]
         cmp dl, HT_CON
         je .con
+        mov al, REC_SERIAL
+        cmp dl, HT_COM1
+        je .dev
         cmp dl, HT_FILE
         jne .nul
         cmp byte [si + H_MODE], 0
@@ -451,6 +490,15 @@ handle_write:
         clc
 .ret:   ret
 .err:   stc
+        ret
+.dev:   push ecx                        ; COM1: the bytes as a record of their own
+        movzx ecx, cx
+        call rec_header
+        pop ecx
+        mov si, di
+        call com_send_far
+        mov ax, cx
+        clc
         ret
 .con:   mov al, REC_STDOUT
         cmp bx, 2

@@ -24,6 +24,7 @@ HT_FREE         equ 0
 HT_CON          equ 1
 HT_FILE         equ 2
 HT_NUL          equ 3
+HT_COM1         equ 4           ; the device COM1 opened by name: writes go to REC_SERIAL
 
 BLOCK_MAX       equ 1024
 BLK_END         equ 0xFFFF

@@ -1,0 +1,48 @@
+// record.h - the result record of "-log <file>": the figures a run measured, collected
+// while it runs, and the one line End appends to the log (README.md, "The result record").
+#ifndef RZK_RECORD_H
+#define RZK_RECORD_H
+
+#include <stdint.h>
+#include "rz-k.h"
+
+static const uint32_t RECORD_UNKNOWN = 0xFFFFFFFFu;   // a size the records do not give
+enum { RECORD_FOUND_MAX = 4 };                          // search hits listed, addr1= on
+
+// Start of main: a new record, with the command line for CMD=.
+void vRecordCommand(int argc, char *argv[]);
+// "-log <file>": the log the line goes to (the last one given wins).
+void vRecordLog(const char *szFile);
+// The command is an operation without a check: a run that ends in errorlevel 255
+// without an error is DONE, not FAIL.
+void vRecordDone();
+// Nothing could be checked: the first cause stays ("parameter", "usage", "protected_mode",
+// "a20", "no_smbios", "file").
+void vRecordError(const char *szCause);
+// One or more figures, "key=value" a blank apart, formatted like printf; the values must
+// hold no blank, '"', ':' or '='.
+void vRecordFigures(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
+// A DIMM listing's entry: dimm<N>=<locator>:<size_mb>:<type>:<speed>; dwSize_MB 0 for an
+// empty slot, RECORD_UNKNOWN for a size the records do not give; szType 0 for none.
+void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType,
+                 uint16_t wSpeed_MB);
+// The installed module at the slot a "/CM" or "/CS" asked for, seen by the listing.
+void vRecordSlot(uint32_t dwSize_MB, uint16_t wSpeed_MB);
+// "/CM" (blSpeed FALSE) or "/CS": slot= and the module's size_mb= and want_mb= (or
+// speed_mhz= and want_mhz=); 0 when the listing had no installed module there.
+void vRecordSlotCheck(Boolean blSpeed, uint16_t wSlot, uint32_t dwWant);
+// "/S" after the detection: method= (the "-t" number of the method that gave the size),
+// size_kb= and want_kb= (or range_mb=L-H with "-s").
+void vRecordSizeCheck(uint32_t dwSize_KB, Boolean blRange);
+// A read of nWidth bytes: addr=, data= (as read), mask= and check= when given, as the
+// read uses them; a read without a check value is an operation without a check.
+void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, uint32_t dwMask, Boolean blCheck,
+                 uint32_t dwCheck);
+// The aging test's end: passes= (compares that held) and, after a mismatch, addr= wrote=
+// read=; a mismatch is a failed check whatever command ends the run.
+void vRecordAging(uint64_t qwPasses, Boolean blMismatch, uint32_t dwAdd, uint32_t dwWrote, uint32_t dwRead);
+// End, after the screen: appends the line to the log, when "-log" named one. A log that
+// cannot be written is said on the console; the errorlevel stays as it is.
+void vRecordWrite(int nReturnCode);
+
+#endif
