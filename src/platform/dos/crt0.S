@@ -123,3 +123,43 @@ SAVE_SIZE = 44                      // the caller's flags, registers and segment
     popfl
     addl    $4, %esp                // the thunk address
     retl
+
+// The run's own Ctrl-Break, Ctrl-C and critical error handlers (start.cpp installs them
+// for the run and puts DOS's back on exit). Each keeps every register but the answer.
+    .section .text.rzk_breaks, "ax", @progbits
+    .globl __rzk_int1b, __rzk_int23, __rzk_int24
+// INT 1Bh: the BIOS calls it on Ctrl-Break after putting key 0000h into its keyboard
+// buffer and setting bit 7 of 0040:0071h. That key is the program's; the bit is cleared
+// so DOS, which reads it (or would have been told by its own INT 1Bh handler), never
+// takes the Ctrl-Break as a break of the program.
+__rzk_int1b:
+    pushw   %ds
+    pushw   %ax
+    movw    $0x0040, %ax
+    movw    %ax, %ds
+    andb    $0x7F, 0x0071
+    popw    %ax
+    popw    %ds
+    iret
+// INT 23h: DOS took a Ctrl-C (or Ctrl-Break) out of the keyboard, echoed it on the
+// console and asks whether to end the program. The answer is IRET (DOS carries on with
+// the call it was in); the key it took is given back as 0000h, the key a Ctrl-Break
+// leaves, through INT 16h 05h, so a command that polls the keyboard stops as on a key.
+// A full buffer already holds a key that stops it.
+__rzk_int23:
+    pushal
+    pushw   %ds
+    pushw   %es
+    movw    $0x0500, %ax
+    xorw    %cx, %cx
+    int     $0x16
+    popw    %es
+    popw    %ds
+    popal
+    iret
+// INT 24h: a critical error (write-protected or missing disk, ...) is answered Fail:
+// the DOS call returns its error and the program's own error path follows. Never
+// Abort (DOS would end the run behind its back), never a prompt.
+__rzk_int24:
+    movb    $0x03, %al
+    iret
