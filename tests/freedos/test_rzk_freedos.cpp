@@ -177,7 +177,9 @@ std::vector<Case> RealModeBatch() {
   // and with the dump redirected.
   for (const char *szKey : {"ctrl-c", "ctrl-pause"}) {
     c.push_back({Keyed("/T 200000 FFFFFFF0 4D4B5A52 -h", szKey, 0, 1000), "0", "Found Address = 200010"});
-    c.push_back({Keyed("/D 200000", szKey), "255", "200070:  00 00 00 00"});
+    // On the screen the key comes at once, mostly while the page is still being
+    // written, where DOS checks the console for a break itself.
+    c.push_back({Keyed("/D 200000", szKey, 0, 0), "255", "200070:  00 00 00 00"});
     FdLine d = Keyed("/D 200000", szKey);
     d.blRedirect = true;
     c.push_back({d, "255"});

@@ -126,36 +126,62 @@ SAVE_SIZE = 44                      // the caller's flags, registers and segment
 
 // The run's own Ctrl-Break, Ctrl-C and critical error handlers (start.cpp installs them
 // for the run and puts DOS's back on exit). Each keeps every register but the answer.
+//
+// A Ctrl-C or Ctrl-Break stops a command that polls the keyboard as Esc does. The key
+// the keyboard leaves for it (03h, or 0000h for Ctrl-Break) may be taken by DOS before
+// the command looks: DOS reads a Ctrl-C out to break the program, and FreeDOS's console
+// drops a 0000h key whenever it checks for one. So both handlers put a key of their own
+// at the end of the BIOS buffer, FF1Bh: Esc's character under a scan code no key has,
+// which DOS leaves alone and the runtime drops again on exit if nothing read it.
     .section .text.rzk_breaks, "ax", @progbits
     .globl __rzk_int1b, __rzk_int23, __rzk_int24
-// INT 1Bh: the BIOS calls it on Ctrl-Break after putting key 0000h into its keyboard
-// buffer and setting bit 7 of 0040:0071h. That key is the program's; the bit is cleared
-// so DOS, which reads it (or would have been told by its own INT 1Bh handler), never
-// takes the Ctrl-Break as a break of the program.
+    STOP_KEY = 0xFF1B
+.Lput_stop_key:                     // DS = 0040h; AX, BX, SI free; a full buffer is left
+    pushfw
+    cli
+    movw    0x001C, %bx             // tail: where the key goes
+    leaw    2(%bx), %si
+    cmpw    0x0082, %si             // past the buffer's end: wrap to its start
+    jb      1f
+    movw    0x0080, %si
+1:  cmpw    0x001A, %si             // the new tail meets the head: full, it holds a key
+    je      2f
+    movw    $STOP_KEY, (%bx)
+    movw    %si, 0x001C
+2:  popfw
+    retw
+// INT 1Bh: the BIOS calls it on Ctrl-Break (around putting key 0000h into its buffer,
+// with bit 7 of 0040:0071h set). The bit is cleared, so DOS, which reads it, never takes
+// the Ctrl-Break as a break of the program (and DOS's own INT 1Bh handler is not called).
 __rzk_int1b:
     pushw   %ds
     pushw   %ax
+    pushw   %bx
+    pushw   %si
     movw    $0x0040, %ax
     movw    %ax, %ds
     andb    $0x7F, 0x0071
+    callw   .Lput_stop_key
+    popw    %si
+    popw    %bx
     popw    %ax
     popw    %ds
     iret
 // INT 23h: DOS took a Ctrl-C (or Ctrl-Break) out of the keyboard, echoed it on the
-// console and asks whether to end the program. The answer is IRET (DOS carries on with
-// the call it was in); the key it took is given back as 0000h, the key a Ctrl-Break
-// leaves, through INT 16h 05h, so a command that polls the keyboard stops as on a key.
-// A full buffer already holds a key that stops it.
+// console and asks whether to end the program. The answer is IRET: DOS carries on with
+// the call it was in.
 __rzk_int23:
-    pushal
     pushw   %ds
-    pushw   %es
-    movw    $0x0500, %ax
-    xorw    %cx, %cx
-    int     $0x16
-    popw    %es
+    pushw   %ax
+    pushw   %bx
+    pushw   %si
+    movw    $0x0040, %ax
+    movw    %ax, %ds
+    callw   .Lput_stop_key
+    popw    %si
+    popw    %bx
+    popw    %ax
     popw    %ds
-    popal
     iret
 // INT 24h: a critical error (write-protected or missing disk, ...) is answered Fail:
 // the DOS call returns its error and the program's own error path follows. Never

@@ -104,8 +104,10 @@ void vTakeHandlers()
 }
 
 // The keys a Ctrl-C or Ctrl-Break left at the front of the keyboard buffer (unread by a
-// command that never polled, or put back by the INT 23h handler) are dropped: given to
-// the next program or to COMMAND.COM they would break the batch file.
+// command that never polled, or the handlers' own key, FF1Bh) are dropped: given to
+// the next program or to COMMAND.COM they would break the batch file or stop the next
+// test at once.
+enum { STOP_KEY = 0xFF1B };
 void vDropBreakKeys()
 {
     for (;;) {
@@ -114,7 +116,7 @@ void vDropBreakKeys()
         stR.eax = 0x0100;
         vInt16(&stR);
         uint16_t wKey = (uint16_t)stR.eax;
-        if ((stR.eflags & EFLAGS_ZF) || (wKey != 0 && (wKey & 0xFF) != 0x03))
+        if ((stR.eflags & EFLAGS_ZF) || (wKey != 0 && wKey != STOP_KEY && (wKey & 0xFF) != 0x03))
             return;
         vInitRegs(&stR);
         stR.eax = 0x0000;
