@@ -247,11 +247,12 @@ const char *szSetupName(Setup eSetup) {
 
 std::string szFreedosDir(std::string *pszWhy) {
   fs::path dir = fs::path(RZK_SOURCE_DIR).parent_path() / "shared" / "freedos";
+  if (const char *p = std::getenv("RZK_FREEDOS_DIR"); p && *p) dir = p;
   for (const char *szFile : {"fdboot144.img", "HIMEMX.EXE", "JEMM386.EXE"}) {
     if (!fs::is_regular_file(dir / szFile)) {
-      *pszWhy = "the FreeDOS rig needs ../shared/freedos/ next to the repository (boot floppy, "
-                "HIMEMX.EXE, JEMM386.EXE; see its README.txt): " + (dir / szFile).string() +
-                " is missing";
+      *pszWhy = "the FreeDOS rig needs ../shared/freedos/ next to the repository (or "
+                "$RZK_FREEDOS_DIR): the boot floppy, HIMEMX.EXE, JEMM386.EXE; " +
+                (dir / szFile).string() + " is missing";
       return "";
     }
   }

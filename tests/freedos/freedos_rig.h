@@ -19,7 +19,8 @@ enum class Setup { Plain, Xms, V86 };
 const char *szSetupName(Setup eSetup);
 
 // The folder holding fdboot144.img, HIMEMX.EXE and JEMM386.EXE (../shared/freedos next
-// to the repository), or "" with the reason in *pszWhy when it is not there.
+// to the repository, or $RZK_FREEDOS_DIR), or "" with the reason in *pszWhy when it is
+// not there.
 std::string szFreedosDir(std::string *pszWhy);
 
 // One line of the batch file: "A:\RZ-K.COM <szArgs> [> A:\<id>.OUT]".

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "freedos_rig.h"
+#include "qemu_rig.h"
 
 using freedos_rig::FdJob;
 using freedos_rig::FdLine;
@@ -191,7 +192,8 @@ std::vector<Case> RealModeBatch() {
   c.push_back({Line("/WW 40FFFFA 5566"), "255"});
   c.push_back({Line("/WD 7FFFFFC 99AABBCC"), "255"});
   c.push_back({Line("/WD 300000 11223344"), "255"});
-  c.push_back({Keyed("/A 300000 -4UI -t 3 /S 2048 0", "ctrl-c", AGING_ADD), "0"});
+  // (DOS's own "^C" echo on the screen shows it took the key in the probe's output.)
+  c.push_back({Keyed("/A 300000 -4UI -t 3 /S 2048 0", "ctrl-c", AGING_ADD), "0", "^C"});
   c.push_back({Line("/RD 40FFFFC -cd 11223344"), "0"});
   c.push_back({Line("/RW 40FFFFA -cd 5566"), "0"});
   c.push_back({Line("/RD 7FFFFFC -cd 99AABBCC"), "0"});
@@ -251,6 +253,23 @@ void vRealModeSetup(Setup eSetup) {
   }
   // The dump that the restore read back: four lines from 200000 on, 11223344 first.
   EXPECT_EQ(result.lines[4].szOut.rfind("  200000:  44 33 22 11 00 00", 0), 0u) << result.lines[4].szOut;
+  // The size methods and the DMI report print what they print under the QEMU stand-in
+  // on the same machine, byte for byte.
+  qemu_rig::QemuJob standIn;
+  standIn.szProgramPath = RZK_COM_PATH;
+  std::vector<size_t> sizeLines;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].line.szArgs.rfind("-4UI -t ", 0) != 0) continue;
+    sizeLines.push_back(i);
+    qemu_rig::QemuRun run(cases[i].line.szArgs);
+    run.szRedirect = "L" + std::to_string(i) + ".OUT";
+    standIn.runs.push_back(run);
+  }
+  qemu_rig::QemuResult standInResult = qemu_rig::RunJob(standIn);
+  ASSERT_TRUE(standInResult.blOK) << standInResult.szError;
+  for (size_t i : sizeLines)
+    EXPECT_EQ(result.lines[i].szOut, standInResult.files["L" + std::to_string(i) + ".OUT"])
+        << "line " << i << ": " << cases[i].line.szArgs;
   // No log on the write-protected drive, the test ran all the same.
   EXPECT_EQ(result.lines[nIndexOf(cases, "/A 300000", "ctrl-c", false, true)].szLog, "");
 }
