@@ -131,11 +131,13 @@ SAVE_SIZE = 44                      // the caller's flags, registers and segment
 // the keyboard leaves for it (03h, or 0000h for Ctrl-Break) may be taken by DOS before
 // the command looks: DOS reads a Ctrl-C out to break the program, and FreeDOS's console
 // drops a 0000h key whenever it checks for one. So both handlers put a key of their own
-// at the end of the BIOS buffer, FF1Bh: Esc's character under a scan code no key has,
-// which DOS leaves alone and the runtime drops again on exit if nothing read it.
+// at the end of the BIOS buffer, 7F1Bh: Esc's character under a scan code no key gives
+// with it (Esc is 011Bh), low enough that a BIOS's non-enhanced INT 16h read passes it
+// on (some drop scan codes above 84h there). DOS leaves it alone, and the runtime drops
+// it again on exit if nothing read it.
     .section .text.rzk_breaks, "ax", @progbits
     .globl __rzk_int1b, __rzk_int23, __rzk_int24
-    STOP_KEY = 0xFF1B
+    STOP_KEY = 0x7F1B
 .Lput_stop_key:                     // DS = 0040h; AX, BX, SI free; a full buffer is left
     pushfw
     cli

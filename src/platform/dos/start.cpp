@@ -104,10 +104,10 @@ void vTakeHandlers()
 }
 
 // The keys a Ctrl-C or Ctrl-Break left at the front of the keyboard buffer (unread by a
-// command that never polled, or the handlers' own key, FF1Bh) are dropped: given to
+// command that never polled, or the handlers' own key, 7F1Bh) are dropped: given to
 // the next program or to COMMAND.COM they would break the batch file or stop the next
 // test at once.
-enum { STOP_KEY = 0xFF1B };
+enum { STOP_KEY = 0x7F1B };
 void vDropBreakKeys()
 {
     for (;;) {
