@@ -96,7 +96,7 @@ std::string szReturnCodeLine(const char *szErrorLevel) {
 // Every line: its errorlevel (never DOS's 3), its screen, End's Return_Code line and
 // cursor, DOS's vectors and BREAK as they were before it, and no Ctrl-C or Ctrl-Break
 // key left for COMMAND.COM. The key a plain key stop leaves unread is the only key left.
-void vCheckLines(const std::vector<Case> &cases, const FdResult &result, bool blUsageFirst) {
+void vCheckLines(const std::vector<Case> &cases, const FdResult &result) {
   ASSERT_EQ(result.lines.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case &c = cases[i];
@@ -105,15 +105,13 @@ void vCheckLines(const std::vector<Case> &cases, const FdResult &result, bool bl
     if (!r.blRan) continue;   // already reported
     EXPECT_EQ(r.szErrorLevel, c.szErrorLevel);
     if (*c.szOnScreen) EXPECT_TRUE(blOnScreen(r, c.szOnScreen)) << "missing: " << c.szOnScreen;
-    if (!(blUsageFirst && i == 0)) {
-      // With "-4UI" End's line goes to standard output like the rest.
-      bool blPlainOutput = c.line.szArgs.find("-4UI") != std::string::npos && c.line.blRedirect;
-      if (blPlainOutput)
-        EXPECT_NE(r.szOut.find(szReturnCodeLine(c.szErrorLevel)), std::string::npos) << r.szOut;
-      else
-        EXPECT_TRUE(blOnScreen(r, szReturnCodeLine(c.szErrorLevel)));
-      EXPECT_EQ(r.wCursorShape, 0x0E0Fu) << "the cursor is not back on";
-    }
+    // With "-4UI" End's line goes to standard output like the rest.
+    bool blPlainOutput = c.line.szArgs.find("-4UI") != std::string::npos && c.line.blRedirect;
+    if (blPlainOutput)
+      EXPECT_NE(r.szOut.find(szReturnCodeLine(c.szErrorLevel)), std::string::npos) << r.szOut;
+    else
+      EXPECT_TRUE(blOnScreen(r, szReturnCodeLine(c.szErrorLevel)));
+    EXPECT_EQ(r.wCursorShape, 0x0E0Fu) << "the cursor is not back on";
     EXPECT_EQ(r.szVectorsAfter, result.lines[0].szVectorsBefore);
     EXPECT_NE(r.szVectorsAfter.find(" B=1"), std::string::npos) << "BREAK is not back ON";
     EXPECT_EQ(r.szKeysLeft, c.line.szKey == "x" ? "2D78" : "-");
@@ -232,7 +230,7 @@ void vRealModeSetup(Setup eSetup) {
   std::vector<Case> cases = RealModeBatch();
   for (const Case &c : cases) job.lines.push_back(c.line);
   FdResult result = RzkFreedos::Boot(job);
-  vCheckLines(cases, result, true);
+  vCheckLines(cases, result);
   if (result.lines.size() != cases.size()) return;
 
   for (const char *szKey : {"x", "ctrl-c", "ctrl-pause"}) {
@@ -294,7 +292,7 @@ TEST_F(RzkFreedos, V86ManagerRefusesEveryCommand) {
   job.eSetup = Setup::V86;
   for (const Case &c : cases) job.lines.push_back(c.line);
   FdResult result = Boot(job);
-  vCheckLines(cases, result, false);
+  vCheckLines(cases, result);
 }
 
 }  // namespace
