@@ -129,6 +129,11 @@ int getch()
         return scan;
     }
     uint16_t wKey = wKbdRead();
+    // Ctrl-C (character 03h) and Ctrl-Break (the BIOS's key 0000h) read as Esc: the key
+    // that stops every command that reads keys. (The DOS runtime's own key for a Ctrl-C
+    // or Ctrl-Break that DOS took, 7F1Bh, is Esc's character already.)
+    if (wKey == 0 || (wKey & 0xFF) == 0x03)
+        return 27;
     if ((wKey & 0xFF) == 0) {       // extended key: 0 now, the scan code next time
         gnPendingScan = wKey >> 8;
         return 0;

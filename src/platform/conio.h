@@ -20,6 +20,7 @@ void clrscr();                      // clears the window in the current attribut
 int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int putch(int c);                   // one character in the current attribute, same rules
 int kbhit();                        // nonzero when a key is waiting (it stays waiting)
-int getch();                        // key without echo; extended keys give 0, then the scan code
+int getch();                        // key without echo; extended keys give 0, then the scan code;
+                                    // Ctrl-C and Ctrl-Break give 27, as Esc
 
 #endif

@@ -37,6 +37,9 @@ class RzkQemuTest : public ::testing::Test {
     for (const qemu_rig::QemuRunResult &run : result.runs) {
       EXPECT_EQ(run.szFault, "");
       EXPECT_TRUE(run.unknownCalls.empty()) << "RZ-K.COM called a DOS function the stand-in lacks";
+      // Ctrl-Break, Ctrl-C and critical error handlers are the run's: every exit gives
+      // the vectors back.
+      EXPECT_TRUE(run.changedVectors.empty()) << "RZ-K.COM left interrupt vectors changed";
     }
     return result;
   }

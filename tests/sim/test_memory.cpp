@@ -367,6 +367,16 @@ TEST(Dump, PageStartsOnTheParagraphAndPagesOnAnyKeyUntilEsc)
     EXPECT_EQ(r.memlog, Ranges{});
 }
 
+TEST(Dump, CtrlCAndCtrlBreakStopThePagesAsEsc)
+{
+    for (const char *key : {"ctrl-c", "ctrl-break", "0x2E03", "0x0000"}) {
+        SimResult r = run({"/D", "1000"}, {std::string("keys=space,") + key + ",x", "redirected=yes"});
+        EXPECT_EQ(r.status, 255) << key;
+        EXPECT_EQ(lines_of(r.out).size(), 16u) << key;     // two pages, then the stop
+        EXPECT_EQ(r.stats["keys_left"], 1u) << key;
+    }
+}
+
 TEST(Dump, PageWrapsPastTheTop)
 {
     SimResult r = run({"/D", "FFFFFFF5"}, {"keys=esc", "redirected=yes", "preset=0=43"});

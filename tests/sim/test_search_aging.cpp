@@ -142,6 +142,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::Values(
                "Current: 00001005", {"Found Address = 1002"}, 0},
     SearchCase{"Esc before a match", {"/T", "1000", "1FFF", "A"}, {"preset=1008=41", "keys_after=5:esc"},
                "Search String = A", "Current: 00001005", {}, 255},
+    // Ctrl-C (2E03h) and Ctrl-Break (0000h) are Esc to every command that reads keys
+    SearchCase{"Ctrl-C stops as Esc", {"/T", "1000", "1FFF", "A"},
+               {"preset=1002=41", "preset=1008=41", "keys_after=5:ctrl-c"}, "Search String = A",
+               "Current: 00001005", {"Found Address = 1002"}, 0},
+    SearchCase{"Ctrl-Break stops as Esc", {"/T", "1000", "1FFF", "A"}, {"preset=1008=41", "keys_after=5:ctrl-break"},
+               "Search String = A", "Current: 00001005", {}, 255},
     SearchCase{"another key only shows the progress", {"/T", "1000", "1FFF", "A"},
                {"preset=1002=41", "preset=1008=41", "keys_after=5:x"}, "Search String = A", "Current: 00001FFF",
                {"Found Address = 1002", "Found Address = 1008"}, 0}));

@@ -78,6 +78,8 @@ dos_table:
         dw dos_2c
         db 0x30
         dw dos_30
+        db 0x33
+        dw dos_33
         db 0x35
         dw dos_35
         db 0x3C
@@ -192,6 +194,20 @@ dos_25:                                 ; set vector AL to DS:DX
         sti
         pop es
         ret
+
+dos_33:                                 ; BREAK state: 00h get into DL, 01h set from DL
+        mov al, [bp + F_AL]
+        cmp al, 1
+        ja dos_unknown
+        je .set
+        mov al, [break_state]
+        mov [bp + F_DL], al
+        ret
+.set:   mov al, [bp + F_DL]
+        mov [break_state], al
+        ret
+
+break_state:    db 0                    ; kept, never acted on: no Ctrl-C checks here
 
 dos_35:                                 ; get vector AL into ES:BX
         push es

@@ -123,3 +123,71 @@ SAVE_SIZE = 44                      // the caller's flags, registers and segment
     popfl
     addl    $4, %esp                // the thunk address
     retl
+
+// The run's own Ctrl-Break, Ctrl-C and critical error handlers (start.cpp installs them
+// for the run and puts DOS's back on exit). Each keeps every register but the answer.
+//
+// A Ctrl-C or Ctrl-Break stops a command that polls the keyboard as Esc does. The key
+// the keyboard leaves for it (03h, or 0000h for Ctrl-Break) may be taken by DOS before
+// the command looks: DOS reads a Ctrl-C out to break the program, and FreeDOS's console
+// drops a 0000h key whenever it checks for one. So both handlers put a key of their own
+// at the end of the BIOS buffer, 7F1Bh: Esc's character under a scan code no key gives
+// with it (Esc is 011Bh), low enough that a BIOS's non-enhanced INT 16h read passes it
+// on (some drop scan codes above 84h there). DOS leaves it alone, and the runtime drops
+// it again on exit if nothing read it.
+    .section .text.rzk_breaks, "ax", @progbits
+    .globl __rzk_int1b, __rzk_int23, __rzk_int24
+    STOP_KEY = 0x7F1B
+.Lput_stop_key:                     // DS = 0040h; AX, BX, SI free; a full buffer is left
+    pushfw
+    cli
+    movw    0x001C, %bx             // tail: where the key goes
+    leaw    2(%bx), %si
+    cmpw    0x0082, %si             // past the buffer's end: wrap to its start
+    jb      1f
+    movw    0x0080, %si
+1:  cmpw    0x001A, %si             // the new tail meets the head: full, it holds a key
+    je      2f
+    movw    $STOP_KEY, (%bx)
+    movw    %si, 0x001C
+2:  popfw
+    retw
+// INT 1Bh: the BIOS calls it on Ctrl-Break (around putting key 0000h into its buffer,
+// with bit 7 of 0040:0071h set). The bit is cleared, so DOS, which reads it, never takes
+// the Ctrl-Break as a break of the program (and DOS's own INT 1Bh handler is not called).
+__rzk_int1b:
+    pushw   %ds
+    pushw   %ax
+    pushw   %bx
+    pushw   %si
+    movw    $0x0040, %ax
+    movw    %ax, %ds
+    andb    $0x7F, 0x0071
+    callw   .Lput_stop_key
+    popw    %si
+    popw    %bx
+    popw    %ax
+    popw    %ds
+    iret
+// INT 23h: DOS took a Ctrl-C (or Ctrl-Break) out of the keyboard, echoed it on the
+// console and asks whether to end the program. The answer is IRET: DOS carries on with
+// the call it was in.
+__rzk_int23:
+    pushw   %ds
+    pushw   %ax
+    pushw   %bx
+    pushw   %si
+    movw    $0x0040, %ax
+    movw    %ax, %ds
+    callw   .Lput_stop_key
+    popw    %si
+    popw    %bx
+    popw    %ax
+    popw    %ds
+    iret
+// INT 24h: a critical error (write-protected or missing disk, ...) is answered Fail:
+// the DOS call returns its error and the program's own error path follows. Never
+// Abort (DOS would end the run behind its back), never a prompt.
+__rzk_int24:
+    movb    $0x03, %al
+    iret

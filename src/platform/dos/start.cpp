@@ -1,5 +1,6 @@
-// start.cpp - program start and exit: the DOS command tail as argc/argv, the static
-// constructors, main, and exit with the destructors, the open files and the errorlevel.
+// start.cpp - program start and exit: the DOS command tail as argc/argv, the run's own
+// Ctrl-Break, Ctrl-C and critical error handlers, the static constructors, main, and
+// exit with the destructors, the open files, DOS's handlers back and the errorlevel.
 // Failures here have no one to report to: a full destructor table drops the extra ones.
 #include <stdint.h>
 #include <stdlib.h>
@@ -17,6 +18,9 @@ void *__dso_handle = &__dso_handle;
 [[noreturn]] void __rzk_start();
 int __cxa_atexit(void (*pfnDestructor)(void *), void *pObject, void *pDso);
 void __cxa_pure_virtual();
+void __rzk_int1b();     // crt0.S
+void __rzk_int23();
+void __rzk_int24();
 }
 
 namespace {
@@ -44,6 +48,93 @@ void vAtExitTrampoline(void *pArg)
     ((void (*)())pArg)();
 }
 
+// Ctrl-Break (INT 1Bh), Ctrl-C (INT 23h) and critical errors (INT 24h) are the run's:
+// DOS never ends the program behind End's back, and a disk error answers Fail. BREAK is
+// OFF meanwhile, so DOS looks for Ctrl-C only on console input and output, never in a
+// write to a file (no "^C" lands in a redirected dump). exit puts everything back.
+struct stVector {
+    uint8_t bNumber;
+    void (*pfnHandler)();
+    uint16_t wOldOffset, wOldSegment;
+};
+stVector astVector[] = {
+    {0x1B, __rzk_int1b, 0, 0},
+    {0x23, __rzk_int23, 0, 0},
+    {0x24, __rzk_int24, 0, 0},
+};
+bool blHandlersTaken;
+uint8_t bOldBreak;
+
+void vSetVector(uint8_t bNumber, uint16_t wSegment, uint16_t wOffset)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x2500 | bNumber;
+    stR.ds = wSegment;
+    stR.edx = wOffset;
+    vInt21(&stR);
+}
+
+void vSetBreak(uint8_t bOn)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x3301;
+    stR.edx = bOn;
+    vInt21(&stR);
+}
+
+void vTakeHandlers()
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x3300;
+    vInt21(&stR);
+    bOldBreak = (uint8_t)stR.edx;
+    for (stVector &v : astVector) {
+        vInitRegs(&stR);
+        stR.eax = 0x3500 | v.bNumber;
+        vInt21(&stR);
+        v.wOldOffset = (uint16_t)stR.ebx;
+        v.wOldSegment = stR.es;
+        vSetVector(v.bNumber, wDataSegment(), (uint16_t)(uint32_t)v.pfnHandler);
+    }
+    blHandlersTaken = true;
+    vSetBreak(0);
+}
+
+// The keys a Ctrl-C or Ctrl-Break left at the front of the keyboard buffer (unread by a
+// command that never polled, or the handlers' own key, 7F1Bh) are dropped: given to
+// the next program or to COMMAND.COM they would break the batch file or stop the next
+// test at once.
+enum { STOP_KEY = 0x7F1B };
+void vDropBreakKeys()
+{
+    for (;;) {
+        DOSREGS stR;
+        vInitRegs(&stR);
+        stR.eax = 0x0100;
+        vInt16(&stR);
+        uint16_t wKey = (uint16_t)stR.eax;
+        if ((stR.eflags & EFLAGS_ZF) || (wKey != 0 && wKey != STOP_KEY && (wKey & 0xFF) != 0x03))
+            return;
+        vInitRegs(&stR);
+        stR.eax = 0x0000;
+        vInt16(&stR);
+    }
+}
+
+void vGiveBackHandlers()
+{
+    if (!blHandlersTaken)
+        return;
+    vDropBreakKeys();
+    vSetBreak(bOldBreak);
+    for (const stVector &v : astVector)
+        vSetVector(v.bNumber, v.wOldSegment, v.wOldOffset);
+    blHandlersTaken = false;
+}
+
 } // namespace
 
 void __rzk_start()
@@ -58,6 +149,7 @@ void __rzk_start()
     while (n < nLength && pPsp[PSP_TAIL_TEXT + n] != '\r')
         acTail[n] = (char)pPsp[PSP_TAIL_TEXT + n], n++;
     int argc = nSplitCommandTail(acTail, n, acArgText, apArgv, ARGS_MAX);
+    vTakeHandlers();
 
     // One translation unit defines pega, MM and Sm in that order; its constructor list
     // runs them in order, and the lists of the files run in link order.
@@ -89,6 +181,7 @@ void exit(int nCode)
         p->pfnHandler(p->pArg);
     }
     vStdioShutdown();
+    vGiveBackHandlers();
     DOSREGS stR;
     vInitRegs(&stR);
     stR.eax = 0x4C00 | ((unsigned)nCode & 0xFF);

@@ -142,6 +142,7 @@ const NamedKey NAMED_KEYS[] = {
     {"f11", 0x8500}, {"f12", 0x8600}, {"up", 0x4800}, {"down", 0x5000}, {"left", 0x4B00},
     {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00}, {"pgup", 0x4900},
     {"pgdn", 0x5100}, {"ins", 0x5200}, {"del", 0x5300},
+    {"ctrl-c", 0x2E03}, {"ctrl-break", 0x0000},
 };
 
 // US layout: the scan code of each printable ASCII character from 20h to 7Eh.
