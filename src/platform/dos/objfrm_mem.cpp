@@ -93,6 +93,30 @@ inline uint32_t dwMin(uint32_t a, uint32_t b)
 
 } // namespace
 
+// ---- the unrolled loops ----
+//
+// A run's first (count mod 8) elements go one per iteration (label 1), then the body
+// (label 2) handles 8 elements with their accesses, one index step and one branch.
+// RZK_ELEM(k, L) is element k of the body at index + k; a compare leaves the body for
+// label L, its stub, which adds k to the index (the stubs fall through each other's
+// increments) and ends at label 9. At the end of the run the index is 0.
+#define RZK_X8(M)                                                                      \
+    M(0, "20") M(1, "21") M(2, "22") M(3, "23") M(4, "24") M(5, "25") M(6, "26") M(7, "27")
+#define RZK_RUN8(ELEM)                                                                 \
+    "testl $7, %[i]\n\t"                                                               \
+    "jz 2f\n"                                                                          \
+    "1:\n\t" ELEM(0, "20") "incl %[i]\n\t"                                             \
+    "testl $7, %[i]\n\t"                                                               \
+    "jnz 1b\n\t"                                                                       \
+    "testl %[i], %[i]\n\t"                                                             \
+    "jz 9f\n"                                                                          \
+    "2:\n\t" RZK_X8(ELEM) "addl $8, %[i]\n\t"                                          \
+    "jnz 2b\n\t"                                                                       \
+    "jmp 9f\n"                                                                         \
+    "27:\n\tincl %[i]\n26:\n\tincl %[i]\n25:\n\tincl %[i]\n24:\n\tincl %[i]\n"                \
+    "23:\n\tincl %[i]\n22:\n\tincl %[i]\n21:\n\tincl %[i]\n20:\n"                            \
+    "9:"
+
 // ---- single accesses ----
 //
 // The search, fill and dump loops call these once per element, so they go without the
@@ -148,11 +172,8 @@ void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
         return;
     uint8_t b;
     uint32_t dwIndex = 0u - dwSize;
-    __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[s],%[i]), %[b]\n\t"
-                     "movb %[b], %%gs:(%[t],%[i])\n\t"
-                     "incl %[i]\n\t"
-                     "jnz 1b"
+#define RZK_ELEM(k, L) "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tmovb %[b], %%gs:" #k "(%[t],%[i])\n\t"
+    __asm__ volatile(RZK_RUN8(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource + dwSize), [t] "r"(dwTarget + dwSize)
                      : "memory", "cc");
@@ -168,11 +189,9 @@ void obj_FRM::CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
             dwSource += dwRun * 4;
             dwTarget += dwRun * 4;
             uint32_t dw, dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[s],%[i],4), %[v]\n\t"
-                             "movl %[v], %%gs:(%[t],%[i],4)\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[s],%[i],4), %[v]\n\tmovl %[v], %%gs:" #k "*4(%[t],%[i],4)\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [s] "r"(dwSource), [t] "r"(dwTarget)
                              : "memory", "cc");
@@ -290,13 +309,10 @@ Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t 
     uint32_t dwIndex = 0u - dwSize;
     dwSource += dwSize;
     dwTarget += dwSize;
-    __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[s],%[i]), %[b]\n\t"
-                     "cmpb %%gs:(%[t],%[i]), %[b]\n\t"
-                     "jne 2f\n\t"
-                     "incl %[i]\n\t"
-                     "jnz 1b\n"
-                     "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L)                                                                 \
+    "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tcmpb %%gs:" #k "(%[t],%[i]), %[b]\n\tjne " L "f\n\t"
+    __asm__ volatile(RZK_RUN8(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource), [t] "r"(dwTarget)
                      : "memory", "cc");
@@ -319,14 +335,11 @@ Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[s],%[i],4), %[v]\n\t"
-                             "movl %%gs:(%[t],%[i],4), %[w]\n\t"
-                             "cmpl %[v], %[w]\n\t"
-                             "jne 2f\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L)                                                                 \
+    "movl %%gs:" #k "*4(%[s],%[i],4), %[v]\n\tmovl %%gs:" #k "*4(%[t],%[i],4), %[w]\n\t"       \
+    "cmpl %[v], %[w]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dwSrc), [w] "=&r"(dwTar)
                              : [s] "r"(dwSource + dwRun * 4), [t] "r"(dwTarget + dwRun * 4)
                              : "memory", "cc");
@@ -364,13 +377,9 @@ Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t b
     uint8_t b;
     uint32_t dwIndex = 0u - dwSize;
     dwSource += dwSize;
-    __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[a],%[i]), %[b]\n\t"
-                     "cmpb %[b], %[p]\n\t"
-                     "jne 2f\n\t"
-                     "incl %[i]\n\t"
-                     "jnz 1b\n"
-                     "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movb %%gs:" #k "(%[a],%[i]), %[b]\n\tcmpb %[b], %[p]\n\tjne " L "f\n\t"
+    __asm__ volatile(RZK_RUN8(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [a] "r"(dwSource), [p] "q"(bTestPattern)
                      : "memory", "cc");
@@ -391,13 +400,9 @@ Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t 
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movw %%gs:(%[a],%[i],2), %[w]\n\t"
-                             "cmpw %[w], %[p]\n\t"
-                             "jne 2f\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movw %%gs:" #k "*2(%[a],%[i],2), %[w]\n\tcmpw %[w], %[p]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [w] "=&r"(w)
                              : [a] "r"(dwSource + dwRun * 2), [p] "r"(wTestPattern)
                              : "memory", "cc");
@@ -432,13 +437,9 @@ Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[a],%[i],4), %[v]\n\t"
-                             "cmpl %[v], %[p]\n\t"
-                             "jne 2f\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\tcmpl %[v], %[p]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [a] "r"(dwSource + dwRun * 4), [p] "r"(dwTestPattern)
                              : "memory", "cc");
