@@ -8,7 +8,7 @@
 
 enum { SCREEN_COLS = 80, SCREEN_ROWS = 25, SCREEN_BYTES = SCREEN_COLS * SCREEN_ROWS * 2 };
 
-void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow);          // INT 10h 03h, page 0
+void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow);          // page 0 (INT 10h 03h's bytes)
 void vVideoSetCursor(uint8_t bCol, uint8_t bRow);              // INT 10h 02h, page 0
 void vVideoSetCursorShape(uint8_t bStart, uint8_t bEnd);       // INT 10h 01h
 // INT 10h 09h: character and attribute `wCount` times from the cursor on; the cursor stays.

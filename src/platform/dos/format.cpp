@@ -341,6 +341,24 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
             break;
 
         const char *pSpec = p++;
+        // The dumps' and fills' "%02X", "%04X", "%08lX": zeros to a width of one digit,
+        // an unsigned int or long in hex capitals, written straight into the output.
+        if (p[0] == '0' && p[1] >= '1' && p[1] <= '8' &&
+            (p[2] == 'X' || (p[2] == 'l' && p[3] == 'X'))) {
+            unsigned long ulValue = p[2] == 'l' ? va_arg(ap, unsigned long) : va_arg(ap, unsigned int);
+            const int nMost = (int)(2 * sizeof ulValue);
+            int nDigits = 1;
+            while (nDigits < nMost && (ulValue >> (4 * nDigits)) != 0)
+                nDigits++;
+            if (nDigits < p[1] - '0')
+                nDigits = p[1] - '0';
+            char acHex[2 * sizeof(unsigned long)];
+            for (int i = nDigits; i-- > 0; ulValue >>= 4)
+                acHex[i] = "0123456789ABCDEF"[ulValue & 15];
+            vEmit(stO, acHex, (unsigned)nDigits);
+            p += p[2] == 'l' ? 4 : 3;
+            continue;
+        }
         unsigned nFlags = 0;
         for (;; p++) {
             if (*p == '-') nFlags |= FLAG_LEFT;

@@ -12,20 +12,27 @@ enum {
     BIOS_DATA_SEGMENT = 0x0040,
     KBD_HEAD = 0x001A,          // next key to read, offset in the BIOS data segment
     KBD_TAIL = 0x001C,          // where the next key will be stored
+    BDA_CURSOR_PAGE_0 = 0x0050, // column, then row, of page 0's cursor
     PAGE_0 = 0,
 };
 
 } // namespace
 
+// The cursor of page 0 as the BIOS keeps it in its data area (0040:0050h column,
+// 0040:0051h row), the bytes INT 10h AH=03h returns: two reads instead of a BIOS call,
+// for the console asks for it before every text it writes.
 void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow)
 {
-    DOSREGS stR;
-    vInitRegs(&stR);
-    stR.eax = 0x0300;
-    stR.ebx = PAGE_0 << 8;
-    vInt10(&stR);
-    *pbCol = (uint8_t)stR.edx;
-    *pbRow = (uint8_t)(stR.edx >> 8);
+    uint16_t wCursor;
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w1, %%es\n\t"
+                     "movw %%es:%c2, %w0\n\t"
+                     "popw %%es"
+                     : "=r"(wCursor)
+                     : "r"((uint16_t)BIOS_DATA_SEGMENT), "i"(BDA_CURSOR_PAGE_0)
+                     : "memory");
+    *pbCol = (uint8_t)wCursor;
+    *pbRow = (uint8_t)(wCursor >> 8);
 }
 
 void vVideoSetCursor(uint8_t bCol, uint8_t bRow)
