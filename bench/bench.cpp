@@ -148,6 +148,7 @@ struct Row {
   std::string szCommand;    // as typed after "-nl"
   std::string szRef;        // the reference loop, as REF.COM's tail ("" = none)
   bool blBest = false;      // REF.COM's best loop ("+" before the tail) runs too
+  std::string szBestTail;   // or this tail of REF.COM instead (the lean output path)
   uint64_t qwElements = 0;  // 0 = no elements
   std::string szUnit;
   uint64_t qwTotal = 0, qwRefTotal = 0, qwBestTotal = 0;
@@ -165,7 +166,7 @@ void vPrintTable(const std::vector<Row> &rows) {
   std::printf("\nGuest instructions (QEMU -icount shift=0,sleep=off; per element = (total - start-and-end run) / elements,\n"
               "for RZ-K.COM less its \"-nl /RB 0\" run (%llu), for REF.COM less its \"N\" run (%llu));\n"
               "ref = REF.COM's plain loop (one element an iteration), best = its best loop (\"+\", unrolled by 8),\n"
-              "the goal is against the best loop\n\n",
+              "for the fills its lean output path (\"HB\", \"HD\"); the goal is against the best loop\n\n",
               (unsigned long long)gqwRzkBase, (unsigned long long)gqwRefBase);
   std::printf("%-34s %10s %-6s %13s %9s %9s %9s %7s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit",
               "instructions", "per elem", "ref/elem", "best/elem", "/ref", "/best", "goal", "");
@@ -206,7 +207,8 @@ void vPrintTable(const std::vector<Row> &rows) {
   std::printf("\nReference loops (REF.COM tails; the best loop is the same tail after \"+\"):\n");
   for (const Row &r : rows)
     if (!r.szRef.empty())
-      std::printf("  %-34s REF %s%s\n", r.szCommand.c_str(), r.szRef.c_str(), r.blBest ? "   and +" : "");
+      std::printf("  %-34s REF %s%s%s\n", r.szCommand.c_str(), r.szRef.c_str(),
+                  !r.szBestTail.empty() ? "   lean: REF " : r.blBest ? "   and +" : "", r.szBestTail.c_str());
 }
 
 // ---- SMBIOS: a corpus table injected through -smbios file= ----
@@ -378,10 +380,25 @@ void vIcountBench() {
   add("/T " + szA + " " + szLast + " " + sz16, 255, "T " + szA + " " + szN + " " + sz16, "not found", z.dwBlock,
       "addr", 1.2, "16-byte pattern, 16 bytes compared per address");
   const std::string szS = szHex(z.dwSmall);
+  // The lean output path beside the fills: REF.COM's "HB"/"HD" write, read back and print
+  // each element as "%02X "/"%08lX " through a 512-byte buffer, standard output
+  // redirected as RZ-K's; the goal (2 times) is against it.
+  auto lean = [&](const std::string &szTail) {
+    Row &r = rows.back();
+    r.blBest = true;
+    r.dGoal = 2.0;
+    r.szBestTail = szTail;
+    rowOf[steps.size()] = {rows.size() - 1, 2};
+    Step st = RefStep(szTail, "");
+    st.run.szRedirect = "REF.TXT";
+    steps.push_back(st);
+  };
   add("/FB " + szF + " 55 " + szS, 255, "FB " + szF + " 55 " + szS, "done", z.dwSmall, "byte", 0,
       "each byte written, read back, printed \"%02X \"");
+  lean("HB " + szF + " 55 " + szS);
   add("/FD " + szF + " 12345678 " + szHex(z.dwSmall / 4), 255, "FD " + szF + " 12345678 " + szHex(z.dwSmall / 4),
       "done", z.dwSmall / 4, "dword", 0, "each dword written, read back, printed \"%08lX \"");
+  lean("HD " + szF + " 12345678 " + szHex(z.dwSmall / 4));
   add("/DD " + szF + " " + szHex(F + z.dwSmall - 1), 255, "R " + szF + " " + szS, "done", z.dwSmall, "byte", 0,
       "a dump line per 16 bytes; REF reads each byte once");
 

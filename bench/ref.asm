@@ -17,6 +17,9 @@
 ;                        adr, one after the other, with a key test before each (the
 ;                        BIOS keyboard buffer's head and tail words at 0040:001Ah/1Ch)
 ;   +B +C +PB +PW +PD +T the best loops of B, C, PB, PW, PD and T (same arguments)
+;   HB adr val n         a lean fill-and-print: n bytes written, read back and printed
+;                        as "%02X " through a 512-byte buffer written to standard output
+;   HD adr val n         the same for n double words ("%08lX ")
 ;
 ; The plain loops handle one element per iteration (no unrolling) and count with a
 ; negative index up to 0, so the per-element instructions are the accesses, one index
@@ -109,6 +112,8 @@ commands:
         dw 'P' | ('W' | 0x80) << 8, best_pattern_w
         dw 'P' | ('D' | 0x80) << 8, best_pattern_d
         dw 'T' | 0x8000, best_search
+        dw 'H' | 'B' << 8, lean_fill_b
+        dw 'H' | 'D' << 8, lean_fill_d
         dw 0
 
 ; ---- the loops: ESI/EDI one past the block's end, ECX = -count up to 0 ----
@@ -541,6 +546,85 @@ chain:
 .ret:   ret
 CHAIN_BLOCK equ (chain.ret - chain) / CHAIN
 
+;; ---- the lean output path: fill, read back, hex digits into a buffer, one write a buffer ----
+
+; DI = the next free byte of out_buf; a full buffer (or the end) goes out by INT 21h 40h.
+out_flush:
+        push ax
+        push bx
+        push cx
+        push dx
+        mov cx, di
+        sub cx, out_buf
+        jz .e
+        mov ah, 0x40
+        mov bx, 1
+        mov dx, out_buf
+        int 0x21
+.e:     mov di, out_buf
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        ret
+
+; EDX = the value, CX = its hex digits: written at DI, then a blank.
+out_hex:
+        push cx
+        mov ax, cx
+        shl ax, 2
+        mov cl, 32
+        sub cl, al
+        shl edx, cl                     ; the first digit in the top four bits
+        pop cx
+.d:     rol edx, 4
+        mov bx, dx
+        and bx, 0x0F
+        mov al, [hex_digits + bx]
+        mov [di], al
+        inc di
+        loop .d
+        mov byte [di], ' '
+        inc di
+        cmp di, out_buf + 512 - 10
+        jb .r
+        call out_flush
+.r:     ret
+
+lean_fill_b:
+        mov esi, [arg1]
+        mov ebp, [arg3]
+        mov di, out_buf
+        test ebp, ebp
+        jz .end
+.l:     mov al, [arg2]
+        mov [gs:esi], al
+        movzx edx, byte [gs:esi]
+        mov cx, 2
+        call out_hex
+        inc esi
+        dec ebp
+        jnz .l
+.end:   call out_flush
+        jmp say_done
+
+lean_fill_d:
+        mov esi, [arg1]
+        mov ebp, [arg3]
+        mov di, out_buf
+        test ebp, ebp
+        jz .end
+.l:     mov eax, [arg2]
+        mov [gs:esi], eax
+        mov edx, [gs:esi]
+        mov cx, 8
+        call out_hex
+        add esi, 4
+        dec ebp
+        jnz .l
+.end:   call out_flush
+        jmp say_done
+
 ; ---- results ----
 
 say_done:
@@ -661,4 +745,5 @@ pat_end:     resw 1
 best:        resb 1
 pat_buf:     resb 128
 pat_buf_end:
+out_buf:     resb 512
 line:        resb 32
