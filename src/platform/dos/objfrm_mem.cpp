@@ -529,7 +529,7 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
 // The chain compares the bytes at EDX - d with rzk_find_tail + FIND_CHAIN - d, d from
 // FIND_CHAIN down to 1: EDX is the start address + the pattern's length, and the
 // pattern's bytes 1 to length - 1 are copied to the end of rzk_find_tail.
-enum { FIND_CHAIN = 32 };
+enum { FIND_CHAIN = 32 };     // the asm below spells it out: "+32-", 32 blocks
 static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((used));
 
 #if defined(__x86_64__)
@@ -597,7 +597,7 @@ static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPat
                          : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst)
                          : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
     } else {
-        uintptr_t uEntry;
+        uintptr_t uEntry = 0;   // "+m": written first, so never given an input's place
         for (uint32_t i = 1; i < dwLength; i++)
             gabFindTail[FIND_CHAIN - dwLength + i] = pbPattern[i];
         __asm__ volatile("movl %[len], %%eax\n\t"
@@ -615,7 +615,7 @@ static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPat
                          "retl\n"
 #endif
                          "11:"
-                         : [r] "=m"(wResult), [index] "=m"(dwIndex), [entry] "=m"(uEntry)
+                         : [r] "=m"(wResult), [index] "=m"(dwIndex), [entry] "+m"(uEntry)
                          : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst),
                            [tail] "m"(gabFindTail)
                          : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
