@@ -12,7 +12,7 @@
 # Options: --smoke, --time SECONDS, --runs N (in all, shared by the workers), --workers W
 # (processes per target, default 1; each its own seed, all growing the same corpus),
 # --build DIR (default build-fuzz, or $RZK_FUZZ_BUILD_DIR).
-# Targets: cmdline restore smbios e820 format.
+# Targets: cmdline restore smbios e820 format tail.
 # The corpus each target grows is kept in DIR/fuzz/corpus-TARGET and seeds the next run;
 # findings go to DIR/fuzz/findings-TARGET. A finding's reproducer belongs in
 # tests/fuzz/regress/TARGET/ (replayed by the ctest fuzz_regressions).
@@ -20,7 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(cmdline restore smbios e820 format)
+all_targets=(cmdline restore smbios e820 format tail)
 seconds=1800
 runs=10000000
 workers=1
@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
     --workers) workers=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
-    cmdline|restore|smbios|e820|format) targets+=("$1"); shift ;;
+    cmdline|restore|smbios|e820|format|tail) targets+=("$1"); shift ;;
     *) echo "fuzz.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -42,7 +42,7 @@ done
 
 # Longest input per target: a DOS command tail is 126 characters; the largest seed table
 # (Hyper-V) is 17 KB; an E820 input holds 64 entries of 21 bytes.
-declare -A max_len=([cmdline]=300 [restore]=4096 [smbios]=20000 [e820]=1400 [format]=1024)
+declare -A max_len=([cmdline]=300 [restore]=4096 [smbios]=20000 [e820]=1400 [format]=1024 [tail]=160)
 declare -A dict=([cmdline]=tests/fuzz/cmdline.dict [restore]=tests/fuzz/restore.dict [smbios]=tests/fuzz/smbios.dict)
 
 skip() {
