@@ -35,10 +35,19 @@ void vWriteConsole(const char *s, int n)
             break;
         case '\n': ++row; break;
         case '\r': col = gbWinLeft; break;
-        default:
-            vVideoPutCell(static_cast<uint8_t>(col), static_cast<uint8_t>(row), c, gbTextAttr);
-            ++col;
+        default: {
+            // The printable characters up to the window's right edge go out as one run;
+            // a row below the window takes one character, then scrolls, as before.
+            int k = i + 1;
+            if (row <= gbWinBottom)
+                while (k < n && k - i <= gbWinRight - col && s[k] != '\a' && s[k] != '\b' && s[k] != '\n' &&
+                       s[k] != '\r')
+                    ++k;
+            vVideoPutCells(static_cast<uint8_t>(col), static_cast<uint8_t>(row), s + i, k - i, gbTextAttr);
+            col += k - i;
+            i = k - 1;
             break;
+        }
         }
         if (col > gbWinRight) {
             col = gbWinLeft;

@@ -15,6 +15,9 @@ void vVideoSetCursorShape(uint8_t bStart, uint8_t bEnd);       // INT 10h 01h
 void vVideoWriteCharAttr(uint8_t bChar, uint8_t bAttr, uint16_t wCount);
 // One cell of the text screen, written directly (no BIOS call, cursor untouched).
 void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr);
+// nCount cells of one row from bCol on, the characters of pText with bAttr, as that many
+// vVideoPutCell calls would write them (cells off the screen are left out).
+void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr);
 // INT 10h 06h: scroll the rectangle up by bLines (0 clears it), filling with bAttr blanks.
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom,
                     uint8_t bLines, uint8_t bAttr);

@@ -79,6 +79,31 @@ void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr)
                      : "memory");
 }
 
+void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr)
+{
+    if (bRow >= SCREEN_ROWS || bCol >= SCREEN_COLS || nCount <= 0)
+        return;
+    if (nCount > SCREEN_COLS - bCol)
+        nCount = SCREEN_COLS - bCol;
+    uint32_t dwOffset = ((uint32_t)bRow * SCREEN_COLS + bCol) * 2;
+    uint32_t dwEnd = dwOffset + 2u * (uint32_t)nCount;
+    uint32_t dwCell = (uint32_t)bAttr << 8;
+    // ES at the text segment once for the run; AH the attribute, AL each character.
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w[seg], %%es\n"
+                     "1:\n\t"
+                     "movb (%[p]), %%al\n\t"
+                     "incl %[p]\n\t"
+                     "movw %%ax, %%es:(%[at])\n\t"
+                     "addl $2, %[at]\n\t"
+                     "cmpl %[end], %[at]\n\t"
+                     "jb 1b\n\t"
+                     "popw %%es"
+                     : [at] "+r"(dwOffset), [p] "+r"(pText), [cell] "+a"(dwCell)
+                     : [end] "r"(dwEnd), [seg] "r"((uint16_t)TEXT_SEGMENT)
+                     : "memory", "cc");
+}
+
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines,
                     uint8_t bAttr)
 {

@@ -152,6 +152,12 @@ void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr)
     if (bCol < SCREEN_COLS && bRow < SCREEN_ROWS) sim::put(bCol, bRow, bChar, bAttr);
 }
 
+void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr)
+{
+    for (int i = 0; i < nCount && bCol + i < SCREEN_COLS; ++i)
+        vVideoPutCell(static_cast<uint8_t>(bCol + i), bRow, static_cast<uint8_t>(pText[i]), bAttr);
+}
+
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines, uint8_t bAttr)
 {
     sim::scroll_up(bLeft, bTop, bRight, bBottom, bLines, bAttr);
