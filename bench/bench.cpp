@@ -390,7 +390,7 @@ void vIcountBench() {
     r.szBestTail = szTail;
     rowOf[steps.size()] = {rows.size() - 1, 2};
     Step st = RefStep(szTail, "");
-    st.run.szRedirect = "REF.TXT";
+    st.run.szRedirect = "OUT.TXT";  // the file RZ-K.COM's runs write: the same files stay
     steps.push_back(st);
   };
   add("/FB " + szF + " 55 " + szS, 255, "FB " + szF + " 55 " + szS, "done", z.dwSmall, "byte", 0,
