@@ -147,10 +147,12 @@ QemuJob IcountJob() {
 struct Row {
   std::string szCommand;    // as typed after "-nl"
   std::string szRef;        // the reference loop, as REF.COM's tail ("" = none)
+  bool blBest = false;      // REF.COM's best loop ("+" before the tail) runs too
+  std::string szBestTail;   // or this tail of REF.COM instead (the lean output path)
   uint64_t qwElements = 0;  // 0 = no elements
   std::string szUnit;
-  uint64_t qwTotal = 0, qwRefTotal = 0;
-  double dGoal = 0;         // 0 = no goal
+  uint64_t qwTotal = 0, qwRefTotal = 0, qwBestTotal = 0;
+  double dGoal = 0;         // 0 = no goal (against the best loop where there is one)
   std::string szNote;
 };
 
@@ -162,40 +164,51 @@ double dPer(uint64_t qwTotal, uint64_t qwBase, uint64_t qwN) {
 
 void vPrintTable(const std::vector<Row> &rows) {
   std::printf("\nGuest instructions (QEMU -icount shift=0,sleep=off; per element = (total - start-and-end run) / elements,\n"
-              "for RZ-K.COM less its \"-nl /RB 0\" run (%llu), for REF.COM less its \"N\" run (%llu))\n\n",
+              "for RZ-K.COM less its \"-nl /RB 0\" run (%llu), for REF.COM less its \"N\" run (%llu));\n"
+              "ref = REF.COM's plain loop (one element an iteration), best = its best loop (\"+\", unrolled by 8),\n"
+              "for the fills its lean output path (\"HB\", \"HD\"); the goal is against the best loop\n\n",
               (unsigned long long)gqwRzkBase, (unsigned long long)gqwRefBase);
-  std::printf("%-34s %10s %-6s %13s %9s %9s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit", "instructions",
-              "per elem", "ref/elem", "ratio", "goal", "");
+  std::printf("%-34s %10s %-6s %13s %9s %9s %9s %7s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit",
+              "instructions", "per elem", "ref/elem", "best/elem", "/ref", "/best", "goal", "");
+  auto szFmt = [](const char *szF, double d) {
+    char sz[32];
+    std::snprintf(sz, sizeof sz, szF, d);
+    return std::string(sz);
+  };
   for (const Row &r : rows) {
-    std::string szPer = "-", szRefPer = "-", szRatio = "-", szGoal = "", szVerdict = "";
+    std::string szPer = "-", szRefPer = "-", szBestPer = "-", szRatio = "-", szBestRatio = "-", szGoal = "",
+                szVerdict = "";
     if (r.qwElements) {
       double dRzk = dPer(r.qwTotal, gqwRzkBase, r.qwElements);
-      char sz[32];
-      std::snprintf(sz, sizeof sz, "%.3f", dRzk);
-      szPer = sz;
+      szPer = szFmt("%.3f", dRzk);
       if (!r.szRef.empty()) {
         double dRef = dPer(r.qwRefTotal, gqwRefBase, r.qwElements);
-        std::snprintf(sz, sizeof sz, "%.3f", dRef);
-        szRefPer = sz;
-        if (dRef > 0) {
-          std::snprintf(sz, sizeof sz, "%.3f", dRzk / dRef);
-          szRatio = sz;
-          if (r.dGoal > 0) {
-            std::snprintf(sz, sizeof sz, "%.1f", r.dGoal);
-            szGoal = sz;
-            szVerdict = dRzk / dRef <= r.dGoal ? "met" : "MISSED";
-          }
+        szRefPer = szFmt("%.3f", dRef);
+        if (dRef > 0) szRatio = szFmt("%.3f", dRzk / dRef);
+        double dAgainst = dRef;
+        if (r.blBest) {
+          double dBest = dPer(r.qwBestTotal, gqwRefBase, r.qwElements);
+          szBestPer = szFmt("%.3f", dBest);
+          if (dBest > 0) szBestRatio = szFmt("%.3f", dRzk / dBest);
+          dAgainst = dBest;
+        }
+        if (r.dGoal > 0 && dAgainst > 0) {
+          szGoal = szFmt("%.1f", r.dGoal);
+          szVerdict = dRzk / dAgainst <= r.dGoal ? "met" : "MISSED";
         }
       }
     }
-    std::printf("%-34s %10s %-6s %13llu %9s %9s %7s %5s %s%s%s\n", r.szCommand.c_str(),
+    std::printf("%-34s %10s %-6s %13llu %9s %9s %9s %7s %7s %5s %s%s%s\n", r.szCommand.c_str(),
                 r.qwElements ? std::to_string(r.qwElements).c_str() : "-", r.szUnit.c_str(),
-                (unsigned long long)r.qwTotal, szPer.c_str(), szRefPer.c_str(), szRatio.c_str(), szGoal.c_str(),
-                szVerdict.c_str(), r.szNote.empty() ? "" : "  ", r.szNote.c_str());
+                (unsigned long long)r.qwTotal, szPer.c_str(), szRefPer.c_str(), szBestPer.c_str(), szRatio.c_str(),
+                szBestRatio.c_str(), szGoal.c_str(), szVerdict.c_str(), r.szNote.empty() ? "" : "  ",
+                r.szNote.c_str());
   }
-  std::printf("\nReference loops (REF.COM tails):\n");
+  std::printf("\nReference loops (REF.COM tails; the best loop is the same tail after \"+\"):\n");
   for (const Row &r : rows)
-    if (!r.szRef.empty()) std::printf("  %-34s REF %s\n", r.szCommand.c_str(), r.szRef.c_str());
+    if (!r.szRef.empty())
+      std::printf("  %-34s REF %s%s%s\n", r.szCommand.c_str(), r.szRef.c_str(),
+                  !r.szBestTail.empty() ? "   lean: REF " : r.blBest ? "   and +" : "", r.szBestTail.c_str());
 }
 
 // ---- SMBIOS: a corpus table injected through -smbios file= ----
@@ -321,7 +334,7 @@ void vIcountBench() {
 
   std::vector<Step> steps;
   std::vector<Row> rows;
-  std::map<size_t, std::pair<size_t, bool>> rowOf;  // step -> (row, is RZ-K)
+  std::map<size_t, std::pair<size_t, int>> rowOf;  // step -> (row, 0 REF, 1 RZ-K, 2 REF's best)
   auto add = [&](const std::string &szCmd, int nLevel, const std::string &szRef, const std::string &szRefOut,
                  uint64_t qwN, const std::string &szUnit, double dGoal, const std::string &szNote) {
     Row r;
@@ -333,10 +346,15 @@ void vIcountBench() {
     r.szNote = szNote;
     rows.push_back(r);
     if (!szRef.empty()) {
-      rowOf[steps.size()] = {rows.size() - 1, false};
+      rowOf[steps.size()] = {rows.size() - 1, 0};
       steps.push_back(RefStep(szRef, szRefOut));
     }
-    rowOf[steps.size()] = {rows.size() - 1, true};
+    if (dGoal > 0) {  // the rows with a goal have a best loop, run beside them
+      rows.back().blBest = true;
+      rowOf[steps.size()] = {rows.size() - 1, 2};
+      steps.push_back(RefStep("+" + szRef, szRefOut));
+    }
+    rowOf[steps.size()] = {rows.size() - 1, 1};
     steps.push_back(RzkStep(szCmd, nLevel));
   };
 
@@ -359,18 +377,52 @@ void vIcountBench() {
       1.1, "");
   const std::string szLast = szHex(A + z.dwBlock - 1);
   add("/T " + szA + " " + szLast + " " + sz1, 255, "T " + szA + " " + szN + " " + sz1, "not found", z.dwBlock,
-      "addr", 1.5, "1-byte pattern, 1 byte compared per address");
+      "addr", 1.2, "1-byte pattern, 1 byte compared per address");
   add("/T " + szA + " " + szLast + " " + sz4, 255, "T " + szA + " " + szN + " " + sz4, "not found", z.dwBlock,
-      "addr", 1.5, "4-byte pattern, 4 bytes compared per address");
+      "addr", 1.2, "4-byte pattern, 4 bytes compared per address");
   add("/T " + szA + " " + szLast + " " + sz16, 255, "T " + szA + " " + szN + " " + sz16, "not found", z.dwBlock,
-      "addr", 1.5, "16-byte pattern, 16 bytes compared per address");
+      "addr", 1.2, "16-byte pattern, 16 bytes compared per address");
   const std::string szS = szHex(z.dwSmall);
+  // The lean output path beside the fills: REF.COM's "HB"/"HD" write, read back and print
+  // each element as "%02X "/"%08lX " through a 512-byte buffer, standard output
+  // redirected as RZ-K's; the goal (2 times) is against it.
+  auto lean = [&](const std::string &szTail) {
+    Row &r = rows.back();
+    r.blBest = true;
+    r.dGoal = 2.0;
+    r.szBestTail = szTail;
+    rowOf[steps.size()] = {rows.size() - 1, 2};
+    Step st = RefStep(szTail, "");
+    st.run.szRedirect = "OUT.TXT";  // the file RZ-K.COM's runs write: the same files stay
+    steps.push_back(st);
+  };
   add("/FB " + szF + " 55 " + szS, 255, "FB " + szF + " 55 " + szS, "done", z.dwSmall, "byte", 0,
       "each byte written, read back, printed \"%02X \"");
+  lean("HB " + szF + " 55 " + szS);
   add("/FD " + szF + " 12345678 " + szHex(z.dwSmall / 4), 255, "FD " + szF + " 12345678 " + szHex(z.dwSmall / 4),
       "done", z.dwSmall / 4, "dword", 0, "each dword written, read back, printed \"%08lX \"");
+  lean("HD " + szF + " 12345678 " + szHex(z.dwSmall / 4));
   add("/DD " + szF + " " + szHex(F + z.dwSmall - 1), 255, "R " + szF + " " + szS, "done", z.dwSmall, "byte", 0,
       "a dump line per 16 bytes; REF reads each byte once");
+
+  // The reports at a difference, plain and best loops alike: one byte 42h at A + 1235h
+  // (its address printed whole, the low byte included).
+  {
+    const std::string szD = szHex(A + 0x1235), szW = szHex(A + 0x1234), szT = szHex(B + 0x1235);
+    steps.push_back(RefStep("FB " + szD + " 42 1", "done"));
+    for (const char *szBest : {"", "+"}) {
+      std::string p = szBest;
+      steps.push_back(RefStep(p + "C " + szA + " " + szB + " " + szN, "differs at 0" + szT));
+      steps.push_back(RefStep(p + "PB " + szA + " 41 " + szN, "differs at 0" + szD));
+      steps.push_back(RefStep(p + "PW " + szA + " 4141 " + szN, "differs at 0" + szW));
+      steps.push_back(RefStep(p + "PD " + szA + " 41414141 " + szN, "differs at 0" + szW));
+      steps.push_back(RefStep(p + "T " + szA + " " + szN + " AB", "found at 0" + szW));
+      steps.push_back(RefStep(p + "T " + szA + " " + szN + " B", "found at 0" + szD));
+      steps.push_back(RefStep(p + "T " + szA + " 7 AAB", "not found"));
+      steps.push_back(RefStep(p + "T " + szA + " 1233 AAB", "not found"));
+      steps.push_back(RefStep(p + "T " + szA + " 1234 AAB", "found at 0" + szHex(A + 0x1233)));
+    }
+  }
 
   QemuJob job = IcountJob();
   JobRun jr = RunSteps("memory commands", job, steps, gOpt.nRepeat, true);
@@ -378,8 +430,10 @@ void vIcountBench() {
   gqwRefBase = jr.tsc[0];
   gqwRzkBase = jr.tsc[1];
   for (const auto &[nStep, where] : rowOf) {
-    if (where.second)
+    if (where.second == 1)
       rows[where.first].qwTotal = jr.tsc[nStep];
+    else if (where.second == 2)
+      rows[where.first].qwBestTotal = jr.tsc[nStep];
     else
       rows[where.first].qwRefTotal = jr.tsc[nStep];
   }

@@ -7,9 +7,12 @@
 #   bench/fuzz.sh                    every target, 10^7 inputs or 30 minutes each
 #   bench/fuzz.sh --smoke            every target for about a minute (what the test command runs)
 #   bench/fuzz.sh --time 600 --runs 1000000 cmdline smbios
+#   bench/fuzz.sh --workers 2 --time 150 restore   # two processes on the target
 #
-# Options: --smoke, --time SECONDS, --runs N, --build DIR (default build-fuzz, or
-# $RZK_FUZZ_BUILD_DIR). Targets: cmdline restore smbios e820 format.
+# Options: --smoke, --time SECONDS, --runs N (in all, shared by the workers), --workers W
+# (processes per target, default 1; each its own seed, all growing the same corpus),
+# --build DIR (default build-fuzz, or $RZK_FUZZ_BUILD_DIR).
+# Targets: cmdline restore smbios e820 format tail.
 # The corpus each target grows is kept in DIR/fuzz/corpus-TARGET and seeds the next run;
 # findings go to DIR/fuzz/findings-TARGET. A finding's reproducer belongs in
 # tests/fuzz/regress/TARGET/ (replayed by the ctest fuzz_regressions).
@@ -17,9 +20,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(cmdline restore smbios e820 format)
+all_targets=(cmdline restore smbios e820 format tail)
 seconds=1800
 runs=10000000
+workers=1
 build=${RZK_FUZZ_BUILD_DIR:-build-fuzz}
 targets=()
 while [ $# -gt 0 ]; do
@@ -27,9 +31,10 @@ while [ $# -gt 0 ]; do
     --smoke) seconds=60; shift ;;
     --time) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --workers) workers=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
-    cmdline|restore|smbios|e820|format) targets+=("$1"); shift ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
+    cmdline|restore|smbios|e820|format|tail) targets+=("$1"); shift ;;
     *) echo "fuzz.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -37,7 +42,7 @@ done
 
 # Longest input per target: a DOS command tail is 126 characters; the largest seed table
 # (Hyper-V) is 17 KB; an E820 input holds 64 entries of 21 bytes.
-declare -A max_len=([cmdline]=300 [restore]=4096 [smbios]=20000 [e820]=1400 [format]=1024)
+declare -A max_len=([cmdline]=300 [restore]=4096 [smbios]=20000 [e820]=1400 [format]=1024 [tail]=160)
 declare -A dict=([cmdline]=tests/fuzz/cmdline.dict [restore]=tests/fuzz/restore.dict [smbios]=tests/fuzz/smbios.dict)
 
 skip() {
@@ -65,27 +70,37 @@ work="$build/fuzz"
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus-$t" "$work/findings-$t"
-  rm -f "$work/findings-$t"/*        # reported by the run that found them
-  opts=(-runs="$runs" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="${max_len[$t]}"
-        -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$work/findings-$t/")
-  [ -n "${dict[$t]:-}" ] && opts+=(-dict="${dict[$t]}")
-  "$work/rzk-fuzz-$t" "${opts[@]}" "$work/corpus-$t" "tests/fuzz/corpus/$t" > "$work/log-$t.txt" 2>&1 &
-  pids+=($!)
+  rm -f "$work/findings-$t"/* "$work/log-$t".*txt    # reported by the run that found them
+  for ((w = 1; w <= workers; w++)); do
+    opts=(-runs=$(( (runs + workers - 1) / workers )) -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
+          -max_len="${max_len[$t]}" -close_fd_mask=3 -print_final_stats=1 -seed="$w"
+          -artifact_prefix="$work/findings-$t/")
+    [ -n "${dict[$t]:-}" ] && opts+=(-dict="${dict[$t]}")
+    "$work/rzk-fuzz-$t" "${opts[@]}" "$work/corpus-$t" "tests/fuzz/corpus/$t" > "$work/log-$t.$w.txt" 2>&1 &
+    pids+=($!)
+  done
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 status=0
-printf '%-8s %12s %8s %9s\n' target inputs seconds findings
+printf '%-8s %8s %12s %8s %10s %14s %9s\n' target workers inputs seconds inputs/s "inputs/s/core" findings
 for t in "${targets[@]}"; do
-  log="$work/log-$t.txt"
-  execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  took=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+  execs=0 took=0 broken=0
+  for ((w = 1; w <= workers; w++)); do
+    log="$work/log-$t.$w.txt"
+    e=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    s=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
+    [ -n "$e" ] || broken=1
+    execs=$((execs + ${e:-0}))
+    [ "${s:-0}" -gt "$took" ] && took=${s:-0}
+  done
   findings=$(find "$work/findings-$t" -type f | wc -l)
-  printf '%-8s %12s %8s %9s\n' "$t" "${execs:-?}" "${took:-?}" "$findings"
-  if [ "$findings" -ne 0 ] || [ -z "$execs" ]; then
+  rate=$(( took > 0 ? execs / took : 0 ))
+  printf '%-8s %8s %12s %8s %10s %14s %9s\n' "$t" "$workers" "$execs" "$took" "$rate" "$(( rate / workers ))" "$findings"
+  if [ "$findings" -ne 0 ] || [ "$broken" -ne 0 ]; then
     status=1
     find "$work/findings-$t" -type f -printf '  finding: %p\n'
-    grep -m1 -E 'ERROR|rzk-fuzz:|deadly signal' "$log" | sed 's/^/  /' || echo "  see $log"
+    grep -h -m1 -E 'ERROR|rzk-fuzz:|deadly signal' "$work/log-$t".*.txt | sed 's/^/  /' || echo "  see $work/log-$t.*.txt"
   fi
 done
 exit $status

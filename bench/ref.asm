@@ -16,10 +16,21 @@
 ;   T  adr n text        compare the bytes of text at each of the n start addresses from
 ;                        adr, one after the other, with a key test before each (the
 ;                        BIOS keyboard buffer's head and tail words at 0040:001Ah/1Ch)
+;   +B +C +PB +PW +PD +T the best loops of B, C, PB, PW, PD and T (same arguments)
+;   HB adr val n         a lean fill-and-print: n bytes written, read back and printed
+;                        as "%02X " through a 512-byte buffer written to standard output
+;   HD adr val n         the same for n double words ("%08lX ")
 ;
-; Every loop handles one element per iteration (no unrolling) and counts with a
+; The plain loops handle one element per iteration (no unrolling) and count with a
 ; negative index up to 0, so the per-element instructions are the accesses, one index
-; step and one branch. The compares keep what RZ-K's primitives report at a difference:
+; step and one branch. The best loops ("+") keep the same access rule but are unrolled
+; by 8: the elements of a run that are not a multiple of 8 go first, one per
+; iteration, then 8 elements cost their accesses, one index step and one branch; a
+; difference leaves the unrolled body for a stub that adds its element's place to the
+; index. The best search tests the key and compares the first pattern byte with a
+; register at each of 8 addresses per iteration; for a longer pattern the other bytes go
+; through one unrolled chain of compares (entered by a call at its place for the
+; pattern's length, one "lea" to point it at the address; up to 127 bytes). The compares keep what RZ-K's primitives report at a difference:
 ; the address, and the value as it was read for the comparison (so a pattern compare
 ; loads the element into a register: comparing against memory directly would leave no
 ; value to report but by a second read). It prints one line: "equal", "differs at X", "found at X",
@@ -37,8 +48,13 @@ start:
         mov [tail_end], cx
 
         call skip_blanks
-        lodsb                           ; the command: one or two letters
-        and al, 0xDF
+        lodsb                           ; the command: one or two letters, "+" first
+        mov byte [best], 0              ; for the best loop
+        cmp al, '+'
+        jne .plain
+        mov byte [best], 0x80
+        lodsb
+.plain: and al, 0xDF
         mov ah, 0
         cmp si, [tail_end]
         jae .one
@@ -48,7 +64,8 @@ start:
         and dl, 0xDF
         mov ah, dl
         inc si
-.one:   mov [cmd], ax
+.one:   or ah, [best]
+        mov [cmd], ax
         call hex_arg
         mov [arg1], eax
         call hex_arg
@@ -89,6 +106,14 @@ commands:
         dw 'F' | 'D' << 8, do_fill_d
         dw 'R', do_read
         dw 'T', do_search
+        dw 'B' | 0x8000, best_copy
+        dw 'C' | 0x8000, best_compare
+        dw 'P' | ('B' | 0x80) << 8, best_pattern_b
+        dw 'P' | ('W' | 0x80) << 8, best_pattern_w
+        dw 'P' | ('D' | 0x80) << 8, best_pattern_d
+        dw 'T' | 0x8000, best_search
+        dw 'H' | 'B' << 8, lean_fill_b
+        dw 'H' | 'D' << 8, lean_fill_d
         dw 0
 
 ; ---- the loops: ESI/EDI one past the block's end, ECX = -count up to 0 ----
@@ -254,10 +279,8 @@ do_search:
         mov edi, [arg1]
         sub edi, edx                    ; EDI = start + length
         mov bp, [pat_end]
-        mov ax, 0x40
-        mov es, ax
-.addr:  mov ax, [es:0x1A]
-        cmp ax, [es:0x1C]
+.addr:  mov ax, [gs:0x41A]
+        cmp ax, [gs:0x41C]
         jne .key
         mov esi, edx
 .byte:  mov al, [gs:edi + esi]
@@ -277,6 +300,331 @@ do_search:
         mov si, msg_key
         jmp say_addr
 
+; ---- the best loops: unrolled by 8, the run's first (count mod 8) elements one by one ----
+
+; The stubs a difference in the unrolled body jumps to: stub k adds k to ECX (falling
+; through the increments of the stubs below it), then goes to %1.
+%macro diff_stubs 1
+%assign k 7
+%rep 7
+.d %+ k:
+        inc ecx
+%assign k k-1
+%endrep
+.d0:    jmp %1
+%endmacro
+
+best_copy:
+        mov ecx, [arg3]
+        test ecx, ecx
+        jz say_done
+        mov esi, [arg1]
+        mov edi, [arg2]
+        add esi, ecx
+        add edi, ecx
+        neg ecx
+        test cl, 7
+        jz .u
+.r:     mov al, [gs:esi + ecx]
+        mov [gs:edi + ecx], al
+        inc ecx
+        test cl, 7
+        jnz .r
+        test ecx, ecx
+        jz say_done
+.u:
+%assign k 0
+%rep 8
+        mov al, [gs:esi + ecx + k]
+        mov [gs:edi + ecx + k], al
+%assign k k+1
+%endrep
+        add ecx, 8
+        jnz .u
+        jmp say_done
+
+best_compare:
+        mov ecx, [arg3]
+        test ecx, ecx
+        jz say_equal
+        mov esi, [arg1]
+        mov edi, [arg2]
+        add esi, ecx
+        add edi, ecx
+        neg ecx
+        test cl, 7
+        jz .u
+.r:     mov al, [gs:esi + ecx]
+        cmp al, [gs:edi + ecx]
+        jne .d0
+        inc ecx
+        test cl, 7
+        jnz .r
+        test ecx, ecx
+        jz say_equal
+.u:
+%assign k 0
+%rep 8
+        mov al, [gs:esi + ecx + k]
+        cmp al, [gs:edi + ecx + k]
+        jne .d %+ k
+%assign k k+1
+%endrep
+        add ecx, 8
+        jnz .u
+        jmp say_equal
+        diff_stubs .diff
+.diff:  lea eax, [edi + ecx]
+        jmp say_differs
+
+; %1 width in bytes, %2 the element register, %3 the pattern register
+%macro best_pattern 3
+        mov ecx, [arg3]
+%if %1 == 2
+        shr ecx, 1
+%elif %1 == 4
+        shr ecx, 2
+%endif
+        test ecx, ecx
+        jz say_equal
+        mov esi, [arg1]
+        mov %3, [arg2]
+        lea esi, [esi + ecx * %1]
+        neg ecx
+        test cl, 7
+        jz .u
+.r:     mov %2, [gs:esi + ecx * %1]
+        cmp %2, %3
+        jne .d0
+        inc ecx
+        test cl, 7
+        jnz .r
+        test ecx, ecx
+        jz say_equal
+.u:
+%assign k 0
+%rep 8
+        mov %2, [gs:esi + ecx * %1 + k * %1]
+        cmp %2, %3
+        jne .d %+ k
+%assign k k+1
+%endrep
+        add ecx, 8
+        jnz .u
+        jmp say_equal
+        diff_stubs .diff
+.diff:  lea eax, [esi + ecx * %1]
+        jmp say_differs
+%endmacro
+
+best_pattern_b:
+        best_pattern 1, dl, al
+best_pattern_w:
+        best_pattern 2, dx, ax
+best_pattern_d:
+        best_pattern 4, edx, eax
+
+; The search: ESI = adr + n (the end of the start addresses), ECX = -n up to 0, the
+; start address at ESI + ECX. BL = the pattern's first byte. A longer pattern's bytes
+; 1 to L-1 are compared by the chain: EDX = start address + L, the pattern copied to
+; end at pat_buf_end, and BP = the chain's entry for L - 1 bytes; it returns ZF = 1 when
+; they all match.
+CHAIN equ 127
+
+best_search:
+        mov si, [text_at]
+        call skip_blanks
+        mov cx, [tail_end]
+        sub cx, si                      ; pattern length
+        jz usage
+        cmp cx, CHAIN + 1
+        ja usage
+        mov [pat_len], cx
+        mov di, pat_buf_end             ; right-aligned copy of the pattern
+        sub di, cx
+        rep movsb
+        mov di, pat_buf_end
+        sub di, [pat_len]
+        mov bl, [di]
+        movzx ebp, word [pat_len]
+        mov ax, bp
+        dec ax
+        mov bp, CHAIN                   ; the chain's entry: CHAIN - (L - 1) blocks in
+        sub bp, ax
+        imul bp, bp, CHAIN_BLOCK
+        add bp, chain
+        movzx edi, word [pat_len]
+        mov ecx, [arg2]
+        test ecx, ecx
+        jz .none
+        mov esi, [arg1]
+        add esi, ecx
+        add edi, esi                    ; EDI = adr + n + L: EDX = EDI + ECX + k
+        neg ecx
+        cmp word [pat_len], 1
+        je .short
+        test cl, 7
+        jz .u
+.r:     mov ax, [gs:0x41A]
+        cmp ax, [gs:0x41C]
+        jne .k0
+        cmp [gs:esi + ecx], bl
+        jne .rn
+        lea edx, [edi + ecx]
+        call bp
+        je .f0
+.rn:    inc ecx
+        test cl, 7
+        jnz .r
+        test ecx, ecx
+        jz .none
+.u:
+%assign k 0
+%rep 8
+        mov ax, [gs:0x41A]
+        cmp ax, [gs:0x41C]
+        jne .k %+ k
+        cmp [gs:esi + ecx + k], bl
+        jne .n %+ k
+        lea edx, [edi + ecx + k]
+        call bp
+        je .f %+ k
+.n %+ k:
+%assign k k+1
+%endrep
+        add ecx, 8
+        jnz .u
+.none:  mov dx, msg_notfound
+        jmp say
+; a one-byte pattern: the first byte is all
+.short: test cl, 7
+        jz .su
+.sr:    mov ax, [gs:0x41A]
+        cmp ax, [gs:0x41C]
+        jne .k0
+        cmp [gs:esi + ecx], bl
+        je .f0
+        inc ecx
+        test cl, 7
+        jnz .sr
+        test ecx, ecx
+        jz .none
+.su:
+%assign k 0
+%rep 8
+        mov ax, [gs:0x41A]
+        cmp ax, [gs:0x41C]
+        jne .k %+ k
+        cmp [gs:esi + ecx + k], bl
+        je .f %+ k
+%assign k k+1
+%endrep
+        add ecx, 8
+        jnz .su
+        jmp .none
+%assign k 0
+%rep 8
+.k %+ k: lea eax, [esi + ecx + k]
+        mov si, msg_key
+        jmp say_addr
+.f %+ k: lea eax, [esi + ecx + k]
+        mov si, msg_found
+        jmp say_addr
+%assign k k+1
+%endrep
+
+; CHAIN blocks of CHAIN_BLOCK (13) bytes: block i compares the byte at EDX - (CHAIN - i) with
+; pat_buf_end - (CHAIN - i); a difference returns with ZF = 0, the end with ZF = 1.
+chain:
+%assign i 0
+%rep CHAIN
+        mov al, [gs:edx - (CHAIN - i)]
+        cmp al, [pat_buf_end - (CHAIN - i)]
+        jne near .ret
+%assign i i+1
+%endrep
+.ret:   ret
+CHAIN_BLOCK equ (chain.ret - chain) / CHAIN
+
+;; ---- the lean output path: fill, read back, hex digits into a buffer, one write a buffer ----
+
+; DI = the next free byte of out_buf; a full buffer (or the end) goes out by INT 21h 40h.
+out_flush:
+        push ax
+        push bx
+        push cx
+        push dx
+        mov cx, di
+        sub cx, out_buf
+        jz .e
+        mov ah, 0x40
+        mov bx, 1
+        mov dx, out_buf
+        int 0x21
+.e:     mov di, out_buf
+        pop dx
+        pop cx
+        pop bx
+        pop ax
+        ret
+
+; EDX = the value, CX = its hex digits: written at DI, then a blank.
+out_hex:
+        push cx
+        mov ax, cx
+        shl ax, 2
+        mov cl, 32
+        sub cl, al
+        shl edx, cl                     ; the first digit in the top four bits
+        pop cx
+.d:     rol edx, 4
+        mov bx, dx
+        and bx, 0x0F
+        mov al, [hex_digits + bx]
+        mov [di], al
+        inc di
+        loop .d
+        mov byte [di], ' '
+        inc di
+        cmp di, out_buf + 512 - 10
+        jb .r
+        call out_flush
+.r:     ret
+
+lean_fill_b:
+        mov esi, [arg1]
+        mov ebp, [arg3]
+        mov di, out_buf
+        test ebp, ebp
+        jz .end
+.l:     mov al, [arg2]
+        mov [gs:esi], al
+        movzx edx, byte [gs:esi]
+        mov cx, 2
+        call out_hex
+        inc esi
+        dec ebp
+        jnz .l
+.end:   call out_flush
+        jmp say_done
+
+lean_fill_d:
+        mov esi, [arg1]
+        mov ebp, [arg3]
+        mov di, out_buf
+        test ebp, ebp
+        jz .end
+.l:     mov eax, [arg2]
+        mov [gs:esi], eax
+        mov edx, [gs:esi]
+        mov cx, 8
+        call out_hex
+        add esi, 4
+        dec ebp
+        jnz .l
+.end:   call out_flush
+        jmp say_done
+
 ; ---- results ----
 
 say_done:
@@ -288,13 +636,14 @@ say_equal:
 say_differs:                            ; EAX = address
         mov si, msg_differs
 say_addr:                               ; SI = text, EAX = address
+        mov edx, eax                    ; the text's copy goes through AL
         mov di, line
 .c:     lodsb
         test al, al
         jz .n
         stosb
         jmp .c
-.n:
+.n:     mov eax, edx
         mov cx, 8
 .d:     rol eax, 4
         mov bl, al
@@ -393,4 +742,8 @@ arg3:        resd 1
 text_at:     resw 1
 pat_len:     resw 1
 pat_end:     resw 1
+best:        resb 1
+pat_buf:     resb 128
+pat_buf_end:
+out_buf:     resb 512
 line:        resb 32

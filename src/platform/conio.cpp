@@ -35,10 +35,20 @@ void vWriteConsole(const char *s, int n)
             break;
         case '\n': ++row; break;
         case '\r': col = gbWinLeft; break;
-        default:
-            vVideoPutCell(static_cast<uint8_t>(col), static_cast<uint8_t>(row), c, gbTextAttr);
-            ++col;
+        default: {
+            // The printable characters up to the window's right edge go out as one run;
+            // a row below the window takes one character, then scrolls, as before.
+            int k = i + 1, nEnd = k;
+            if (row <= gbWinBottom && col < gbWinRight)
+                nEnd = n < i + 1 + (gbWinRight - col) ? n : i + 1 + (gbWinRight - col);
+            for (unsigned char d; k < nEnd && ((d = static_cast<unsigned char>(s[k])) > '\r' ||
+                                              (d != '\a' && d != '\b' && d != '\n' && d != '\r'));)
+                ++k;
+            vVideoPutCells(static_cast<uint8_t>(col), static_cast<uint8_t>(row), s + i, k - i, gbTextAttr);
+            col += k - i;
+            i = k - 1;
             break;
+        }
         }
         if (col > gbWinRight) {
             col = gbWinLeft;

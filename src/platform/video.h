@@ -8,13 +8,16 @@
 
 enum { SCREEN_COLS = 80, SCREEN_ROWS = 25, SCREEN_BYTES = SCREEN_COLS * SCREEN_ROWS * 2 };
 
-void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow);          // INT 10h 03h, page 0
+void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow);          // page 0 (INT 10h 03h's bytes)
 void vVideoSetCursor(uint8_t bCol, uint8_t bRow);              // INT 10h 02h, page 0
 void vVideoSetCursorShape(uint8_t bStart, uint8_t bEnd);       // INT 10h 01h
 // INT 10h 09h: character and attribute `wCount` times from the cursor on; the cursor stays.
 void vVideoWriteCharAttr(uint8_t bChar, uint8_t bAttr, uint16_t wCount);
 // One cell of the text screen, written directly (no BIOS call, cursor untouched).
 void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr);
+// nCount cells of one row from bCol on, the characters of pText with bAttr, as that many
+// vVideoPutCell calls would write them (cells off the screen are left out).
+void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr);
 // INT 10h 06h: scroll the rectangle up by bLines (0 clears it), filling with bAttr blanks.
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom,
                     uint8_t bLines, uint8_t bAttr);

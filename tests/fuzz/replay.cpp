@@ -24,6 +24,7 @@ int main(int argc, char **argv)
     const std::map<std::string, int (*)(const uint8_t *, size_t)> targets = {
         {"cmdline", fuzz::target_cmdline}, {"restore", fuzz::target_restore}, {"smbios", fuzz::target_smbios},
         {"e820", fuzz::target_e820},       {"format", fuzz::target_format},
+        {"tail", fuzz::target_tail},
     };
     // The program's standard output is of no interest here, and would bury the names.
     int devnull = open("/dev/null", O_WRONLY);

@@ -106,6 +106,48 @@ TEST_F(RzkQemuTest, SearchListsTheMatchesOnTheScreenRows) {
   }
 }
 
+// The walk goes 8 start addresses an iteration after the range's first (count mod 8) and
+// compares a pattern's bytes after the first through an unrolled chain of 32: matches at
+// every place of an iteration, at the range's last address, and patterns of 2, 33 (the
+// chain's longest) and 34 bytes (the byte loop) are found where they are.
+TEST_F(RzkQemuTest, SearchFindsMatchesAtEveryPlaceOfItsWalk) {
+  const std::string szY33(33, 'Y'), szY34(34, 'Y');
+  struct Case {
+    std::string szArgs;
+    std::vector<const char *> found;
+  };
+  const std::vector<Case> cases = {
+      {"/T C000 C0FF Z", {"C005", "C00E", "C017", "C020", "C029", "C032", "C03B", "C044", "C0FF"}},
+      {"/T C003 C0FE Z", {"C005", "C00E", "C017", "C020", "C029", "C032", "C03B", "C044"}},
+      {"/T C006 C044 Z", {"C00E", "C017", "C020", "C029", "C032", "C03B", "C044"}},
+      {"/T C005 C005 Z", {"C005"}},
+      {"/T C000 C0FF ZZ", {}},
+      {"/T C0F0 C1FF " + szY33, {"C100", "C101"}},
+      {"/T C0F0 C1FF " + szY34, {"C100"}},
+      {"/T C0F0 C1FF " + szY34 + "Y", {}},
+      {"/T C0F0 C1FF YY", {"C100", "C101", "C102", "C103", "C104", "C105", "C106", "C107", "C108", "C109",
+                           "C10A", "C10B", "C10C"}},
+      {"/T C0F0 C1FF YYZ", {"C120"}},
+      {"/T C0F0 C1FF " + szY33 + "Z", {"C101"}},
+  };
+  qemu_rig::QemuJob job = RzkJob({"/FB C000 0 200", "/FB C005 5A 1", "/FB C00E 5A 1", "/FB C017 5A 1",
+                                  "/FB C020 5A 1", "/FB C029 5A 1", "/FB C032 5A 1", "/FB C03B 5A 1",
+                                  "/FB C044 5A 1", "/FB C0FF 5A 1", "/FB C100 59 22", "/FB C122 5A 1"});
+  const size_t nSetup = job.runs.size();
+  for (const Case &c : cases) job.runs.emplace_back(c.szArgs + " 13");  // 13 matches at most
+  QemuResult result = Boot(job);
+  ASSERT_EQ(result.runs.size(), job.runs.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case &c = cases[i];
+    const QemuRunResult &run = result.runs[nSetup + i];
+    SCOPED_TRACE(c.szArgs);
+    EXPECT_EQ(run.nErrorLevel, c.found.empty() ? 255 : 0);
+    int y = 5;
+    for (const char *szFound : c.found) EXPECT_EQ(szTrim(run.Row(y++)), std::string("Found Address = ") + szFound);
+    EXPECT_EQ(szTrim(run.Row(y)), "") << "row " << y << " after the last match";
+  }
+}
+
 TEST_F(RzkQemuTest, AgingStoppedByAKeyLogsItsPassesAndPutsTheValueBack) {
   qemu_rig::QemuJob job = RzkJob({"/WD 200000 CAFEBABE", "/A 200000", "/RD 200000 -cd CAFEBABE"});
   job.runs[1].keysLater.push_back({4, {qemu_rig::KEY_SPACE}});

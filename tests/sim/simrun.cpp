@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -42,6 +44,33 @@ double now_s()
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
+
+// The standard error of every run of the current test (a sanitizer's report, a warning of
+// the simulated PC): printed when the test fails, so a report is never lost behind a
+// wrong exit status alone.
+struct ChildErr {
+    std::string args, err;
+};
+std::vector<ChildErr> g_child_err;
+
+class ChildErrPrinter : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override { g_child_err.clear(); }
+    void OnTestEnd(const ::testing::TestInfo &info) override
+    {
+        if (info.result() && info.result()->Failed())
+            for (const ChildErr &c : g_child_err)
+                if (!c.err.empty())
+                    fprintf(stderr, "--- standard error of rz-k-sim %s ---\n%s%s--- end ---\n", c.args.c_str(),
+                            c.err.c_str(), c.err.back() == '\n' ? "" : "\n");
+        g_child_err.clear();
+    }
+};
+
+// Appended once, before any test runs (gtest_main's RUN_ALL_TESTS comes later).
+const bool g_printer_added = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ChildErrPrinter);
+    return true;
+}();
 
 }  // namespace
 
@@ -130,6 +159,12 @@ SimResult run_sim(const SimMachine &m, const std::vector<std::string> &args)
     waitpid(pid, &wstatus, 0);
     if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
     if (WIFSIGNALED(wstatus)) r.signal = WTERMSIG(wstatus);
+    {
+        std::string shown;
+        for (const std::string &a : args) shown += (shown.empty() ? "" : " ") + a;
+        const size_t keep = 64 * 1024;  // a runaway child's error stream stays readable
+        g_child_err.push_back({shown, r.err.size() > keep ? r.err.substr(0, keep) + "[...]\n" : r.err});
+    }
 
     std::istringstream screen(slurp(out / "screen.txt"));
     for (std::string line; std::getline(screen, line);) r.screen.push_back(line);

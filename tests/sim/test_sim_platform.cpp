@@ -86,6 +86,50 @@ TEST(SimMemory, WritesLandOnlyInRamAndTheScreen)
     }
 }
 
+// Machines are rebuilt from the same memory object: the page buffers and the page map
+// of one must leave no trace in the next, whatever areas cut the pages.
+TEST(SimMemory, ARebuiltMachineKeepsNothingOfThePreviousOne)
+{
+    sim::Machine &m = build({"ram=0-FFFFF", "hole=1800-27FF", "rom_area=30000-307FF"});
+    for (uint32_t a : {0x1000u, 0x17FFu, 0x2800u, 0x5000u, 0x30800u}) m.mem.write8(a, 0x5A);
+    EXPECT_EQ(m.mem.read8(0x17FF), 0x5A);
+    EXPECT_EQ(m.mem.read8(0x1800), 0xFF);
+    EXPECT_EQ(m.mem.read8(0x30000), 0xFF);
+    EXPECT_EQ(m.mem.read8(0x30800), 0x5A);
+    build({"ram=0-FFFFF", "ram_init=random:7"});
+    sim::Machine &fresh = build({"ram=0-FFFFF"});
+    for (uint32_t a : {0x1000u, 0x17FFu, 0x1800u, 0x2800u, 0x5000u, 0x30000u, 0x30800u}) {
+        EXPECT_EQ(fresh.mem.read8(a), 0x00) << std::hex << a;
+        fresh.mem.write8(a, 0xA5);
+        EXPECT_EQ(fresh.mem.read8(a), 0xA5) << std::hex << a;
+    }
+}
+
+// A hole over part of the text screen: cells there are lost, the others are drawn and
+// scrolled as always.
+TEST(SimMemory, AHoleOverTheScreenDropsItsCells)
+{
+    sim::Machine &m = build({"hole=B8000-B809F"});      // the first row
+    vVideoPutCell(0, 0, 'A', 0x07);
+    vVideoPutCell(0, 1, 'B', 0x07);
+    vVideoPutCell(0, 2, 'C', 0x07);
+    EXPECT_EQ(m.cell_char(0, 0), 0xFF);
+    EXPECT_EQ(m.cell_char(0, 1), 'B');
+    vVideoScrollUp(0, 0, 79, 24, 1, 0x07);
+    EXPECT_EQ(m.cell_char(0, 0), 0xFF);
+    EXPECT_EQ(m.cell_char(0, 1), 'C');
+    EXPECT_EQ(m.cell_char(0, 24), ' ');
+    sim::Machine &plain = build({});
+    vVideoPutCell(0, 0, 'A', 0x1E);
+    vVideoPutCell(79, 24, 'Z', 0x07);
+    vVideoScrollUp(0, 0, 79, 24, 1, 0x07);
+    EXPECT_EQ(plain.cell_char(79, 23), 'Z');
+    EXPECT_EQ(plain.cell_char(0, 0), ' ') << "row 0 came from row 1";
+    vVideoScrollUp(10, 5, 20, 6, 0, 0x4F);
+    EXPECT_EQ(plain.cell_attr(10, 6), 0x4F);
+    EXPECT_EQ(plain.cell_attr(9, 6), 0x07);
+}
+
 TEST(SimMemory, WideAccessesAreLittleEndianAndWrapPastTheTop)
 {
     sim::Machine &m = build({"ram=0-FFFF", "ram=FFFF0000-FFFFFFFF", "a20=open"});

@@ -176,6 +176,76 @@ TEST_F(DosPrimitives, PatternComparesStopAtTheFirstDifference)
     }
 }
 
+// The loops go 8 elements an iteration after the run's first (count mod 8): every count
+// around a multiple of 8 and a difference at every place of the body report the same
+// as one element at a time would.
+TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
+{
+    const uint32_t dwSrc = LOW + 0x2001, dwTar = LOW + 0x6003;  // unaligned, like most runs
+    for (int nWidth : {1, 2, 4}) {
+        for (uint32_t dwCount : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 40u, 43u}) {
+            uint32_t dwBytes = dwCount * nWidth;
+            for (int nDiff = -1; nDiff < (int)dwCount; nDiff++) {
+                memset(pb(dwSrc - 1), 0xEE, 0x300);
+                memset(pb(dwTar - 1), 0xEE, 0x300);
+                for (uint32_t i = 0; i < dwBytes; i++)
+                    pb(dwSrc)[i] = (uint8_t)(0x40 + i % nWidth);
+                // the copy: exactly the run, nothing around it
+                if (nWidth == 1)
+                    FRM.CopyBlockB(dwSrc, dwTar, dwCount);
+                else if (nWidth == 4)
+                    FRM.CopyBlockDW(dwSrc, dwTar, dwCount);
+                if (nWidth != 2) {
+                    ASSERT_EQ(memcmp(pb(dwSrc), pb(dwTar), dwBytes), 0) << nWidth << "/" << dwCount;
+                    ASSERT_EQ(pb(dwTar)[-1], 0xEE);
+                    ASSERT_EQ(pb(dwTar)[dwBytes], 0xEE);
+                } else {
+                    memcpy(pb(dwTar), pb(dwSrc), dwBytes);
+                }
+                if (nDiff >= 0) {
+                    pb(dwSrc)[nDiff * nWidth] ^= 0x10;      // the element's low byte
+                    pb(dwSrc)[dwBytes] = 0x11;              // past the run: never seen
+                }
+                uint32_t dwPos = 0x77, dwS = 0x77, dwT = 0x77, dwPat = 0x43424140, dwWant = 0;
+                Boolean blEqual = FALSE;
+                memcpy(&dwWant, pb(dwSrc) + (nDiff < 0 ? 0 : nDiff * nWidth), nWidth);
+                if (nWidth == 1) {
+                    uint8_t bS = 0x77, bT = 0x77, bV = 0x77;
+                    blEqual = FRM.blCompareBlockB(dwSrc, dwTar, dwCount, &dwPos, &bS, &bT);
+                    if (!blEqual)
+                        EXPECT_TRUE(bS == (uint8_t)dwWant && bT == 0x40) << dwCount << "/" << nDiff;
+                    uint32_t dwPos2 = 0x77;
+                    Boolean blEqual2 = FRM.blComparePatternB(dwSrc, dwCount, 0x40, &dwPos2, &bV);
+                    EXPECT_EQ(blEqual2, blEqual);
+                    if (!blEqual2)
+                        EXPECT_TRUE(dwPos2 == dwSrc + nDiff && bV == (uint8_t)dwWant) << dwCount << "/" << nDiff;
+                    dwS = dwWant;
+                } else if (nWidth == 2) {
+                    uint16_t wV = 0x77;
+                    blEqual = FRM.blComparePatternW(dwSrc, dwCount, (uint16_t)dwPat, &dwPos, &wV);
+                    dwS = wV;
+                    if (!blEqual)
+                        dwPos = dwTar + (dwPos - dwSrc);    // reported on the source
+                } else {
+                    blEqual = FRM.blCompareBlockDW(dwSrc, dwTar, dwCount, &dwPos, &dwS, &dwT);
+                    uint32_t dwPos2 = 0x77, dwV = 0x77;
+                    Boolean blEqual2 = FRM.blComparePatternDW(dwSrc, dwCount, dwPat, &dwPos2, &dwV);
+                    EXPECT_EQ(blEqual2, blEqual);
+                    if (!blEqual2)
+                        EXPECT_TRUE(dwPos2 == dwSrc + nDiff * 4 && dwV == dwWant) << dwCount << "/" << nDiff;
+                    if (!blEqual)
+                        EXPECT_EQ(dwT, dwPat);
+                }
+                ASSERT_EQ(blEqual, nDiff < 0 ? TRUE : FALSE) << nWidth << "/" << dwCount << "/" << nDiff;
+                if (nDiff >= 0) {
+                    EXPECT_EQ(dwPos, dwTar + nDiff * nWidth) << nWidth << "/" << dwCount << "/" << nDiff;
+                    EXPECT_EQ(dwS, dwWant) << nWidth << "/" << dwCount << "/" << nDiff;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DosPrimitives, RunsThatEndAtTheTopOfTheAddressSpace)
 {
     FRM.FillDW(0xFFFFFFF0, 0xA5A5A5A5, 4);

@@ -60,6 +60,32 @@ TEST(DosPrintf, TheSystemsOwnFormats)
     EXPECT_LIKE_GLIBC("In Protect Mode, Don't load EMM386.EXE ...\n\r");
 }
 
+// "%0<digit>X" and "%0<digit>lX" take a shorter way through the engine; every width,
+// values shorter and longer than it, and conversions just beside the short way.
+TEST(DosPrintf, ZeroPaddedHexOfEveryWidth)
+{
+    const unsigned long aulValue[] = {0, 1, 0xF, 0x10, 0xABC, 0xABCDE, 0x7FFFFFFF, 0xFFFFFFFF, 0x123456789ABCDEFUL};
+    for (int nWidth = 1; nWidth <= 9; nWidth++) {
+        std::string szInt = "<%0" + std::to_string(nWidth) + "X>", szLong = "<%0" + std::to_string(nWidth) + "lX>";
+        for (unsigned long ul : aulValue) {
+            EXPECT_LIKE_GLIBC(szInt.c_str(), (unsigned)ul);
+            EXPECT_LIKE_GLIBC(szLong.c_str(), ul);
+        }
+    }
+    EXPECT_LIKE_GLIBC("%0X|%00X|%0x|%02x|%02lx|%-02X|%02.1X|%02llX|%02hX", 5u, 6u, 7u, 8u, 9UL, 10u, 11u, 12ULL,
+                      0x12345u);
+}
+
+// A call's output is handed on in pieces: texts and fields across their borders.
+TEST(DosPrintf, LongOutputsAcrossPieces)
+{
+    const std::string sz90(90, 'a');
+    EXPECT_LIKE_GLIBC("%s%02X%-100s|%0150d|%s", sz90.c_str(), 0xAB, "left", -42, sz90.c_str());
+    EXPECT_LIKE_GLIBC("0123456789012345678901234567890123456789012345678901234567890123456789012345678%08lX%c",
+                      0xFEEDUL, 'z');
+    EXPECT_LIKE_GLIBC("%200.3f|%-90.2f|", 1.5, -2.25);
+}
+
 TEST(DosPrintf, IntegersFlagsWidthPrecision)
 {
     EXPECT_LIKE_GLIBC("[%d|%i|%u|%x|%X|%o]", -2147483647 - 1, 0, 4294967295u, 0xdeadbeef, 0xdeadbeef, 8);

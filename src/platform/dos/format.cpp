@@ -8,36 +8,57 @@ namespace {
 enum {
     FLAG_LEFT = 1, FLAG_ZERO = 2, FLAG_SPACE = 4, FLAG_PLUS = 8, FLAG_ALT = 16,
     LEN_HH = 1, LEN_H, LEN_L, LEN_LL, LEN_Z,
-    PAD_CHUNK = 16,
+    OUT_CHUNK = 80,
     // A double's integer part has at most 309 decimal digits (one more after rounding up);
     // its binary fraction has at most 1074 bits (a subnormal) plus 4 bits of headroom for
     // the multiplication by 10. Limbs are 16 bits so every step stays within 32 bits.
     REAL_INT_LIMBS = 64, REAL_FRAC_LIMBS = 70, REAL_INT_DIGITS = 312,
 };
 
+// The output of one call is gathered here and handed to the sink in pieces of up to
+// OUT_CHUNK bytes (one piece for a short line): the sink's work is per piece, not per
+// character or per field.
 struct stOut {
     PFN_FORMAT_SINK pfnSink;
     void *pCtx;
     int nCount;
+    unsigned nHeld;
+    char acHeld[OUT_CHUNK];
 };
+
+void vFlushOut(stOut &stO)
+{
+    if (stO.nHeld) {
+        stO.pfnSink(stO.pCtx, stO.acHeld, stO.nHeld);
+        stO.nHeld = 0;
+    }
+}
 
 void vEmit(stOut &stO, const char *p, unsigned n)
 {
-    if (n) {
-        stO.pfnSink(stO.pCtx, p, n);
-        stO.nCount += (int)n;
+    stO.nCount += (int)n;
+    while (n) {
+        if (stO.nHeld == OUT_CHUNK)
+            vFlushOut(stO);
+        unsigned nPart = OUT_CHUNK - stO.nHeld;
+        if (nPart > n)
+            nPart = n;
+        char *d = stO.acHeld + stO.nHeld;
+        stO.nHeld += nPart;
+        n -= nPart;
+        while (nPart--)
+            *d++ = *p++;
     }
 }
 
 void vPad(stOut &stO, char c, int n)
 {
-    char acChunk[PAD_CHUNK];
-    for (int i = 0; i < PAD_CHUNK; i++)
-        acChunk[i] = c;
     while (n > 0) {
-        int nPart = n < PAD_CHUNK ? n : PAD_CHUNK;
-        vEmit(stO, acChunk, (unsigned)nPart);
-        n -= nPart;
+        if (stO.nHeld == OUT_CHUNK)
+            vFlushOut(stO);
+        stO.acHeld[stO.nHeld++] = c;
+        stO.nCount++;
+        n--;
     }
 }
 
@@ -92,6 +113,12 @@ void vFormatInteger(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPr
     int nDigits = 0;
     bool blZero = (qwValue == 0);
     uint64_t v = qwValue;
+    if (nBase == 16 && (v >> 32) == 0) {
+        // the common "%02X", "%08lX": four bits a digit, no division
+        for (uint32_t dw = (uint32_t)v; dw; dw >>= 4)
+            acDigits[sizeof(acDigits) - 1 - nDigits++] = szDigitSet[dw & 15];
+        v = 0;
+    }
     while (v != 0)
         acDigits[sizeof(acDigits) - 1 - nDigits++] = szDigitSet[nDivSmall(v, nBase)];
     if (blZero && nPrecision != 0)
@@ -267,23 +294,16 @@ void vFormatReal(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPreci
 
     // Pass 2: the fraction digits again, now with the rounding applied.
     int i = 0;
-    char acChunk[PAD_CHUNK];
-    int nChunk = 0;
     blFracLeft = nScale > 0;
     for (; i < nPrecision && blFracLeft; i++) {
         unsigned nDigit = nNextFractionDigit(awFrac, nFracLimbs, nScale);
         if (blRoundUp)
             nDigit = (i < nLastNonNine) ? nDigit : (i == nLastNonNine) ? nDigit + 1 : 0;
-        acChunk[nChunk++] = (char)('0' + nDigit);
-        if (nChunk == PAD_CHUNK) {
-            vEmit(stO, acChunk, (unsigned)nChunk);
-            nChunk = 0;
-        }
+        vPad(stO, (char)('0' + nDigit), 1);
         blFracLeft = false;
         for (int j = 0; j < nFracLimbs && !blFracLeft; j++)
             blFracLeft = awFrac[j] != 0;
     }
-    vEmit(stO, acChunk, (unsigned)nChunk);
     vPad(stO, '0', nPrecision - i);
     if (nFlags & FLAG_LEFT)
         vPad(stO, ' ', nPad);
@@ -306,7 +326,11 @@ void vStringSink(void *pCtx, const char *pText, unsigned nLength)
 
 int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list ap)
 {
-    stOut stO = {pfnSink, pCtx, 0};
+    stOut stO;
+    stO.pfnSink = pfnSink;
+    stO.pCtx = pCtx;
+    stO.nCount = 0;
+    stO.nHeld = 0;
     const char *p = szFormat;
     while (*p) {
         const char *pText = p;
@@ -317,6 +341,24 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
             break;
 
         const char *pSpec = p++;
+        // The dumps' and fills' "%02X", "%04X", "%08lX": zeros to a width of one digit,
+        // an unsigned int or long in hex capitals, written straight into the output.
+        if (p[0] == '0' && p[1] >= '1' && p[1] <= '8' &&
+            (p[2] == 'X' || (p[2] == 'l' && p[3] == 'X'))) {
+            unsigned long ulValue = p[2] == 'l' ? va_arg(ap, unsigned long) : va_arg(ap, unsigned int);
+            const int nMost = (int)(2 * sizeof ulValue);
+            int nDigits = 1;
+            while (nDigits < nMost && (ulValue >> (4 * nDigits)) != 0)
+                nDigits++;
+            if (nDigits < p[1] - '0')
+                nDigits = p[1] - '0';
+            char acHex[2 * sizeof(unsigned long)];
+            for (int i = nDigits; i-- > 0; ulValue >>= 4)
+                acHex[i] = "0123456789ABCDEF"[ulValue & 15];
+            vEmit(stO, acHex, (unsigned)nDigits);
+            p += p[2] == 'l' ? 4 : 3;
+            continue;
+        }
         unsigned nFlags = 0;
         for (;; p++) {
             if (*p == '-') nFlags |= FLAG_LEFT;
@@ -428,6 +470,7 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
             break;
         case '\0':
             // a lone '%' at the very end prints nothing and makes the call fail, as in glibc
+            vFlushOut(stO);
             return -1;
         default:
             // no conversion: the characters stand as written
@@ -436,6 +479,7 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
         }
         p++;
     }
+    vFlushOut(stO);
     return stO.nCount;
 }
 

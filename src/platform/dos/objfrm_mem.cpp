@@ -93,6 +93,30 @@ inline uint32_t dwMin(uint32_t a, uint32_t b)
 
 } // namespace
 
+// ---- the unrolled loops ----
+//
+// A run's first (count mod 8) elements go one per iteration (label 1), then the body
+// (label 2) handles 8 elements with their accesses, one index step and one branch.
+// RZK_ELEM(k, L) is element k of the body at index + k; a compare leaves the body for
+// label L, its stub, which adds k to the index (the stubs fall through each other's
+// increments) and ends at label 9. At the end of the run the index is 0.
+#define RZK_X8(M)                                                                      \
+    M(0, "20") M(1, "21") M(2, "22") M(3, "23") M(4, "24") M(5, "25") M(6, "26") M(7, "27")
+#define RZK_RUN8(ELEM)                                                                 \
+    "testl $7, %[i]\n\t"                                                               \
+    "jz 2f\n"                                                                          \
+    "1:\n\t" ELEM(0, "20") "incl %[i]\n\t"                                             \
+    "testl $7, %[i]\n\t"                                                               \
+    "jnz 1b\n\t"                                                                       \
+    "testl %[i], %[i]\n\t"                                                             \
+    "jz 9f\n"                                                                          \
+    "2:\n\t" RZK_X8(ELEM) "addl $8, %[i]\n\t"                                          \
+    "jnz 2b\n\t"                                                                       \
+    "jmp 9f\n"                                                                         \
+    "27:\n\tincl %[i]\n26:\n\tincl %[i]\n25:\n\tincl %[i]\n24:\n\tincl %[i]\n"                \
+    "23:\n\tincl %[i]\n22:\n\tincl %[i]\n21:\n\tincl %[i]\n20:\n"                            \
+    "9:"
+
 // ---- single accesses ----
 //
 // The search, fill and dump loops call these once per element, so they go without the
@@ -148,11 +172,8 @@ void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
         return;
     uint8_t b;
     uint32_t dwIndex = 0u - dwSize;
-    __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[s],%[i]), %[b]\n\t"
-                     "movb %[b], %%gs:(%[t],%[i])\n\t"
-                     "incl %[i]\n\t"
-                     "jnz 1b"
+#define RZK_ELEM(k, L) "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tmovb %[b], %%gs:" #k "(%[t],%[i])\n\t"
+    __asm__ volatile(RZK_RUN8(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource + dwSize), [t] "r"(dwTarget + dwSize)
                      : "memory", "cc");
@@ -168,11 +189,9 @@ void obj_FRM::CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
             dwSource += dwRun * 4;
             dwTarget += dwRun * 4;
             uint32_t dw, dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[s],%[i],4), %[v]\n\t"
-                             "movl %[v], %%gs:(%[t],%[i],4)\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[s],%[i],4), %[v]\n\tmovl %[v], %%gs:" #k "*4(%[t],%[i],4)\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [s] "r"(dwSource), [t] "r"(dwTarget)
                              : "memory", "cc");
@@ -290,13 +309,10 @@ Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t 
     uint32_t dwIndex = 0u - dwSize;
     dwSource += dwSize;
     dwTarget += dwSize;
-    __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[s],%[i]), %[b]\n\t"
-                     "cmpb %%gs:(%[t],%[i]), %[b]\n\t"
-                     "jne 2f\n\t"
-                     "incl %[i]\n\t"
-                     "jnz 1b\n"
-                     "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L)                                                                 \
+    "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tcmpb %%gs:" #k "(%[t],%[i]), %[b]\n\tjne " L "f\n\t"
+    __asm__ volatile(RZK_RUN8(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource), [t] "r"(dwTarget)
                      : "memory", "cc");
@@ -319,14 +335,11 @@ Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[s],%[i],4), %[v]\n\t"
-                             "movl %%gs:(%[t],%[i],4), %[w]\n\t"
-                             "cmpl %[v], %[w]\n\t"
-                             "jne 2f\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L)                                                                 \
+    "movl %%gs:" #k "*4(%[s],%[i],4), %[v]\n\tmovl %%gs:" #k "*4(%[t],%[i],4), %[w]\n\t"       \
+    "cmpl %[v], %[w]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dwSrc), [w] "=&r"(dwTar)
                              : [s] "r"(dwSource + dwRun * 4), [t] "r"(dwTarget + dwRun * 4)
                              : "memory", "cc");
@@ -364,13 +377,9 @@ Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t b
     uint8_t b;
     uint32_t dwIndex = 0u - dwSize;
     dwSource += dwSize;
-    __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[a],%[i]), %[b]\n\t"
-                     "cmpb %[b], %[p]\n\t"
-                     "jne 2f\n\t"
-                     "incl %[i]\n\t"
-                     "jnz 1b\n"
-                     "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movb %%gs:" #k "(%[a],%[i]), %[b]\n\tcmpb %[b], %[p]\n\tjne " L "f\n\t"
+    __asm__ volatile(RZK_RUN8(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [a] "r"(dwSource), [p] "q"(bTestPattern)
                      : "memory", "cc");
@@ -391,13 +400,9 @@ Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t 
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movw %%gs:(%[a],%[i],2), %[w]\n\t"
-                             "cmpw %[w], %[p]\n\t"
-                             "jne 2f\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movw %%gs:" #k "*2(%[a],%[i],2), %[w]\n\tcmpw %[w], %[p]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [w] "=&r"(w)
                              : [a] "r"(dwSource + dwRun * 2), [p] "r"(wTestPattern)
                              : "memory", "cc");
@@ -432,13 +437,9 @@ Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:(%[a],%[i],4), %[v]\n\t"
-                             "cmpl %[v], %[p]\n\t"
-                             "jne 2f\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\tcmpl %[v], %[p]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [a] "r"(dwSource + dwRun * 4), [p] "r"(dwTestPattern)
                              : "memory", "cc");
@@ -515,16 +516,141 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
     return TRUE;
 }
 
-// The search walk in one loop: the key test compares the BIOS keyboard buffer's head and
-// tail words (0040:001Ah, 0040:001Ch) directly, the compare reads one byte per pattern
-// byte through GS, so an address costs a handful of instructions beyond its reads.
+// ---- the search walk ----
+//
+// At every start address the BIOS keyboard buffer's head and tail words (0040:001Ah,
+// 0040:001Ch) are compared (the key test), then the pattern's first byte with a
+// register, then for a longer pattern its other bytes, ascending, to the first
+// difference, through an unrolled chain of compares: the chain is entered by a call at
+// its place for the pattern's length and returns ZF = 1 when every byte matched. The
+// walk goes 8 addresses an iteration after the run's first (count mod 8), as the copy and
+// compare loops do. A pattern longer than the chain goes through the byte loop below.
+//
+// The chain compares the bytes at EDX - d with rzk_find_tail + FIND_CHAIN - d, d from
+// FIND_CHAIN down to 1: EDX is the start address + the pattern's length, and the
+// pattern's bytes 1 to length - 1 are copied to the end of rzk_find_tail.
+enum { FIND_CHAIN = 32 };     // the asm below spells it out: "+32-", 32 blocks
+static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((used));
+
+#if defined(__x86_64__)
+// the host's unit tests: 64-bit addresses of code and data (rzk_dos_fmt_host is built
+// without the red zone, so the chain's call keeps the frame)
+#define RZK_FIND_TAIL(d) "rzk_find_tail+32-" d "(%%rip)"
+#define RZK_FIND_RET ".byte 0x74, 1\n\tret\n\t"
+#define RZK_FIND_ENTRY "leaq 8f(%%rip), %%rdx\n\tsubq %%rax, %%rdx\n\tmovq %%rdx, %[entry]\n\t"
+#else
+// .code16gcc: near calls push a 32-bit return address, "retl" takes it back
+#define RZK_FIND_TAIL(d) "rzk_find_tail+32-" d
+#define RZK_FIND_RET ".byte 0x74, 2\n\tretl\n\t"
+#define RZK_FIND_ENTRY "movl $8f, %%edx\n\tsubl %%eax, %%edx\n\tmovl %%edx, %[entry]\n\t"
+#endif
+// one block: the byte at EDX - d against the pattern's; "je" over the "ret" of a difference
+#define RZK_FIND_BLOCK(d) "movb %%gs:-" d "(%%edx), %%al\n\tcmpb " RZK_FIND_TAIL(d) ", %%al\n\t" RZK_FIND_RET
+#define RZK_KEYTEST(L) "movw %%gs:0x41A, %%ax\n\tcmpw %%gs:0x41C, %%ax\n\tjne " L "f\n\t"
+// address k of the body: key test, first byte, the chain; 5k: the next address
+#define RZK_FIND_LONG(k, L)                                                            \
+    RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tjne 5" #k "f\n\t"         \
+    "leal " #k "(%%edi,%%ecx), %%edx\n\tcall *%[entry]\n\tje 4" #k "f\n5" #k ":\n\t"
+#define RZK_FIND_SHORT(k, L) RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tje 4" #k "f\n\t"
+// the walk: ESI = the end of the start addresses, ECX = minus their count up to 0;
+// 3k: a key waits at address k, 4k: the pattern is at address k (stubs as RZK_RUN8's)
+#define RZK_FIND_WALK(ADDR)                                                            \
+    "movl %[end], %%esi\n\t"                                                           \
+    "movl %[count], %%ecx\n\t"                                                         \
+    "negl %%ecx\n\t"                                                                   \
+    "movl %[len], %%edi\n\t"                                                           \
+    "addl %%esi, %%edi\n\t"                                                            \
+    "movb %[first], %%bl\n\t"                                                          \
+    "testl $7, %%ecx\n\t"                                                              \
+    "jz 2f\n"                                                                          \
+    "1:\n\t" ADDR(0, "") "incl %%ecx\n\t"                                              \
+    "testl $7, %%ecx\n\t"                                                              \
+    "jnz 1b\n\t"                                                                       \
+    "testl %%ecx, %%ecx\n\t"                                                           \
+    "jz 10f\n"                                                                         \
+    "2:\n\t" RZK_X8(ADDR) "addl $8, %%ecx\n\t"                                         \
+    "jnz 2b\n"                                                                         \
+    "10:\n\t"                                                                          \
+    "movw $0, %[r]\n\t"                                                                \
+    "jmp 9f\n"                                                                         \
+    "37:\n\tincl %%ecx\n36:\n\tincl %%ecx\n35:\n\tincl %%ecx\n34:\n\tincl %%ecx\n"     \
+    "33:\n\tincl %%ecx\n32:\n\tincl %%ecx\n31:\n\tincl %%ecx\n30:\n\t"                  \
+    "movw $2, %[r]\n\t"                                                                \
+    "jmp 9f\n"                                                                         \
+    "47:\n\tincl %%ecx\n46:\n\tincl %%ecx\n45:\n\tincl %%ecx\n44:\n\tincl %%ecx\n"     \
+    "43:\n\tincl %%ecx\n42:\n\tincl %%ecx\n41:\n\tincl %%ecx\n40:\n\t"                  \
+    "movw $1, %[r]\n"                                                                  \
+    "9:\n\t"                                                                           \
+    "movl %%ecx, %[index]\n\t"
+
+// At most 2^31 start addresses in one walk: the count is held as a negative index.
+static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPattern, uint32_t dwLength,
+                         uint32_t *pdwAt)
+{
+    uint32_t dwEnd = dwFrom + dwCount, dwIndex = 0;
+    uint16_t wResult = FIND_END;
+    uint8_t bFirst = pbPattern[0];
+
+    if (dwLength == 1) {
+        __asm__ volatile(RZK_FIND_WALK(RZK_FIND_SHORT)
+                         : [r] "=m"(wResult), [index] "=m"(dwIndex)
+                         : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst)
+                         : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+    } else {
+        uintptr_t uEntry = 0;   // "+m": written first, so never given an input's place
+        for (uint32_t i = 1; i < dwLength; i++)
+            gabFindTail[FIND_CHAIN - dwLength + i] = pbPattern[i];
+        __asm__ volatile("movl %[len], %%eax\n\t"
+                         "decl %%eax\n\t"
+                         "imull $(6f-7f), %%eax, %%eax\n\t" RZK_FIND_ENTRY
+                         RZK_FIND_WALK(RZK_FIND_LONG)
+                         "jmp 11f\n"
+                         "7:\n\t" RZK_FIND_BLOCK("32") "6:\n\t"
+                         ".irp d,31,30,29,28,27,26,25,24,23,22,21,20,19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1\n\t"
+                         RZK_FIND_BLOCK("\\d") ".endr\n"
+                         "8:\n\t"
+#if defined(__x86_64__)
+                         "ret\n"
+#else
+                         "retl\n"
+#endif
+                         "11:"
+                         : [r] "=m"(wResult), [index] "=m"(dwIndex), [entry] "+m"(uEntry)
+                         : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst),
+                           [tail] "m"(gabFindTail)
+                         : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
+    }
+    *pdwAt = dwEnd + dwIndex;
+    return wResult;
+}
+
+static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
+                          uint32_t *pdwAt);
+
 uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
                                uint32_t *pdwAt)
+{
+    vLoadGS0();
+    if (dwLength <= FIND_CHAIN + 1) {
+        for (;;) {
+            uint32_t dwLeft = dwTo - dwFrom;    // the addresses after dwFrom
+            uint32_t dwCount = dwLeft < 0x80000000u ? dwLeft + 1 : 0x80000000u;
+            uint16_t wFound = wFindRun(dwFrom, dwCount, pbPattern, dwLength, pdwAt);
+            if (wFound != FIND_END || dwCount == dwLeft + 1)
+                return wFound;
+            dwFrom += dwCount;
+        }
+    }
+    return wFindLong(dwFrom, dwTo, pbPattern, dwLength, pdwAt);
+}
+
+// A pattern longer than the chain: its bytes one by one.
+static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
+                          uint32_t *pdwAt)
 {
     uint32_t dwAt = dwFrom;
     uint16_t wResult;
 
-    vLoadGS0();
     __asm__ volatile("1:\n\t"
                      "movw %%gs:0x41A, %%ax\n\t"
                      "cmpw %%gs:0x41C, %%ax\n\t"

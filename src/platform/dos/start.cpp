@@ -200,10 +200,13 @@ void __cxa_pure_virtual()
     exit(255);
 }
 
+// Every BIOS and DOS call starts here: the fields are set one by one (a double word a
+// store) rather than the block cleared byte by byte first.
 void vInitRegs(DOSREGS *pRegs)
 {
-    memset(pRegs, 0, sizeof *pRegs);
     uint16_t wSeg = wDataSegment();
     pRegs->ds = pRegs->es = pRegs->fs = pRegs->gs = wSeg;
+    pRegs->edi = pRegs->esi = pRegs->ebp = pRegs->esp_unused = 0;
+    pRegs->ebx = pRegs->edx = pRegs->ecx = pRegs->eax = 0;
     pRegs->eflags = EFLAGS_IF;
 }

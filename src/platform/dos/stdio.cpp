@@ -208,11 +208,33 @@ void vEndCall(FILE *f)
         nFlushWrite(f);
 }
 
+// A stream that is already writing takes the characters straight into its buffer while
+// three bytes stay free there (a "\n" may become "\r\n"); the last bytes before the buffer
+// is full, and every change of state (the first write, an error), go through nTextPut,
+// so the bytes and the points where the buffer is written out are the same either way.
 void vFileSink(void *pCtx, const char *pText, unsigned nLength)
 {
     FILE *f = (FILE *)pCtx;
-    while (nLength--)
+    while (nLength) {
+        if ((f->wFlags & (F_WRITE | F_WRITING | F_READING | F_ERROR | F_PROBE)) == (F_WRITE | F_WRITING)) {
+            const bool blText = !(f->wFlags & F_BINARY);
+            char *pBuffer = f->pBuffer;
+            // after up to two bytes the buffer still has one free: full is nTextPut's
+            unsigned nUsed = f->wLen, nEnd = f->wBufferSize - 2u;
+            while (nLength && nUsed < nEnd) {
+                char c = *pText++;
+                nLength--;
+                if (c == '\n' && blText)
+                    pBuffer[nUsed++] = '\r';
+                pBuffer[nUsed++] = c;
+            }
+            f->wLen = (uint16_t)nUsed;
+            if (!nLength)
+                return;
+        }
         nTextPut(f, *pText++);
+        nLength--;
+    }
 }
 
 } // namespace

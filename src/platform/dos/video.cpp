@@ -12,20 +12,27 @@ enum {
     BIOS_DATA_SEGMENT = 0x0040,
     KBD_HEAD = 0x001A,          // next key to read, offset in the BIOS data segment
     KBD_TAIL = 0x001C,          // where the next key will be stored
+    BDA_CURSOR_PAGE_0 = 0x0050, // column, then row, of page 0's cursor
     PAGE_0 = 0,
 };
 
 } // namespace
 
+// The cursor of page 0 as the BIOS keeps it in its data area (0040:0050h column,
+// 0040:0051h row), the bytes INT 10h AH=03h returns: two reads instead of a BIOS call,
+// for the console asks for it before every text it writes.
 void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow)
 {
-    DOSREGS stR;
-    vInitRegs(&stR);
-    stR.eax = 0x0300;
-    stR.ebx = PAGE_0 << 8;
-    vInt10(&stR);
-    *pbCol = (uint8_t)stR.edx;
-    *pbRow = (uint8_t)(stR.edx >> 8);
+    uint16_t wCursor;
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w1, %%es\n\t"
+                     "movw %%es:%c2, %w0\n\t"
+                     "popw %%es"
+                     : "=r"(wCursor)
+                     : "r"((uint16_t)BIOS_DATA_SEGMENT), "i"(BDA_CURSOR_PAGE_0)
+                     : "memory");
+    *pbCol = (uint8_t)wCursor;
+    *pbRow = (uint8_t)(wCursor >> 8);
 }
 
 void vVideoSetCursor(uint8_t bCol, uint8_t bRow)
@@ -70,6 +77,31 @@ void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr)
                      :
                      : "r"(dwOffset), "r"(wCell), "r"((uint16_t)TEXT_SEGMENT)
                      : "memory");
+}
+
+void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr)
+{
+    if (bRow >= SCREEN_ROWS || bCol >= SCREEN_COLS || nCount <= 0)
+        return;
+    if (nCount > SCREEN_COLS - bCol)
+        nCount = SCREEN_COLS - bCol;
+    uint32_t dwOffset = ((uint32_t)bRow * SCREEN_COLS + bCol) * 2;
+    uint32_t dwEnd = dwOffset + 2u * (uint32_t)nCount;
+    uint32_t dwCell = (uint32_t)bAttr << 8;
+    // ES at the text segment once for the run; AH the attribute, AL each character.
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w[seg], %%es\n"
+                     "1:\n\t"
+                     "movb (%[p]), %%al\n\t"
+                     "incl %[p]\n\t"
+                     "movw %%ax, %%es:(%[at])\n\t"
+                     "addl $2, %[at]\n\t"
+                     "cmpl %[end], %[at]\n\t"
+                     "jb 1b\n\t"
+                     "popw %%es"
+                     : [at] "+r"(dwOffset), [p] "+r"(pText), [cell] "+a"(dwCell)
+                     : [end] "r"(dwEnd), [seg] "r"((uint16_t)TEXT_SEGMENT)
+                     : "memory", "cc");
 }
 
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines,

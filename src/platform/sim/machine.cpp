@@ -695,10 +695,16 @@ void fix_checksum(uint8_t *p, size_t n, size_t at)
     p[at] = static_cast<uint8_t>(-sum);
 }
 
+// Never destroyed: used by exit handlers. A plain pointer rather than a function-local
+// static: the program's port and memory calls ask for the machine millions of times a
+// run (a missing 8042 is polled to the end of every bounded wait), and the local's
+// thread-safe initialisation check was a good part of that.
+static Machine *g_pMachine = nullptr;
+
 Machine &machine()
 {
-    static Machine *pMachine = new Machine;     // never destroyed: used by exit handlers
-    return *pMachine;
+    if (!g_pMachine) g_pMachine = new Machine;
+    return *g_pMachine;
 }
 
 void install_stdout_tee();

@@ -22,6 +22,27 @@ uint64_t mix(uint64_t x)
 
 }  // namespace
 
+// The page map is painted over the pages the areas reach and cleared again over just
+// those at the next build; a page that an area boundary cuts is MIXED and gets the kind
+// of each of its bytes, so no access searches the areas.
+void Memory::paint(uint32_t first, uint32_t last, uint8_t k)
+{
+    std::memset(&m_pageKind[first], k, last - first + 1);
+    m_painted.push_back({first, last});
+}
+
+void Memory::mix_page(uint32_t p)
+{
+    Page &pg = m_pages[p];
+    if (!pg.kinds) {
+        pg.kinds.reset(new uint8_t[PAGE_SIZE]);
+        m_mixed.push_back(p);
+    }
+    m_pageKind[p] = MIXED;
+    m_painted.push_back({p, p});
+    for (uint32_t i = 0; i < PAGE_SIZE; ++i) pg.kinds[i] = kind_slow((p << PAGE_SHIFT) + i);
+}
+
 void Memory::build(const Config &c)
 {
     m_areas.clear();
@@ -31,26 +52,43 @@ void Memory::build(const Config &c)
     for (const Range &r : c.holes) m_areas.push_back({r, HOLE});
 
     // Only the pages that were given contents are emptied: machines are rebuilt often
-    // (in-process tests, fuzzing), and 4 GB of page slots are many.
-    if (m_pages.size() != PAGE_COUNT) m_pages.resize(PAGE_COUNT);
-    for (uint32_t p : m_touched) m_pages[p] = Page();
-    m_touched.clear();
-    m_pageKind.assign(PAGE_COUNT, HOLE);
-    // Pages no area reaches stay holes; a page is of one kind unless a boundary of some
-    // area falls inside it, then every access to it looks the areas up. Painted in order,
-    // so a page wholly inside several areas gets the kind of the last one.
-    for (const auto &area : m_areas) {
-        uint32_t first = area.first.base >> PAGE_SHIFT, last = area.first.last >> PAGE_SHIFT;
-        std::memset(&m_pageKind[first], area.second, last - first + 1);
+    // (in-process tests, fuzzing), and 4 GB of page slots are many. Their buffers are kept
+    // for the pages of the next run.
+    if (m_pages.size() != PAGE_COUNT) {
+        m_pages.resize(PAGE_COUNT);
+        m_pageKind.assign(PAGE_COUNT, HOLE);
+        m_pageFaulty.assign(PAGE_COUNT, 0);
     }
+    for (uint32_t p : m_touched) {
+        Page &pg = m_pages[p];
+        if (pg.data && m_spare.size() < 1024) m_spare.push_back(std::move(pg.data));   // 4 MB at most
+        pg.data.reset();
+        pg.initial.reset();
+    }
+    m_touched.clear();
+    for (uint32_t p : m_mixed) m_pages[p].kinds.reset();
+    m_mixed.clear();
+    for (const auto &r : m_painted) std::memset(&m_pageKind[r.first], HOLE, r.second - r.first + 1);
+    m_painted.clear();
+    for (const Fault &f : m_faults) m_pageFaulty[f.addr >> PAGE_SHIFT] = 0;
+    // Pages no area reaches stay holes; a page is of one kind unless a boundary of some
+    // area falls inside it. Painted in order, so a page wholly inside several areas gets
+    // the kind of the last one.
+    for (const auto &area : m_areas) paint(area.first.base >> PAGE_SHIFT, area.first.last >> PAGE_SHIFT, area.second);
     for (const auto &area : m_areas) {
         const Range &r = area.first;
         if (r.base & (PAGE_SIZE - 1)) m_pageKind[r.base >> PAGE_SHIFT] = MIXED;
         if ((r.last & (PAGE_SIZE - 1)) != PAGE_SIZE - 1) m_pageKind[r.last >> PAGE_SHIFT] = MIXED;
     }
+    for (const auto &area : m_areas) {
+        for (uint32_t p : {area.first.base >> PAGE_SHIFT, area.first.last >> PAGE_SHIFT})
+            if (m_pageKind[p] == MIXED && !m_pages[p].kinds) mix_page(p);
+    }
+
+    m_screenRam = true;
+    for (uint32_t a = SCREEN_BASE; a <= SCREEN_LAST && m_screenRam; ++a) m_screenRam = kind(a) == RAM;
 
     m_faults = c.faults;
-    m_pageFaulty.assign(PAGE_COUNT, 0);
     for (const Fault &f : m_faults) m_pageFaulty[f.addr >> PAGE_SHIFT] = 1;
     m_random = c.ram_random;
     m_seed = c.ram_seed;
@@ -71,18 +109,31 @@ Memory::Kind Memory::kind_slow(uint32_t a) const
 Memory::Kind Memory::kind(uint32_t a) const
 {
     Kind k = static_cast<Kind>(m_pageKind[a >> PAGE_SHIFT]);
-    return k == MIXED ? kind_slow(a) : k;
+    return k == MIXED ? static_cast<Kind>(m_pages[a >> PAGE_SHIFT].kinds[a & (PAGE_SIZE - 1)]) : k;
 }
 
 void Memory::make_rom(uint32_t base, uint32_t last)
 {
     m_areas.push_back({{base, last}, ROM});
+    if (base <= SCREEN_LAST && last >= SCREEN_BASE) m_screenRam = false;
     for (uint32_t p = base >> PAGE_SHIFT;; ++p) {
         uint32_t lo = p << PAGE_SHIFT;
         bool whole = base <= lo && last >= lo + (PAGE_SIZE - 1);
-        m_pageKind[p] = whole ? ROM : MIXED;
+        if (whole) {
+            m_pageKind[p] = ROM;
+            m_painted.push_back({p, p});
+        } else {
+            mix_page(p);
+        }
         if (p == last >> PAGE_SHIFT) break;
     }
+}
+
+uint8_t *Memory::screen()
+{
+    if (!m_screenRam) return nullptr;
+    static_assert((SCREEN_BASE >> PAGE_SHIFT) == (SCREEN_LAST >> PAGE_SHIFT), "the screen lies in one page");
+    return page_for_write(SCREEN_BASE).data.get() + (SCREEN_BASE & (PAGE_SIZE - 1));
 }
 
 uint8_t Memory::generated(uint32_t a) const
@@ -97,9 +148,17 @@ Memory::Page &Memory::page_for_write(uint32_t a)
     Page &pg = m_pages[a >> PAGE_SHIFT];
     if (!pg.data) {
         m_touched.push_back(a >> PAGE_SHIFT);
-        pg.data.reset(new uint8_t[PAGE_SIZE]);
+        if (!m_spare.empty()) {
+            pg.data = std::move(m_spare.back());
+            m_spare.pop_back();
+        } else {
+            pg.data.reset(new uint8_t[PAGE_SIZE]);
+        }
         uint32_t lo = a & ~(PAGE_SIZE - 1);
-        for (uint32_t i = 0; i < PAGE_SIZE; ++i) pg.data[i] = generated(lo + i);
+        if (!m_random && m_pageKind[a >> PAGE_SHIFT] == RAM)
+            std::memset(pg.data.get(), 0, PAGE_SIZE);      // what generated() gives RAM
+        else
+            for (uint32_t i = 0; i < PAGE_SIZE; ++i) pg.data[i] = generated(lo + i);
     }
     return pg;
 }

@@ -132,6 +132,9 @@ public:
     void load(uint32_t a, const uint8_t *p, uint32_t n);
     Kind kind(uint32_t a) const;
     void make_rom(uint32_t base, uint32_t last);
+    // The text screen's 4000 bytes as one buffer when all of them are RAM (the machine's
+    // view, as load() and peek()), else null.
+    uint8_t *screen();
     void baseline();                    // the current contents become the initial ones
     // Ranges whose contents differ from the initial ones, outside the excluded ranges.
     std::vector<Range> changed(const std::vector<Range> &exclude) const;
@@ -145,12 +148,15 @@ public:
 private:
     struct Page {
         std::unique_ptr<uint8_t[]> data, initial;   // initial null: the generated contents
+        std::unique_ptr<uint8_t[]> kinds;           // a MIXED page: the kind of each byte
     };
     uint8_t rd(uint32_t a);
     void wr(uint32_t a, uint8_t v);
     uint8_t generated(uint32_t a) const;
     Page &page_for_write(uint32_t a);
     Kind kind_slow(uint32_t a) const;
+    void paint(uint32_t first, uint32_t last, uint8_t k);
+    void mix_page(uint32_t p);
     uint8_t apply_faults(uint32_t a, uint8_t v) const;
 
     std::vector<std::pair<Range, Kind>> m_areas;    // painted areas, later ones win
@@ -158,9 +164,13 @@ private:
     std::vector<uint8_t> m_pageFaulty;
     std::vector<Page> m_pages;
     std::vector<uint32_t> m_touched;                // pages with contents, so a reset is cheap
+    std::vector<std::pair<uint32_t, uint32_t>> m_painted;  // page ranges not HOLE, the same
+    std::vector<uint32_t> m_mixed;                  // pages with kinds
+    std::vector<std::unique_ptr<uint8_t[]>> m_spare;    // page buffers of a reset, for reuse
     std::vector<Fault> m_faults;
     bool m_random = false;
     uint32_t m_seed = 0;
+    bool m_screenRam = false;
 };
 
 struct Stats {

@@ -6,16 +6,27 @@
 
 #include "platform/sim/sim.h"
 
+#include <cstring>
+
 namespace sim {
 
 namespace {
 
 uint32_t cell_addr(int col, int row) { return SCREEN_BASE + 2u * (row * SCREEN_COLS + col); }
 
+// Cells go straight into the screen's buffer when it is all RAM (as it is but on a
+// machine description that covers it), else through the memory's own writes.
 void put(int col, int row, uint8_t ch, uint8_t attr)
 {
+    Memory &mem = machine().mem;
+    if (uint8_t *scr = mem.screen()) {
+        uint8_t *cell = scr + 2u * (row * SCREEN_COLS + col);
+        cell[0] = ch;
+        cell[1] = attr;
+        return;
+    }
     uint8_t cell[2] = {ch, attr};
-    machine().mem.load(cell_addr(col, row), cell, 2);
+    mem.load(cell_addr(col, row), cell, 2);
 }
 
 void scroll_up(int left, int top, int right, int bottom, int lines, uint8_t attr)
@@ -26,6 +37,22 @@ void scroll_up(int left, int top, int right, int bottom, int lines, uint8_t attr
     int height = bottom - top + 1;
     if (lines == 0 || lines >= height) lines = height;     // 0 (or too many) clears it
     Machine &m = machine();
+    if (uint8_t *scr = m.mem.screen()) {
+        const size_t width = 2u * (right - left + 1);
+        for (int row = top; row <= bottom; ++row) {
+            uint8_t *to = scr + 2u * (row * SCREEN_COLS + left);
+            int from = row + lines;
+            if (from <= bottom) {
+                std::memmove(to, scr + 2u * (from * SCREEN_COLS + left), width);
+            } else {
+                for (size_t i = 0; i < width; i += 2) {
+                    to[i] = ' ';
+                    to[i + 1] = attr;
+                }
+            }
+        }
+        return;
+    }
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col) {
             int from = row + lines;
@@ -123,6 +150,12 @@ void vVideoWriteCharAttr(uint8_t bChar, uint8_t bAttr, uint16_t wCount)
 void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr)
 {
     if (bCol < SCREEN_COLS && bRow < SCREEN_ROWS) sim::put(bCol, bRow, bChar, bAttr);
+}
+
+void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr)
+{
+    for (int i = 0; i < nCount && bCol + i < SCREEN_COLS; ++i)
+        vVideoPutCell(static_cast<uint8_t>(bCol + i), bRow, static_cast<uint8_t>(pText[i]), bAttr);
 }
 
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines, uint8_t bAttr)
