@@ -1,6 +1,6 @@
 # check_com.cmake - run after linking a .COM: prints its size against the budget and
 # fails the build when the image is too big or holds instructions a 386 does not have.
-# Arguments: ELF, COM, NAME, OBJDUMP, NM, BUDGET (bytes).
+# Arguments: ELF, COM, NAME, OBJDUMP, NM, BUDGET and STACK_RESERVE (bytes).
 
 file(SIZE ${COM} image_bytes)
 execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
@@ -14,7 +14,7 @@ foreach(sym __bss_start __bss_end)
   math(EXPR ${sym} "0x${CMAKE_MATCH_1}")
 endforeach()
 math(EXPR bss_bytes "${__bss_end} - ${__bss_start}")
-set(stack_reserve 8192)
+set(stack_reserve ${STACK_RESERVE})
 math(EXPR total "${image_bytes} + ${bss_bytes} + ${stack_reserve}")
 message(STATUS "${NAME}: ${image_bytes} bytes, BSS ${bss_bytes}, stack reserve ${stack_reserve}: "
                "${total} of ${BUDGET}")

@@ -5,8 +5,7 @@ OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-RZK_BUDGET = 60 * 1024;
-RZK_STACK_RESERVE = 8 * 1024;
+/* RZK_BUDGET and RZK_STACK_RESERVE come from the build (--defsym), one number each. */
 __stack_top = 0xFFFC;
 
 SECTIONS
@@ -46,5 +45,5 @@ SECTIONS
     }
 
     ASSERT(_end - 0x100 + RZK_STACK_RESERVE <= RZK_BUDGET,
-           "RZ-K.COM: image + BSS + 8 KB stack reserve exceed the 60 KB budget")
+           "RZ-K.COM: image + BSS + the stack reserve exceed the budget")
 }

@@ -54,9 +54,8 @@ RZK_FILE astFile[FOPEN_MAX] = {
     {2, F_WRITE | F_FLUSH_EACH_CALL, 0, 0, -1, SMALL_BUFFER, acStderrBuffer},
     {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[1]},
     {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[2]},
-    {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[3]},
 };
-static_assert(FOPEN_MAX == 6, "one initialiser per stream");
+static_assert(FOPEN_MAX == 5, "one initialiser per stream");
 
 bool blDos(DOSREGS *pR)
 {

@@ -20,7 +20,9 @@ extern FILE *const stderr;
 
 #define EOF (-1)
 #define BUFSIZ 512
-#define FOPEN_MAX 6
+// stdin, stdout, stderr and two files: the program has one file of its own open at a
+// time (a restore file, a "-bin" file, the aging log, the result record).
+#define FOPEN_MAX 5
 #define FILENAME_MAX 128
 #define SEEK_SET 0
 #define SEEK_CUR 1
