@@ -362,9 +362,13 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(line.nDelayMs));
       // The key goes in even after a failed wait, so the line cannot hang the batch.
-      std::string szOut;
-      if (blQmp && !qmp.blHuman("sendkey " + line.szKey, &szOut, keyDeadline) && lr.szKeyError.empty())
-        lr.szKeyError = "sendkey failed: " + szOut;
+      // Keys apart by blanks go in one after another.
+      std::istringstream keys(line.szKey);
+      for (std::string szOne; keys >> szOne;) {
+        std::string szOut;
+        if (blQmp && !qmp.blHuman("sendkey " + szOne, &szOut, keyDeadline) && lr.szKeyError.empty())
+          lr.szKeyError = "sendkey failed: " + szOut;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

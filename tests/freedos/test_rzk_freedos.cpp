@@ -95,7 +95,7 @@ std::string szReturnCodeLine(const char *szErrorLevel) {
 
 // Every line: its errorlevel (never DOS's 3), its screen, End's Return_Code line and
 // cursor, DOS's vectors and BREAK as they were before it, and no Ctrl-C or Ctrl-Break
-// key left for COMMAND.COM. The key a plain key stop leaves unread is the only key left.
+// key left for COMMAND.COM; the aging test reads the key that stopped it, so none at all.
 void vCheckLines(const std::vector<Case> &cases, const FdResult &result) {
   ASSERT_EQ(result.lines.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -114,7 +114,7 @@ void vCheckLines(const std::vector<Case> &cases, const FdResult &result) {
     EXPECT_EQ(r.wCursorShape, 0x0E0Fu) << "the cursor is not back on";
     EXPECT_EQ(r.szVectorsAfter, result.lines[0].szVectorsBefore);
     EXPECT_NE(r.szVectorsAfter.find(" B=1"), std::string::npos) << "BREAK is not back ON";
-    EXPECT_EQ(r.szKeysLeft, c.line.szKey == "x" ? "2D78" : "-");
+    EXPECT_EQ(r.szKeysLeft, "-");
   }
 }
 
@@ -183,15 +183,15 @@ std::vector<Case> RealModeBatch() {
     d.blRedirect = true;
     c.push_back({d, "255"});
   }
-  // The probe with a Ctrl-C waiting: the aging test before it stops on the Ctrl-C and
-  // leaves it unread, so DOS finds it while the probe has its counters out. Every
+  // The probe with a Ctrl-C waiting: the aging test before it stops on the first Ctrl-C
+  // and reads it; the second waits in the keyboard buffer while the probe has its
+  // counters out (nothing of the probe polls the keyboard) and is dropped at the exit. Every
   // window holds its own value again afterwards, the first one and the last.
   c.push_back({Line("/WD 40FFFFC 11223344"), "255"});
   c.push_back({Line("/WW 40FFFFA 5566"), "255"});
   c.push_back({Line("/WD 7FFFFFC 99AABBCC"), "255"});
   c.push_back({Line("/WD 300000 11223344"), "255"});
-  // (DOS's own "^C" echo on the screen shows it took the key in the probe's output.)
-  c.push_back({Keyed("/A 300000 -4UI -t 3 /S 2048 0", "ctrl-c", AGING_ADD), "0", "^C"});
+  c.push_back({Keyed("/A 300000 -4UI -t 3 /S 2048 0", "ctrl-c ctrl-c", AGING_ADD), "0"});
   c.push_back({Line("/RD 40FFFFC -cd 11223344"), "0"});
   c.push_back({Line("/RW 40FFFFA -cd 5566"), "0"});
   c.push_back({Line("/RD 7FFFFFC -cd 99AABBCC"), "0"});

@@ -215,13 +215,14 @@ TEST(Uncached, OptionErrorsBeforeTheCommandPassLeaveTheCachesAlone)
 TEST(Uncached, AgingLogAndScreenSayHowItRan)
 {
     const std::string start = "Start Time: Sun Dec 06 10:00:00 2026\n\n";
-    const std::string rest = "Aging Address: 00200000\nPass: 0FFFFFFFF\nEnd Time: Sun Dec 06 10:00:00 2026\n";
-    SimResult u = run({"-u", "/A", "200000"}, {"keys=x"});
+    // a key after three passes: the test ran, so it passes
+    const std::string rest = "Aging Address: 00200000\nPass: 000000002\nEnd Time: Sun Dec 06 10:00:00 2026\n";
+    SimResult u = run({"-u", "/A", "200000"}, {"keys_after=3:x"});
     EXPECT_EQ(u.status, 0);
     EXPECT_EQ(u.files["RZ-K.log"], start + "Cache: Disabled\n" + rest);
     EXPECT_EQ(u.text(45, 59, 5), "Cache: Disabled");
     EXPECT_EQ(trimmed(u.text(1, 44, 5)), "    Start Time: Sun Dec 06 10:00:00 2026");
-    SimResult plain = run({"/A", "200000"}, {"keys=x"});
+    SimResult plain = run({"/A", "200000"}, {"keys_after=3:x"});
     EXPECT_EQ(plain.files["RZ-K.log"], start + rest);
     EXPECT_EQ(trimmed(plain.text(41, 80, 5)), "");
     // a mismatch ends the test the same way: the caches on again, the line in the log
