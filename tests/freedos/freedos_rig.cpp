@@ -178,9 +178,10 @@ bool blWaitChange(Qmp &qmp, uint32_t dwAddress, uint32_t dwFrom, Clock::time_poi
 // Waits until one program holds INT 1Bh and INT 24h (RZ-K sets 1Bh, 23h, 24h in that
 // order at start-up, then BREAK OFF): COMMAND.COM has vectors of its own for 23h and
 // 24h, and one of its while it starts a program, but never takes 1Bh.
-bool blWaitTaken(Qmp &qmp, Clock::time_point deadline) {
-  uint32_t dwDos1B;
-  if (!blPeek(qmp, 0x1B * 4, &dwDos1B, deadline)) return false;
+// dwDos1B: DOS's own INT 1Bh vector, read before the batch ran any RZ-K line (read at
+// the key line itself, RZ-K may have taken the vector already on a busy host, and the
+// wait would never end).
+bool blWaitTaken(Qmp &qmp, uint32_t dwDos1B, Clock::time_point deadline) {
   while (Clock::now() < deadline) {
     uint32_t dw1B, dw24;
     if (!blPeek(qmp, 0x1B * 4, &dw1B, deadline) || !blPeek(qmp, 0x24 * 4, &dw24, deadline)) return false;
@@ -333,6 +334,8 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
   Qmp qmp;
   bool blQmp = qmp.blConnect(qmpPath.string(), std::min(deadline, start + std::chrono::seconds(20)));
   size_t nNextKeyLine = 0;
+  bool blHaveDos1B = false;
+  uint32_t dwDos1B = 0;
   int nStatus = 0;
   bool blExited = false;
   while (Clock::now() < deadline) {
@@ -343,6 +346,8 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
     // Markers "K<n>" on the debug console: line n runs next and wants its key.
     std::string szDebug;
     blReadFile(debugPath, &szDebug);
+    if (!blHaveDos1B && blQmp && szDebug.find(" batch\n") != std::string::npos)
+      blHaveDos1B = blPeek(qmp, 0x1B * 4, &dwDos1B, std::min(deadline, Clock::now() + std::chrono::seconds(10)));
     while (nNextKeyLine < job.lines.size()) {
       if (job.lines[nNextKeyLine].szKey.empty()) {
         ++nNextKeyLine;
@@ -355,7 +360,9 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
       auto keyDeadline = std::min(deadline, Clock::now() + std::chrono::seconds(30));
       if (!blQmp) {
         lr.szKeyError = "no monitor connection";
-      } else if (!blWaitTaken(qmp, keyDeadline)) {
+      } else if (!blHaveDos1B) {
+        lr.szKeyError = "DOS's INT 1Bh was not read before the batch";
+      } else if (!blWaitTaken(qmp, dwDos1B, keyDeadline)) {
         lr.szKeyError = "RZ-K never took INT 1Bh, 23h and 24h";
       } else if (line.dwWatch != 0 && !blWaitChange(qmp, line.dwWatch, line.dwWatchFrom, keyDeadline)) {
         lr.szKeyError = "the watched double word never changed";
