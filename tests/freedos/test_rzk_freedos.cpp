@@ -95,7 +95,7 @@ std::string szReturnCodeLine(const char *szErrorLevel) {
 
 // Every line: its errorlevel (never DOS's 3), its screen, End's Return_Code line and
 // cursor, DOS's vectors and BREAK as they were before it, and no Ctrl-C or Ctrl-Break
-// key left for COMMAND.COM. The key a plain key stop leaves unread is the only key left.
+// key left for COMMAND.COM, nor the plain key that stopped an aging test (it reads it).
 void vCheckLines(const std::vector<Case> &cases, const FdResult &result) {
   ASSERT_EQ(result.lines.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -114,7 +114,7 @@ void vCheckLines(const std::vector<Case> &cases, const FdResult &result) {
     EXPECT_EQ(r.wCursorShape, 0x0E0Fu) << "the cursor is not back on";
     EXPECT_EQ(r.szVectorsAfter, result.lines[0].szVectorsBefore);
     EXPECT_NE(r.szVectorsAfter.find(" B=1"), std::string::npos) << "BREAK is not back ON";
-    EXPECT_EQ(r.szKeysLeft, c.line.szKey == "x" ? "2D78" : "-");
+    EXPECT_EQ(r.szKeysLeft, "-");
   }
 }
 

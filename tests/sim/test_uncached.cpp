@@ -216,8 +216,9 @@ TEST(Uncached, AgingLogAndScreenSayHowItRan)
 {
     const std::string start = "Start Time: Sun Dec 06 10:00:00 2026\n\n";
     const std::string rest = "Aging Address: 00200000\nPass: 0FFFFFFFF\nEnd Time: Sun Dec 06 10:00:00 2026\n";
+    // The key waits before the first pass: nothing was tested, so the test fails.
     SimResult u = run({"-u", "/A", "200000"}, {"keys=x"});
-    EXPECT_EQ(u.status, 0);
+    EXPECT_EQ(u.status, 255);
     EXPECT_EQ(u.files["RZ-K.log"], start + "Cache: Disabled\n" + rest);
     EXPECT_EQ(u.text(45, 59, 5), "Cache: Disabled");
     EXPECT_EQ(trimmed(u.text(1, 44, 5)), "    Start Time: Sun Dec 06 10:00:00 2026");
