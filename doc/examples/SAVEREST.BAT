@@ -4,7 +4,8 @@ REM (1000000h-10000FFh) are saved as a dump (SAVE.TXT, and SAVE.BIN with
 REM "-bin"), overwritten, restored from SAVE.TXT with "/RF" and checked.
 REM
 REM "-nl" keeps the banner out of the dump file; "/RF" ends with 0 only when
-REM every byte it wrote read back as written.
+REM it wrote bytes and every byte it wrote read back as written (a file
+REM without dump lines ends with 255: "ERROR!! No Dump Data In File").
 REM
 REM Tested under DOSBox: with 32 MB of memory it must reach PASS, with 16 MB
 REM (nothing at 16 MB) it must reach FAIL.

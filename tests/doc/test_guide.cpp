@@ -310,7 +310,8 @@ TEST(Guide, ListsEveryMessage)
           "Memory Address=", "Search String Is Empty !!!", "Search String Is Too Long (255 bytes at most) !!!",
           "is wrong.", "Check Size OK !!", "Check Size Fail !!", "Check Speed OK !!", "Check Speed Fail !!",
           "Cannot get total size by DMI type 17", "Cannot get total size by DMI type 19",
-"The data is not the same", "Return_Code="})
+"The data is not the same", "Return_Code=", "ERROR!! No Dump Data In File", "Cache Cannot Be Disabled ...",
+          "ERROR!! Cannot Open Log File", "ERROR!! Cannot Write Log File"})
         EXPECT_NE(text.find(msg), std::string::npos) << "the guide does not name the message: " << msg;
 }
 
