@@ -27,6 +27,7 @@ Boolean blNoDisplay = FALSE;
 Boolean gblUncached = FALSE;
 Boolean gblCacheDisabled = FALSE;
 Boolean gblCacheToEnable = FALSE;
+Boolean gblAgingFailed = FALSE;
 int16_t nErrorLevel = -1;
 _GetSizeAlgorithm geGetSizeAlgorithm = Type_Start;
 _DMIInfromation geDMIInformation = MemorySize;
@@ -152,6 +153,11 @@ void ReadMe()
 void End(int ReturnCode)
 {
     char buffer[80];
+
+    // An aging test that failed earlier on the line fails the run, whatever the command
+    // after it found: a batch line "/A <add> /RB <add> -cd <d>" must not pass on a bad cell.
+    if (gblAgingFailed)
+        ReturnCode = nErrorLevel;
 
     if (blLogo) {
         snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);
@@ -486,7 +492,7 @@ static void vCachesOff()
 int main(int argc, char *argv[])
 {
     Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
-    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE, blAgingFailed = FALSE;
+    Boolean blParameterOK = FALSE, blResultOK = FALSE, blHex = FALSE;
     uint32_t dwMaskData = 0, dwCheckData = 0;
     int k;
 
@@ -594,10 +600,11 @@ int main(int argc, char *argv[])
             vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
             // An aging test that failed (or made no pass) stays failed: neither an
-            // earlier nor a later one that passed makes the run pass.
+            // earlier nor a later one that passed, nor the command after it, makes the
+            // run pass (End sees to the last).
             if (!blRWTest(pega.atoh(argv[k + 1])))
-                blAgingFailed = TRUE;
-            blResultOK = blAgingFailed ? FALSE : TRUE;
+                gblAgingFailed = TRUE;
+            blResultOK = gblAgingFailed ? FALSE : TRUE;
 
         } else if (blArgIs(a, "/S")) {
             uint32_t dwMemorySize_KB;

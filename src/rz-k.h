@@ -26,6 +26,7 @@ extern Boolean blLogo, blClearScreen, blNoDisplay;
 extern Boolean gblUncached;         // "-u" given: the caches are to be off for the command
 extern Boolean gblCacheDisabled;    // the command runs with the caches off
 extern Boolean gblCacheToEnable;    // this run turned them off: End turns them on
+extern Boolean gblAgingFailed;      // an aging test of this run failed or made no pass
 extern int16_t nErrorLevel;
 extern _GetSizeAlgorithm geGetSizeAlgorithm;
 extern _DMIInfromation geDMIInformation;

@@ -52,7 +52,7 @@ void save_globals()
 {
     gSaved = {
         RZK_FUZZ_GLOBAL(blLogo) RZK_FUZZ_GLOBAL(blClearScreen) RZK_FUZZ_GLOBAL(blNoDisplay)
-        RZK_FUZZ_GLOBAL(gblUncached) RZK_FUZZ_GLOBAL(gblCacheDisabled) RZK_FUZZ_GLOBAL(gblCacheToEnable)
+        RZK_FUZZ_GLOBAL(gblUncached) RZK_FUZZ_GLOBAL(gblCacheDisabled) RZK_FUZZ_GLOBAL(gblCacheToEnable) RZK_FUZZ_GLOBAL(gblAgingFailed)
         RZK_FUZZ_GLOBAL(nErrorLevel) RZK_FUZZ_GLOBAL(geGetSizeAlgorithm) RZK_FUZZ_GLOBAL(geDMIInformation)
         RZK_FUZZ_GLOBAL(gblUserSetRange_MB) RZK_FUZZ_GLOBAL(gdwUserCheckSizeL_MB)
         RZK_FUZZ_GLOBAL(gdwUserCheckSizeH_MB) RZK_FUZZ_GLOBAL(gdwUserCheckSize_MB)

@@ -366,6 +366,12 @@ TEST(Aging, ALaterCommandStillRuns)
          "Read Add=300000, Data=00 -> Bit0(CheckData=1) ", 255, {}},
         {{"/A", "200000", "/C", "1000", "2000", "1"}, {"keys_after=2:x", "preset=1000=01"},
          "Data Add=(1000,2000) -> Data=(01 <> 00)", 255, {}},
+        // a failed aging test is never turned into a pass by a check after it
+        {{"/A", "F0000", "/RB", "300000", "-cd", "0"}, {"idle_polls=100"},
+         "Read Add=300000 -> Data=00 -> CheckData=00 ", 255, {}},
+        {{"/A", "200000", "/RB", "300000", "-cd", "0"}, {"keys=x"}, "Read Add=300000 -> Data=00 -> CheckData=00 ", 255, {}},
+        {{"/A", "200000", "/RB", "300000", "-cd", "0"}, {"keys_after=2:x"},
+         "Read Add=300000 -> Data=00 -> CheckData=00 ", 0, {}},
         // the write commands always end with 255
         {{"/A", "200000", "/WB", "300000", "5"}, {"keys_after=2:x"}, "Write Add=300000 -> Data=05", 255,
          {{0x300000, 0x300000}}},
