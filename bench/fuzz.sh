@@ -59,10 +59,12 @@ printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned lo
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZK_DOS=OFF -DRZK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+echo "fuzz.sh: building ${targets[*]} in $build"
 cmake --build "$build" --target $(printf 'rzk-fuzz-%s ' "${targets[@]}") >/dev/null
+echo "fuzz.sh: running ${#targets[@]} target(s) for up to $seconds s each"
 
 work="$build/fuzz"
-pids=()
+declare -A target_of
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus-$t" "$work/findings-$t"
   rm -f "$work/findings-$t"/*        # reported by the run that found them
@@ -70,9 +72,16 @@ for t in "${targets[@]}"; do
         -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$work/findings-$t/")
   [ -n "${dict[$t]:-}" ] && opts+=(-dict="${dict[$t]}")
   "$work/rzk-fuzz-$t" "${opts[@]}" "$work/corpus-$t" "tests/fuzz/corpus/$t" > "$work/log-$t.txt" 2>&1 &
-  pids+=($!)
+  target_of[$!]=$t
 done
-for pid in "${pids[@]}"; do wait "$pid" || true; done
+t0=$(date +%s)
+for _ in "${targets[@]}"; do
+  done_pid=
+  wait -n -p done_pid "${!target_of[@]}" || true
+  [ -n "$done_pid" ] || break
+  echo "fuzz.sh: ${target_of[$done_pid]} finished after $(($(date +%s) - t0)) s"
+  unset "target_of[$done_pid]"
+done
 
 status=0
 printf '%-8s %12s %8s %9s\n' target inputs seconds findings
