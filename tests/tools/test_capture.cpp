@@ -38,7 +38,7 @@ Captured capture(const std::string &root)
 void expect_same_answers(const SimMachine &reference, const SimMachine &captured, const std::string &what)
 {
     const std::vector<std::vector<std::string>> commands = {
-        {"/S", "-t", "1"}, {"/S"}, {"/CM", "1", "4096"}, {"/CM", "2", "8192"}, {"/CPS"}};
+        {"/S", "-t", "1"}, {"/S"}, {"/S", "-t", "2"}, {"/CM", "1", "4096"}, {"/CM", "2", "8192"}, {"/CPS"}};
     for (const std::vector<std::string> &args : commands) {
         SimResult want = run_sim(reference, args), got = run_sim(captured, args);
         std::string line = what + ": " + args[0] + (args.size() > 1 ? " " + args[1] : "");
@@ -82,12 +82,11 @@ TEST(Capture, FixtureTreesGiveTheAnswersOfTheirTablesAndMaps)
             EXPECT_EQ(cap.dumpbin, "");
             EXPECT_EQ(cap.machine.find("smbios="), std::string::npos) << cap.machine;
         }
+        // The reference's E801h comes from the SeaBIOS capture; the captured machine's from
+        // its memory map, as SeaBIOS makes it.
         SimMachine reference, captured;
         reference.settings = c.reference;
-        // E801h: the reference's comes from the SeaBIOS capture; a sysfs tree has none, so
-        // both answer from the memory map.
-        if (c.map) reference.settings.push_back("e801=none");
-        captured.machine_file = cap.machine + (c.map ? "e801=none\n" : "");
+        captured.machine_file = cap.machine;
         captured.files["station.dumpbin"] = cap.dumpbin;
         expect_same_answers(reference, captured, c.tree);
     }
