@@ -467,6 +467,8 @@ QemuResult RunJob(const QemuJob &job) {
       "-device", "isa-serial,chardev=rzkreport",
       "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"};
   if (job.blKvm) args.push_back("-enable-kvm");
+  // Alt-2 in the curses display: QEMU's monitor, where "quit" leaves a run gone wrong.
+  if (job.blInteractive) args.insert(args.end(), {"-monitor", "vc"});
   args.insert(args.end(), job.extraArgs.begin(), job.extraArgs.end());
 
   auto start = std::chrono::steady_clock::now();

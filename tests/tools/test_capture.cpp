@@ -23,12 +23,13 @@ struct Captured {
     std::string machine, dumpbin;   // the files written ("" when not written)
 };
 
-Captured capture(const std::string &root)
+Captured capture(const std::string &root, const std::string &path_first = "")
 {
     TempDir dir;
     Captured c;
     fs::path out = dir.path / "station.machine";
-    c.run = run_command("python3 " + quoted(kCapture) + " --root " + quoted(root) + " -o " + quoted(out.string()));
+    std::string path = path_first.empty() ? "" : "PATH=" + quoted(path_first) + ":\"$PATH\" ";
+    c.run = run_command(path + "python3 " + quoted(kCapture) + " --root " + quoted(root) + " -o " + quoted(out.string()));
     if (fs::exists(out)) c.machine = read_whole(out);
     if (fs::exists(dir.path / "station.dumpbin")) c.dumpbin = read_whole(dir.path / "station.dumpbin");
     return c;
@@ -139,6 +140,22 @@ TEST(Capture, ThisMachine)
     size_t rows = 0;
     for (const std::string &row : r.screen) rows += row.find(" - 0000") != std::string::npos;
     EXPECT_EQ(rows, entries);
+}
+
+TEST(Capture, DmidecodeWhereTheKernelShowsNoTables)
+{
+    if (fs::exists("/sys/firmware/dmi/tables/DMI")) GTEST_SKIP() << "this machine's kernel shows its tables";
+    TempDir fake;
+    const std::string table = corpus("u-root-smbios_table.bin");
+    write_whole(fake.path / "dmidecode", "#!/bin/sh\n[ \"$1\" = --dump-bin ] && cp " + quoted(table) + " \"$2\"\n");
+    fs::permissions(fake.path / "dmidecode", fs::perms::owner_all);
+    Captured cap = capture("/", fake.path.string());
+    ASSERT_EQ(cap.run.status, 0) << cap.run.out;
+    EXPECT_EQ(cap.dumpbin, read_whole(table));
+    EXPECT_NE(cap.machine.find(": LENOVO 20N2CTO1WW ("), std::string::npos) << cap.machine;
+    // Only on the machine itself: another root's missing tables are not this machine's.
+    cap = capture(std::string(RZK_TOOLS_DATA_DIR) + "/m3584-no-dmi", fake.path.string());
+    EXPECT_EQ(cap.dumpbin, "");
 }
 
 // On the station under DOS: /DD F0000 FFFFF -bin F.BIN keeps the F segment, and a machine
