@@ -35,6 +35,7 @@ TEST(Examples, TheReadmeCommandsGiveTheirErrorlevels)
         {"sys-1027r.machine", {"/CM", "16", "4096"}, 0, "P2-DIMMH2"},
         {"sys-1027r.machine", {"/CPS"}, 0, "Return_Code=0"},
         {"eq12.machine", {"/CM", "1", "16384"}, 0, "Type:DDR5"},
+        {"eq12.machine", {"/CS", "1", "4800", "5"}, 0, "Check Speed OK"},
         {"eq12.machine", {"/CS", "1", "5600", "5"}, 255, "Check Speed Fail"},
         {"nosmbios.machine", {"/S", "3584", "0", "-t", "1"}, 0, "= 3584 MB"},
         {"nosmbios.machine", {"/CM", "1", "4096"}, 255, "Return_Code=-1"},
