@@ -161,9 +161,10 @@ TEST(SimCli, OnATerminalTheFinalScreenAndErrorlevelFollowTheRun)
     EXPECT_NE(framed.find("Return_Code=-1"), std::string::npos) << framed;
     EXPECT_EQ(out.substr(bottom + rule.size()), "errorlevel 255\n");
 
+    // The program's last line has no line end: the frame still starts on a line of its own.
     out = on_terminal({"--quiet", "--memory", "64", "--", "/RB", "0", "-cd", "0"}, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_NE(out.find(rule), std::string::npos);
+    EXPECT_EQ(out.rfind("Read Add=0 -> Data=00 -> CheckData=00 \n" + rule, 0), 0u) << out;
     EXPECT_EQ(out.find("errorlevel"), std::string::npos) << out;
 
     // A screen file named: nothing drawn after the run.

@@ -572,6 +572,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
     heap_allocs = 0;
     clock = c.clock;
     stdout_written = 0;
+    stdout_last = '\n';
     stdout_text.clear();
     return true;
 }
@@ -881,8 +882,8 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
 void draw_screen_on_terminal(int status, void *)
 {
     const Machine &m = machine();
-    std::string text = "+" + std::string(80, '-') + "+\n";
-    std::string rule = text;
+    std::string rule = "+" + std::string(80, '-') + "+\n";
+    std::string text = (m.stdout_last == '\n' ? "" : "\n") + rule;   // after the program's last line
     for (int row = 0; row < 25; ++row) {
         std::string line = m.screen_line(row);
         line.erase(line.find_last_not_of(' ') + 1);
