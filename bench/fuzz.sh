@@ -64,23 +64,36 @@ printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char *, unsigned lo
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRZK_DOS=OFF -DRZK_FUZZ=ON \
       -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+echo "fuzz.sh: building ${targets[*]} in $build"
 cmake --build "$build" --target $(printf 'rzk-fuzz-%s ' "${targets[@]}") >/dev/null
+echo "fuzz.sh: running ${#targets[@]} target(s) for up to $seconds s each"
 
 work="$build/fuzz"
-pids=()
+declare -A target_of left
 for t in "${targets[@]}"; do
   mkdir -p "$work/corpus-$t" "$work/findings-$t"
   rm -f "$work/findings-$t"/* "$work/log-$t".*txt    # reported by the run that found them
+  left[$t]=$workers
   for ((w = 1; w <= workers; w++)); do
     opts=(-runs=$(( (runs + workers - 1) / workers )) -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048
           -max_len="${max_len[$t]}" -close_fd_mask=3 -print_final_stats=1 -seed="$w"
           -artifact_prefix="$work/findings-$t/")
     [ -n "${dict[$t]:-}" ] && opts+=(-dict="${dict[$t]}")
     "$work/rzk-fuzz-$t" "${opts[@]}" "$work/corpus-$t" "tests/fuzz/corpus/$t" > "$work/log-$t.$w.txt" 2>&1 &
-    pids+=($!)
+    target_of[$!]=$t
   done
 done
-for pid in "${pids[@]}"; do wait "$pid" || true; done
+# A line as each target's last worker ends, so a long run is never silent for long.
+t0=$(date +%s)
+while [ ${#target_of[@]} -gt 0 ]; do
+  done_pid=
+  wait -n -p done_pid "${!target_of[@]}" || true
+  [ -n "$done_pid" ] || break
+  t=${target_of[$done_pid]}
+  unset "target_of[$done_pid]"
+  left[$t]=$((left[$t] - 1))
+  if [ "${left[$t]}" -eq 0 ]; then echo "fuzz.sh: $t finished after $(($(date +%s) - t0)) s"; fi
+done
 
 status=0
 printf '%-8s %8s %12s %8s %10s %14s %9s\n' target workers inputs seconds inputs/s "inputs/s/core" findings

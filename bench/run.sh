@@ -29,8 +29,10 @@ while [[ $# -gt 0 ]]; do
   shift
 done
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+if [[ ! -f "$build/CMakeCache.txt" ]] || ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build/CMakeCache.txt"; then
+  fresh=()
+  [[ -f "$build/CMakeCache.txt" ]] && fresh=(--fresh)    # another generator made it
+  cmake "${fresh[@]}" -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 fi
 cmake --build "$build" --target rzk_com rzk_qemu_rig >&2
 

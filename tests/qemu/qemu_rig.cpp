@@ -458,12 +458,14 @@ QemuResult RunJob(const QemuJob &job) {
 
   std::vector<std::string> args = {
       szQemu, "-machine", job.szMachine, "-m", std::to_string(job.nMemoryMB),
-      "-nodefaults", "-vga", "std", "-display", "none", "-no-reboot",
+      "-nodefaults", "-vga", "std", "-display", job.blInteractive ? "curses" : "none", "-no-reboot",
       "-drive", "file=" + imagePath.string() + ",format=raw,if=ide",
       "-chardev", "file,id=rzkreport,path=" + reportPath.string(),
       "-device", "isa-serial,chardev=rzkreport",
       "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"};
   if (job.blKvm) args.push_back("-enable-kvm");
+  // Alt-2 in the curses display: QEMU's monitor, where "quit" leaves a run gone wrong.
+  if (job.blInteractive) args.insert(args.end(), {"-monitor", "vc"});
   args.insert(args.end(), job.extraArgs.begin(), job.extraArgs.end());
 
   auto start = std::chrono::steady_clock::now();
@@ -475,11 +477,11 @@ QemuResult RunJob(const QemuJob &job) {
   if (pid == 0) {
     int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) {
-      dup2(fd, 1);
+      if (!job.blInteractive) dup2(fd, 1);  // interactive: the terminal is the display
       dup2(fd, 2);
       close(fd);
     }
-    int nul = open("/dev/null", O_RDONLY);
+    int nul = job.blInteractive ? -1 : open("/dev/null", O_RDONLY);
     if (nul >= 0) dup2(nul, 0);
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());

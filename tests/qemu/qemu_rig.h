@@ -84,6 +84,9 @@ struct QemuJob {
   // 600 KB. The arena starts at 64 KB; 0 = 224 (a 160 KB arena and 376 KB of files).
   unsigned nArenaKB = 0;
   unsigned nTimeoutSeconds = 20;      // the whole QEMU run, boot included
+  // QEMU's curses display on this process's terminal, its keyboard the guest's: a
+  // person runs the program by hand. QEMU's own messages still go to its log.
+  bool blInteractive = false;
   // The final files come back through an output area on the disk image, which
   // is fast; this sends their bytes over the serial port instead (~350 KB/s).
   bool blFilesOverSerial = false;

@@ -33,6 +33,7 @@ ssize_t tee_write(void *, const char *buf, size_t size)
             m.teletype(ch);
         }
     }
+    if (n) m.stdout_last = buf[n - 1];
     if (c.capture_stdout) m.stdout_text.append(buf, n);
     m.stdout_written += n;
     m.stats.stdout_bytes += n;

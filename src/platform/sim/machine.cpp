@@ -6,7 +6,9 @@
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <getopt.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -225,6 +227,24 @@ bool Config::set(const std::string &keyValue, std::string *pErr)
     return set(trim(keyValue.substr(0, at)), keyValue.substr(at + 1), pErr);
 }
 
+namespace {
+
+// The folder of the machine file being read, null outside one. A plain pointer: machine
+// files are read in sim_start, before this file's objects are constructed.
+const std::string *gpMachineDir = nullptr;
+
+// An input file a machine file names: a relative name is looked for in the current
+// directory first, then next to the machine file (so a machine file and its tables can
+// be kept and copied together).
+std::string input_path(const std::string &name)
+{
+    if (name.empty() || name[0] == '/' || !gpMachineDir || access(name.c_str(), F_OK) == 0) return name;
+    std::string beside = *gpMachineDir + "/" + name;
+    return access(beside.c_str(), F_OK) == 0 ? beside : name;
+}
+
+}  // namespace
+
 bool Config::set(const std::string &key, const std::string &rawValue, std::string *pErr)
 {
     const std::string v = trim(rawValue);
@@ -268,6 +288,7 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "rom" || key == "load") {
         FileAt f;
         ok = parse_file_at(v, &f);
+        f.file = input_path(f.file);
         if (ok) (key == "rom" ? rom_files : load_files).push_back(f);
     } else if (key == "preset") {
         size_t at = v.find('=');
@@ -350,10 +371,10 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
             if (ok && f.size() == 5) ok = parse_bool(f[4], &e801_cf);
         }
     } else if (key == "e820raw") {
-        e820raw_file = v;
+        e820raw_file = input_path(v);
         ok = !v.empty();
     } else if (key == "smbios") {
-        smbios_file = v;
+        smbios_file = input_path(v);
         ok = !v.empty();
     } else if (key == "smbios_ep" || key == "pnp_addr") {
         uint32_t a;
@@ -431,16 +452,21 @@ bool Config::load_file(const std::string &path, std::string *pErr)
         *pErr = "cannot read machine file " + path;
         return false;
     }
+    size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash ? slash : 1);
+    gpMachineDir = &dir;
     std::string line;
-    for (int no = 1; std::getline(f, line); ++no) {
+    bool ok = true;
+    for (int no = 1; ok && std::getline(f, line); ++no) {
         std::string t = trim(line);
         if (t.empty() || t[0] == '#') continue;
         if (!set(t, pErr)) {
             *pErr = path + ":" + std::to_string(no) + ": " + *pErr;
-            return false;
+            ok = false;
         }
     }
-    return true;
+    gpMachineDir = nullptr;
+    return ok;
 }
 
 namespace {
@@ -550,6 +576,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
     heap_allocs = 0;
     clock = c.clock;
     stdout_written = 0;
+    stdout_last = '\n';
     stdout_text.clear();
     return true;
 }
@@ -617,17 +644,40 @@ bool Machine::load_e820raw(const std::string &path, std::string *pErr)
     return true;
 }
 
+namespace {
+
+// A file the run writes at exit: "-" is standard output; a file that already is this
+// process's standard output or error (a log being written, /dev/stdout) is appended to,
+// never cut short; any other is written afresh.
+FILE *open_output(const std::string &name, bool binary)
+{
+    if (name == "-") {
+        int fd = dup(1);
+        FILE *f = fd < 0 ? nullptr : fdopen(fd, binary ? "wb" : "w");
+        if (!f && fd >= 0) close(fd);
+        return f;
+    }
+    struct stat file, log;
+    if (stat(name.c_str(), &file) == 0 && S_ISREG(file.st_mode))
+        for (int fd = 1; fd <= 2; ++fd)
+            if (fstat(fd, &log) == 0 && log.st_dev == file.st_dev && log.st_ino == file.st_ino)
+                return fopen(name.c_str(), binary ? "ab" : "a");
+    return fopen(name.c_str(), binary ? "wb" : "w");
+}
+
+}  // namespace
+
 void Machine::write_exit_files() const
 {
     const Config &c = m_config;
     if (!c.screen_file.empty()) {
-        if (FILE *f = fopen(c.screen_file.c_str(), "w")) {
+        if (FILE *f = open_output(c.screen_file, false)) {
             for (int row = 0; row < 25; ++row) fprintf(f, "%s\n", screen_line(row).c_str());
             fclose(f);
         }
     }
     if (!c.attrs_file.empty()) {
-        if (FILE *f = fopen(c.attrs_file.c_str(), "w")) {
+        if (FILE *f = open_output(c.attrs_file, false)) {
             for (int row = 0; row < 25; ++row) {
                 for (int col = 0; col < 80; ++col) fprintf(f, "%02X", cell_attr(col, row));
                 fputc('\n', f);
@@ -636,13 +686,13 @@ void Machine::write_exit_files() const
         }
     }
     if (!c.cursor_file.empty()) {
-        if (FILE *f = fopen(c.cursor_file.c_str(), "w")) {
+        if (FILE *f = open_output(c.cursor_file, false)) {
             fprintf(f, "x=%d y=%d start=%d end=%d\n", cursor_col + 1, cursor_row + 1, cursor_start, cursor_end);
             fclose(f);
         }
     }
     if (!c.memlog_file.empty()) {
-        if (FILE *f = fopen(c.memlog_file.c_str(), "w")) {
+        if (FILE *f = open_output(c.memlog_file, false)) {
             // The screen and the program's own far heap blocks are not the machine's memory
             // under test; everything else the run changed is listed.
             std::vector<Range> exclude = heap_used;
@@ -652,13 +702,13 @@ void Machine::write_exit_files() const
         }
     }
     for (const DumpRequest &d : c.dumps) {
-        if (FILE *f = fopen(d.file.c_str(), "wb")) {
+        if (FILE *f = open_output(d.file, true)) {
             for (uint32_t i = 0; i < d.len; ++i) fputc(mem.peek(d.addr + i), f);
             fclose(f);
         }
     }
     if (!c.stats_file.empty()) {
-        if (FILE *f = fopen(c.stats_file.c_str(), "w")) {
+        if (FILE *f = open_output(c.stats_file, false)) {
             const Stats &s = stats;
             fprintf(f,
                     "kbc_status_reads=%llu\nkbc_writes=%llu\nio_delays=%llu\na20=%d\n"
@@ -720,16 +770,47 @@ char **gpProgramArgv = gDefaultArgv;
 
 void write_exit_files_at_exit() { machine().write_exit_files(); }
 
+bool gblQuiet = false;          // --quiet: no errorlevel line after the terminal screen
+
 void sim_usage()
 {
-    fprintf(stderr,
-            "usage: rz-k-sim [--machine FILE] [--set KEY=VALUE] [--KEY=VALUE] [--KEY VALUE] ... -- "
-            "[program arguments]\n"
-            "Without \"--\" every argument is the program's and the machine is the default one.\n"
-            "Keys are described in src/platform/sim/README.md.\n");
+    // To standard output: asked for, so it is the answer, not an error.
+    printf("usage: rz-k-sim [sim options] -- [program arguments]\n"
+           "Runs RZ-K on a simulated PC; the exit status is the program's errorlevel (2: the\n"
+           "machine description was refused, 3: the program waited for a key none was left for).\n"
+           "Without \"--\" every argument is the program's and the machine is the default one;\n"
+           "an argument that starts with \"--\" is then refused.\n"
+           "\n"
+           "  --machine FILE      machine keys from FILE, one key=value a line, # comments;\n"
+           "                      relative files it names: current directory, then FILE's folder\n"
+           "  --set KEY=VALUE     one machine key\n"
+           "  --KEY=VALUE, --KEY VALUE   the same, for any key\n"
+           "  --screen FILE       the final screen into FILE (\"-\": standard output)\n"
+           "  --quiet             no errorlevel line after the screen drawn on a terminal\n"
+           "  --help, -h          this list\n"
+           "\n"
+           "When standard output is a terminal and no screen file is named, the final 80x25\n"
+           "screen is drawn after the run, then the errorlevel. Files written at exit (screen,\n"
+           "attrs, cursor, memlog, stats, dump) are replaced, except one that is already the\n"
+           "run's standard output or error: that one is appended to.\n"
+           "\n"
+           "Keys:");
+    int col = 80;
+    for (const char *k : KEYS) {
+        int n = static_cast<int>(strlen(k)) + 1;
+        if (col + n > 78) {
+            printf("\n ");
+            col = 1;
+        }
+        printf(" %s", k);
+        col += n;
+    }
+    printf("\n(src/platform/sim/README.md describes each key.)\n");
+    fflush(stdout);
 }
 
-// Sim options up to "--": --machine FILE, --set KEY=VALUE, --KEY=VALUE, --KEY VALUE.
+// Sim options before "--" (getopt_long): --machine FILE, --set KEY=VALUE, --KEY=VALUE,
+// --KEY VALUE, --quiet, --help. Without "--" the arguments are the program's.
 bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
 {
     int dashes = -1;
@@ -738,32 +819,98 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
             dashes = i;
             break;
         }
-    int first_program_arg = dashes < 0 ? 1 : dashes + 1;
-    for (int i = 1; i < dashes; ++i) {
-        std::string a = argv[i];
-        bool has_next = i + 1 < dashes;
-        if (a == "--help" || a == "-h") {
+    const int nOptions = dashes < 0 ? 0 : dashes;
+    // --help wins wherever it stands among the sim options, even after a bad one.
+    for (int i = 1; i < (dashes < 0 ? argc : dashes); ++i)
+        if (strcmp(argv[i], "--help") == 0 || (dashes >= 0 && strcmp(argv[i], "-h") == 0)) {
             sim_usage();
             exit(0);
-        } else if (a == "--machine" && has_next) {
-            if (!pc->load_file(argv[++i], pErr)) return false;
-        } else if (a == "--set" && has_next) {
-            if (!pc->set(argv[++i], pErr)) return false;
-        } else if (a.compare(0, 2, "--") == 0 && a.find('=') != std::string::npos) {
-            if (!pc->set(a.substr(2), pErr)) return false;
-        } else if (a.compare(0, 2, "--") == 0 && Config::is_key(a.substr(2)) && has_next) {
-            if (!pc->set(a.substr(2), argv[++i], pErr)) return false;
-        } else {
-            *pErr = "unknown sim option: " + a;
+        }
+    if (dashes < 0) {
+        // A sim option given without "--" would otherwise become the program's argument
+        // and the run go on, silently, on the default machine.
+        for (int i = 1; i < argc; ++i)
+            if (strncmp(argv[i], "--", 2) == 0) {
+                *pErr = std::string(argv[i]) + ": sim options end with \"--\": rz-k-sim [sim options] -- " +
+                        "[program arguments] (rz-k-sim --help)";
+                return false;
+            }
+    }
+
+    enum { OPT_MACHINE = 1000, OPT_SET, OPT_QUIET, OPT_KEY };
+    const size_t nKeys = sizeof KEYS / sizeof KEYS[0];
+    std::vector<option> options;
+    options.push_back({"machine", required_argument, nullptr, OPT_MACHINE});
+    options.push_back({"set", required_argument, nullptr, OPT_SET});
+    options.push_back({"quiet", no_argument, nullptr, OPT_QUIET});
+    options.push_back({"help", no_argument, nullptr, 'h'});
+    for (size_t k = 0; k < nKeys; ++k)
+        options.push_back({KEYS[k], required_argument, nullptr, OPT_KEY + static_cast<int>(k)});
+    options.push_back({nullptr, 0, nullptr, 0});
+
+    opterr = 0;                 // the messages below instead of getopt's
+    optind = 1;
+    for (;;) {
+        int index = -1;
+        int opt = getopt_long(nOptions, argv, "+:h", options.data(), &index);
+        if (opt == -1) break;
+        const char *arg = argv[optind - 1];
+        if (opt == '?') {
+            *pErr = "unknown sim option: " + std::string(optopt && optopt < OPT_MACHINE ? std::string("-") + char(optopt) : arg) +
+                    " (rz-k-sim --help)";
             return false;
         }
+        if (opt == ':') {
+            *pErr = "sim option " + std::string(arg) + " needs a value";
+            return false;
+        }
+        bool ok = true;
+        if (opt == OPT_MACHINE) {
+            ok = pc->load_file(optarg, pErr);
+        } else if (opt == OPT_SET) {
+            ok = pc->set(optarg, pErr);
+        } else if (opt == OPT_QUIET) {
+            gblQuiet = true;
+        } else if (opt >= OPT_KEY) {
+            ok = pc->set(KEYS[opt - OPT_KEY], optarg, pErr);
+        }
+        if (!ok) return false;
     }
+    if (dashes >= 0 && optind < dashes) {
+        *pErr = "not a sim option: " + std::string(argv[optind]) +
+                " (the program's arguments go after \"--\")";
+        return false;
+    }
+    const int first_program_arg = dashes < 0 ? 1 : dashes + 1;
     gnProgramArgc = 1 + argc - first_program_arg;
     gpProgramArgv = new char *[gnProgramArgc + 1];
     gpProgramArgv[0] = gszProgramName;
     for (int i = first_program_arg; i < argc; ++i) gpProgramArgv[1 + i - first_program_arg] = argv[i];
     gpProgramArgv[gnProgramArgc] = nullptr;
     return true;
+}
+
+// After a run on a terminal with no screen file named: the final screen in a frame, as
+// tools/rzk-qemu draws it, then the errorlevel. Written to the terminal itself, not
+// through the program's standard output (which the screen would show again).
+void draw_screen_on_terminal(int status, void *)
+{
+    const Machine &m = machine();
+    std::string rule = "+" + std::string(80, '-') + "+\n";
+    std::string text = (m.stdout_last == '\n' ? "" : "\n") + rule;   // after the program's last line
+    for (int row = 0; row < 25; ++row) {
+        std::string line = m.screen_line(row);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += "|" + line + "\n";
+    }
+    text += rule;
+    if (!gblQuiet) text += "errorlevel " + std::to_string(status & 0xFF) + "\n";
+    for (size_t done = 0; done < text.size();) {
+        ssize_t w = write(1, text.data() + done, text.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
 }
 
 }  // namespace
@@ -801,4 +948,6 @@ __attribute__((constructor(101))) static void sim_start(int argc, char **argv, c
     sim::link_clock();
     sim::install_stdout_tee();
     atexit(sim::write_exit_files_at_exit);
+    if (&rzk_sim_command_line != nullptr && isatty(1) && sim::machine().config().screen_file.empty())
+        on_exit(sim::draw_screen_on_terminal, nullptr);
 }

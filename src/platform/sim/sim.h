@@ -228,6 +228,7 @@ public:
     // Clock and standard output.
     int64_t clock = 0;
     uint64_t stdout_written = 0;
+    char stdout_last = '\n';            // the last byte written to standard output
     std::string stdout_text;            // when capture_stdout is set
 
     void write_exit_files() const;      // the screen, attrs, cursor, memlog, stats, dumps
