@@ -51,25 +51,6 @@ inline std::string range19(const std::vector<Slot> &slots)
     return structure(19, 0x3300, le(0, 4) + le(total_kb - 1, 4) + le(0x3000, 2) + char(1));
 }
 
-// dmidecode --dump-bin layout: a "_SM_" 2.8 entry point, the table at 20h.
-inline std::string dumpbin(const std::string &table)
-{
-    uint16_t count = 0, max = 0;
-    for (size_t at = 0; at < table.size(); count++) {
-        size_t next = at + uint8_t(table[at + 1]);
-        while (table[next] || table[next + 1]) next++;
-        max = std::max<uint16_t>(max, uint16_t(next + 2 - at));
-        at = next + 2;
-    }
-    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) +
-                    std::string(6, '\0') + "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) +
-                    char(0x28);
-    e[21] = char(checksum(e, 16, 15));
-    e[4] = char(checksum(e, 0, 0x1F));
-    e.resize(0x20, '\0');
-    return e + table;
-}
-
 // The board of DIMM.BAT and of the guide's DIMM examples: four slots, two 8192 MB DDR4
 // modules rated 3200 MHz and configured to 2666 MHz in the 1st and 3rd.
 inline std::vector<Slot> board_slots()

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,25 @@ inline std::string structure(uint8_t type, uint16_t handle, const std::string &f
 inline std::string array16(uint16_t handle, uint16_t devices)
 {
     return structure(16, handle, "\x03\x03\x03" + le(0x800000, 4) + le(0xFFFE, 2) + le(devices, 2));
+}
+
+// dmidecode --dump-bin layout: a "_SM_" 2.8 entry point, the table at 20h.
+inline std::string dumpbin(const std::string &table)
+{
+    uint16_t count = 0, max = 0;
+    for (size_t at = 0; at < table.size(); count++) {
+        size_t next = at + uint8_t(table[at + 1]);
+        while (table[next] || table[next + 1]) next++;
+        max = std::max<uint16_t>(max, uint16_t(next + 2 - at));
+        at = next + 2;
+    }
+    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) +
+                    std::string(6, '\0') + "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) +
+                    char(0x28);
+    e[21] = char(checksum(e, 16, 15));
+    e[4] = char(checksum(e, 0, 0x1F));
+    e.resize(0x20, '\0');
+    return e + table;
 }
 
 #endif

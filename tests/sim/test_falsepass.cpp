@@ -47,25 +47,6 @@ std::string modules6(const std::vector<std::pair<uint8_t, uint8_t>> &mods)
     return s;
 }
 
-// dmidecode --dump-bin layout: a "_SM_" 2.8 entry point, the table at 20h.
-std::string dumpbin(const std::string &table)
-{
-    uint16_t count = 0, max = 0;
-    for (size_t at = 0; at < table.size(); count++) {
-        size_t next = at + uint8_t(table[at + 1]);
-        while (table[next] || table[next + 1]) next++;
-        max = std::max<uint16_t>(max, uint16_t(next + 2 - at));
-        at = next + 2;
-    }
-    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) +
-                    std::string(6, '\0') + "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) +
-                    char(0x28);
-    e[21] = char(checksum(e, 16, 15));
-    e[4] = char(checksum(e, 0, 0x1F));
-    e.resize(0x20, '\0');
-    return e + table;
-}
-
 const std::string kEnd = structure(127, 0xFEFF, "");
 
 // Slot 1: 2048 MB at 1600, slot 2 empty, slot 3 1024 MB at 1333, slot 4 1024 KB (1 MB);

@@ -27,30 +27,11 @@ std::string range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
     return structure(19, handle, le(start_kb, 4) + le(end_kb, 4) + le(0x1000, 2) + char(1));
 }
 
-// dmidecode --dump-bin layout: a "_SM_" 2.8 entry point, the table at 20h.
-std::string dump(const std::string &table)
-{
-    uint16_t count = 0, max = 0;
-    for (size_t at = 0; at < table.size(); count++) {
-        size_t next = at + uint8_t(table[at + 1]);
-        while (table[next] || table[next + 1]) next++;
-        max = std::max<uint16_t>(max, uint16_t(next + 2 - at));
-        at = next + 2;
-    }
-    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) +
-                    std::string(6, '\0') + "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) +
-                    char(0x28);
-    e[21] = char(checksum(e, 16, 15));
-    e[4] = char(checksum(e, 0, 0x1F));
-    e.resize(0x20, '\0');
-    return e + table;
-}
-
 // Slot 1 "DIMM A" 2048 MB DDR4 at 2400; slot 2 empty; slot 3 a locator with a quote and a
 // colon, 1024 MB DDR2 FB-DIMM (a type name with a blank) at 667; slot 4 an empty locator,
 // size unknown. Type 19: 0 to 3 GB.
 const std::string kTable =
-    dump(array16(0x1000, 4) + device(0x1100, 2048, 0x1A, 2400, "DIMM A") + device(0x1101, 0, 0x02, 0, "B") +
+    dumpbin(array16(0x1000, 4) + device(0x1100, 2048, 0x1A, 2400, "DIMM A") + device(0x1101, 0, 0x02, 0, "B") +
          device(0x1102, 1024, 0x14, 667, "P0:\"C\"") + device(0x1103, 0xFFFF, 0x1A, 0, "") +
          range19(0x1300, 0, 3 * 1024 * 1024 - 1) + structure(127, 0xFEFF, ""));
 const std::string kDimms = " dimm1=\"DIMM A\":2048:DDR4:2400 dimm2=B:0::0 dimm3=\"P0:\\\"C\\\"\":1024:\"DDR2 FB-DIMM\":667"
@@ -163,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Checks, Record, ::testing::Values(
     Logged{"CPS off by more than the limit", {"/CPS"},
         " dimm1=A:4096:DDR4:2400 t17_kb=4194304 t19_kb=3670016 percent=12.500000 limit=10.000000", "FAIL", 255,
         {"smbios=t.bin"},
-        {{"t.bin", dump(array16(0x1000, 1) + device(0x1100, 4096, 0x1A, 2400, "A") + range19(0x1300, 0, 3670015) +
+        {{"t.bin", dumpbin(array16(0x1000, 1) + device(0x1100, 4096, 0x1A, 2400, "A") + range19(0x1300, 0, 3670015) +
                         structure(127, 0xFEFF, ""))}}},
     Logged{"RBit holds", {"/RBit", "1000", "61"}, " addr=1000 data=5A bit=6 check=1", "PASS", 0, {kBytes}},
     Logged{"RBit does not", {"/RBit", "1000", "60"}, " addr=1000 data=5A bit=6 check=0", "FAIL", 255, {kBytes}},
@@ -289,7 +270,7 @@ TEST(RecordLine, TooManyFiguresAreCutAndMarked)
     std::string table = array16(0x1000, 40);
     for (int i = 0; i < 40; i++) table += device(uint16_t(0x1100 + i), 1024, 0x1A, 2400, "CPU0 CHANNEL A DIMM");
     SimResult r = run({"-nl", "-4UI", "-log", "R.TXT", "/CM", "1", "1024"}, {"smbios=t.bin"},
-                      {{"t.bin", dump(table + structure(127, 0xFEFF, ""))}});
+                      {{"t.bin", dumpbin(table + structure(127, 0xFEFF, ""))}});
     EXPECT_EQ(r.status, 0);
     const std::string &line = r.files.at("R.TXT");
     EXPECT_LE(line.size(), 512u);
