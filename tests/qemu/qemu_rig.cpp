@@ -621,4 +621,21 @@ std::vector<std::string> SmbiosFileArgs(const std::string &structures, const std
     return args;
 }
 
+std::map<uint32_t, uint8_t> DumpBytes(const std::string &szDump)
+{
+    std::map<uint32_t, uint8_t> bytes;
+    std::istringstream in(szDump);
+    std::string szLine;
+    while (std::getline(in, szLine)) {
+        unsigned long dwLine = 0;
+        if (szLine.size() < 60 || std::sscanf(szLine.c_str(), "%lx:", &dwLine) != 1) continue;
+        for (int i = 0; i < 16; ++i) {
+            unsigned b;
+            if (std::sscanf(szLine.c_str() + (i < 8 ? 11 + 3 * i : 12 + 3 * i), "%2x", &b) == 1)
+                bytes[uint32_t(dwLine) + i] = uint8_t(b);
+        }
+    }
+    return bytes;
+}
+
 }  // namespace qemu_rig

@@ -175,6 +175,10 @@ QemuResult RunJob(const QemuJob &job);
 // keep QEMU's own type 17 "DIMM 0" beside them.
 std::vector<std::string> SmbiosFileArgs(const std::string &structures, const std::string &szStem);
 
+// The bytes of a "/DD" listing (standard output redirected to a file), by address:
+// each line's address and its 16 byte columns, blank columns left out.
+std::map<uint32_t, uint8_t> DumpBytes(const std::string &szDump);
+
 // Code page 437 text as UTF-8; NUL shows as a blank (a cleared screen cell).
 std::string szCp437ToUtf8(const std::string &bytes);
 // The screen as 25 lines of UTF-8, trailing blanks of each row removed.

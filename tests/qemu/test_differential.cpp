@@ -24,6 +24,7 @@ namespace {
 #ifdef RZK_SIM_PATH
 
 using qemu_rig::QemuJob;
+using qemu_rig::DumpBytes;
 using qemu_rig::QemuResult;
 using qemu_rig::QemuRunResult;
 
@@ -33,23 +34,6 @@ std::string szUnix(const std::string &s) {
   for (size_t i = 0; i < s.size(); ++i)
     if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
   return out;
-}
-
-// The bytes of a "/DD" listing on standard output: address, 16 bytes, characters.
-std::map<uint32_t, uint8_t> DumpBytes(const std::string &szDump) {
-  std::map<uint32_t, uint8_t> bytes;
-  std::istringstream in(szDump);
-  std::string szLine;
-  while (std::getline(in, szLine)) {
-    unsigned long dwLine = 0;
-    if (szLine.size() < 60 || std::sscanf(szLine.c_str(), "%lx:", &dwLine) != 1) continue;
-    for (int i = 0; i < 16; ++i) {
-      unsigned b;
-      if (std::sscanf(szLine.c_str() + (i < 8 ? 11 + 3 * i : 12 + 3 * i), "%2x", &b) == 1)
-        bytes[uint32_t(dwLine) + i] = uint8_t(b);
-    }
-  }
-  return bytes;
 }
 
 // Arguments as the DOS runtime splits a command tail: blanks separate, double quotes

@@ -15,6 +15,7 @@
 
 namespace {
 
+using qemu_rig::DumpBytes;
 using qemu_rig::QemuResult;
 using qemu_rig::QemuRunResult;
 
@@ -106,23 +107,6 @@ std::vector<Device> DmidecodeDevices(const std::string &szText) {
   for (const auto &[szArray, d] : devices)
     if (std::find(arrays.begin(), arrays.end(), szArray) == arrays.end()) listed.push_back(d);
   return listed;
-}
-
-// The bytes of a dump redirected to a file, by address.
-std::map<uint32_t, uint8_t> DumpBytes(const std::string &szDump) {
-  std::map<uint32_t, uint8_t> bytes;
-  std::istringstream in(szDump);
-  std::string szLine;
-  while (std::getline(in, szLine)) {
-    unsigned long dwLine = 0;
-    if (szLine.size() < 60 || std::sscanf(szLine.c_str(), "%lx:", &dwLine) != 1) continue;
-    for (int i = 0; i < 16; ++i) {
-      unsigned b;
-      if (std::sscanf(szLine.c_str() + (i < 8 ? 11 + 3 * i : 12 + 3 * i), "%2x", &b) == 1)
-        bytes[uint32_t(dwLine) + i] = uint8_t(b);
-    }
-  }
-  return bytes;
 }
 
 }  // namespace
