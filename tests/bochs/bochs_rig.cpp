@@ -72,18 +72,7 @@ std::string szLogComplaints(const std::string &log) {
 
 }  // namespace
 
-std::string szFindBochs() {
-  if (const char *p = std::getenv("RZK_BOCHS"); p && *p) return p;
-  const char *szPath = std::getenv("PATH");
-  std::stringstream ss(szPath ? szPath : "");
-  std::string dir;
-  while (std::getline(ss, dir, ':')) {
-    if (dir.empty()) continue;
-    fs::path candidate = fs::path(dir) / "bochs-bin";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-  }
-  return "";
-}
+std::string szFindBochs() { return qemu_rig::szFindProgram("RZK_BOCHS", "bochs-bin"); }
 
 bool blBochsReady(std::string *pszWhy) {
   std::string szMissing;

@@ -156,18 +156,20 @@ uint8_t QemuRunResult::Attr(int x, int y) const {
   return uint8_t(screenAttrs[size_t(y - 1) * 80 + size_t(x - 1)]);
 }
 
-std::string szFindQemu() {
-  if (const char *p = std::getenv("RZK_QEMU"); p && *p) return p;
+std::string szFindProgram(const char *szEnv, const char *szName) {
+  if (const char *p = std::getenv(szEnv); p && *p) return p;
   const char *szPath = std::getenv("PATH");
   std::stringstream ss(szPath ? szPath : "");
   std::string dir;
   while (std::getline(ss, dir, ':')) {
     if (dir.empty()) continue;
-    fs::path candidate = fs::path(dir) / "qemu-system-i386";
+    fs::path candidate = fs::path(dir) / szName;
     if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
   return "";
 }
+
+std::string szFindQemu() { return szFindProgram("RZK_QEMU", "qemu-system-i386"); }
 
 std::string szTestDosImage() {
   if (const char *p = std::getenv("RZK_TESTDOS"); p && *p) return p;

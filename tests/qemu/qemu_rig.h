@@ -147,6 +147,8 @@ struct QemuResult {
 
 // qemu-system-i386: $RZK_QEMU when set, else searched on PATH; "" when none.
 std::string szFindQemu();
+// The program $szEnv names, else the first executable szName on PATH; empty if none.
+std::string szFindProgram(const char *szEnv, const char *szName);
 // The assembled stand-in (boot sector and kernel): $RZK_TESTDOS when set, else
 // the one this build made.
 std::string szTestDosImage();
