@@ -81,7 +81,7 @@ Boolean obj_FRM::blA20Open()
     for (uint32_t dwLoop = 0; dwLoop < A20_TEST_LOOPS && !blOpen; dwLoop++) {
         PokeB(A20_TEST_ADDRESS, ++bCounter);
         vIoDelay();
-        blOpen = bPeek(A20_TEST_ADDRESS + 0x100000) != bCounter ? TRUE : FALSE;
+        blOpen = blOf(bPeek(A20_TEST_ADDRESS + 0x100000) != bCounter);
     }
     PokeB(A20_TEST_ADDRESS, bSaved);
     return blOpen;

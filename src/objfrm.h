@@ -12,7 +12,8 @@
 #define RZK_OBJFRM_H
 
 #include <stdint.h>
-#include "rz-k.h"
+
+#include "types.h"
 
 // Results of wFindPattern.
 enum { FIND_END = 0, FIND_MATCH = 1, FIND_KEY = 2 };
@@ -70,5 +71,7 @@ public:
     uint16_t wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
                           uint32_t *pdwAt);
 };
+
+extern obj_FRM MM;                      // the program's one obj_FRM (rz-k.cpp)
 
 #endif

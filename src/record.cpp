@@ -74,7 +74,7 @@ void vPutEscaped(const char *s)
 // blank, '"', '\', ':' and '='; else in double quotes, escaped.
 void vPutValue(const char *s)
 {
-    Boolean blPlain = *s != 0 ? TRUE : FALSE;
+    Boolean blPlain = blOf(*s != 0);
     for (const char *p = s; *p != 0; p++)
         if ((uint8_t)*p <= ' ' || (uint8_t)*p >= 0x7F || strchr("\"\\:=", *p) != 0)
             blPlain = FALSE;

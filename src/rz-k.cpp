@@ -21,36 +21,7 @@ obj_Function pega;
 obj_FRM MM;
 obj_SmBIOS Sm;
 
-Boolean blLogo = TRUE;
-Boolean blClearScreen = TRUE;
-Boolean blNoDisplay = FALSE;
-Boolean gblUncached = FALSE;
-Boolean gblCacheDisabled = FALSE;
-Boolean gblCacheToEnable = FALSE;
-Boolean gblAgingFailed = FALSE;
-int16_t nErrorLevel = -1;
-_GetSizeAlgorithm geGetSizeAlgorithm = Type_Start;
-_DMIInfromation geDMIInformation = MemorySize;
-Boolean gblUserSetRange_MB = FALSE;
-uint32_t gdwUserCheckSizeL_MB = 0;
-uint32_t gdwUserCheckSizeH_MB = 0;
-uint32_t gdwUserCheckSize_MB = 0;
-uint32_t gdwUserCheckSize_KB = 0;
-Boolean gblCheckSize = FALSE;
-Boolean gblCompareSize = FALSE;
-Boolean gblCheckSpeed = FALSE;
-Boolean gblCheckDIMMSize = FALSE;
-Boolean gblCheckDIMMSpeed = FALSE;
-Boolean gblCheckDIMMSizeOK = FALSE;
-Boolean gblCheckDIMMSpeedOK = FALSE;
-uint16_t gwDIMMNumber = 0;
-uint32_t gwDIMMSize = 0;
-uint16_t gwDIMMSpeed = 0;
-uint16_t gwSpeed_MB = 0x7FFF;
-uint32_t gdwUserCheckSpeed_MB = 0;
-int16_t nDDR = 2;
-char szBinFile[BIN_FILE_NAME_SIZE] = "DD.bin";
-uint8_t blSaveBinFile = 0;
+RZK_DRIVER_GLOBALS(RZK_DEFINE_GLOBAL)
 
 static const char szParameterError[] = "Parameter .. ERROR";
 
@@ -409,10 +380,10 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                     continue;
                 }
                 dwCurrent = dwAt;
-                blKey = wFound == FIND_KEY ? TRUE : FALSE;
-                blMatch = blCompared = wFound == FIND_MATCH ? TRUE : FALSE;
+                blKey = blOf(wFound == FIND_KEY);
+                blMatch = blCompared = blOf(wFound == FIND_MATCH);
             } else {
-                blKey = kbhit() ? TRUE : FALSE;
+                blKey = blOf(kbhit());
             }
             if (blKey) {
                 vShowCurrent(dwCurrent);
@@ -428,7 +399,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 uint32_t i = 0;
                 while (i < dwLength && MM.bPeek(dwCurrent + i) == gsbuf[i])
                     i++;
-                blMatch = i == dwLength ? TRUE : FALSE;
+                blMatch = blOf(i == dwLength);
             }
             if (blMatch) {
                 vShowCurrent(dwCurrent);

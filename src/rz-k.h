@@ -1,48 +1,58 @@
-// rz-k.h - the types every module shares, the driver's globals and the single exit.
+// rz-k.h - the driver: its globals, the banner, the usage text and the single exit.
 #ifndef RZK_RZ_K_H
 #define RZK_RZ_K_H
 
 #include <stdint.h>
 
-// Every flag of the system is a 16-bit Boolean.
-enum Boolean : uint16_t { FALSE = 0, TRUE = 1, NO = 0, YES = 1, OK = 1, OFF = 0, ON = 1 };
+#include "types.h"
 
 // The program's revision: the banner shows it, and the release package is named after it
 // (tools/release reads it from this line).
 #define RZK_REVISION "1.04"
 
-enum _GetSizeAlgorithm : uint16_t {
-    Type_Start = 0, E820 = 1, E801 = 2, Sizing = 3,
-    DMI = 4,            // SMBIOS type 6
-    DMIType17 = 5, DMIType19 = 6, Type_End = 7
-};
-
-enum _DMIInfromation : uint16_t { unKnown = 0, MemorySize = 1, MemorySpeed = 2 };
-
-enum ePrintfMode : uint16_t { CONSOLE = 0, STDOUT = 1 };
-
-// Driver globals (rz-k.cpp).
-extern Boolean blLogo, blClearScreen, blNoDisplay;
-extern Boolean gblUncached;         // "-u" given: the caches are to be off for the command
-extern Boolean gblCacheDisabled;    // the command runs with the caches off
-extern Boolean gblCacheToEnable;    // this run turned them off: End turns them on
-extern Boolean gblAgingFailed;      // an aging test of this run failed or made no pass
-extern int16_t nErrorLevel;
-extern _GetSizeAlgorithm geGetSizeAlgorithm;
-extern _DMIInfromation geDMIInformation;
-extern Boolean gblUserSetRange_MB;
-extern uint32_t gdwUserCheckSizeL_MB, gdwUserCheckSizeH_MB;
-extern uint32_t gdwUserCheckSize_MB, gdwUserCheckSize_KB;
-extern Boolean gblCheckSize, gblCompareSize, gblCheckSpeed, gblCheckDIMMSize, gblCheckDIMMSpeed;
-extern Boolean gblCheckDIMMSizeOK, gblCheckDIMMSpeedOK;
-extern uint16_t gwDIMMNumber, gwDIMMSpeed;
-extern uint32_t gwDIMMSize;         // expected module size in MB: 32 bits, modules of 64 GB exist
-extern uint16_t gwSpeed_MB;
-extern uint32_t gdwUserCheckSpeed_MB;
-extern int16_t nDDR;
 enum { BIN_FILE_NAME_SIZE = 20 };
-extern char szBinFile[BIN_FILE_NAME_SIZE];
-extern uint8_t blSaveBinFile;
+
+// The driver's globals (rz-k.cpp), each with its value at the start of a run: the
+// declarations below, the definitions in rz-k.cpp and the fuzz harness's reset between
+// inputs all expand this one list.
+#define RZK_DRIVER_GLOBALS(X)                                                                       \
+    /* The screen, the errorlevel and the caches. */                                                \
+    X(Boolean, blLogo, , TRUE)                                                                      \
+    X(Boolean, blClearScreen, , TRUE)                                                               \
+    X(Boolean, blNoDisplay, , FALSE)                                                                \
+    X(int16_t, nErrorLevel, , -1)                 /* a failed check's errorlevel ("-erv") */       \
+    X(Boolean, gblUncached, , FALSE)              /* "-u": the caches are to be off */              \
+    X(Boolean, gblCacheDisabled, , FALSE)         /* the command runs with the caches off */        \
+    X(Boolean, gblCacheToEnable, , FALSE)         /* this run turned them off: End turns them on */ \
+    X(Boolean, gblAgingFailed, , FALSE)           /* an aging test failed or made no pass */        \
+    /* Requests to the size methods: the method, what the DMI report shows, and what */             \
+    /* the command holds the result against (a size or a range, a module, a speed). */              \
+    X(_GetSizeAlgorithm, geGetSizeAlgorithm, , Type_Start)                                          \
+    X(_DMIInfromation, geDMIInformation, , MemorySize)                                              \
+    X(Boolean, gblUserSetRange_MB, , FALSE)                                                         \
+    X(uint32_t, gdwUserCheckSizeL_MB, , 0)                                                          \
+    X(uint32_t, gdwUserCheckSizeH_MB, , 0)                                                          \
+    X(uint32_t, gdwUserCheckSize_MB, , 0)                                                           \
+    X(uint32_t, gdwUserCheckSize_KB, , 0)                                                           \
+    X(Boolean, gblCheckSize, , FALSE)                                                               \
+    X(Boolean, gblCompareSize, , FALSE)                                                             \
+    X(Boolean, gblCheckSpeed, , FALSE)                                                              \
+    X(Boolean, gblCheckDIMMSize, , FALSE)                                                           \
+    X(Boolean, gblCheckDIMMSpeed, , FALSE)                                                          \
+    X(uint16_t, gwDIMMNumber, , 0)                                                                  \
+    X(uint32_t, gwDIMMSize, , 0)                  /* MB, 32 bits: modules of 64 GB exist */         \
+    X(uint16_t, gwDIMMSpeed, , 0)                                                                   \
+    X(uint32_t, gdwUserCheckSpeed_MB, , 0)                                                          \
+    X(int16_t, nDDR, , 2)                                                                           \
+    /* Results of the size methods. */                                                              \
+    X(Boolean, gblCheckDIMMSizeOK, , FALSE)                                                         \
+    X(Boolean, gblCheckDIMMSpeedOK, , FALSE)                                                        \
+    X(uint16_t, gwSpeed_MB, , 0x7FFF)             /* the lowest module speed; 7FFFh: none */        \
+    /* The dump file of "-bin". */                                                                  \
+    X(char, szBinFile, [BIN_FILE_NAME_SIZE], "DD.bin")                                              \
+    X(uint8_t, blSaveBinFile, , 0)
+
+RZK_DRIVER_GLOBALS(RZK_DECLARE_GLOBAL)
 
 void Logo();
 [[noreturn]] void ReadMe();

@@ -17,15 +17,9 @@
 #include "platform/conio.h"
 #include "platform/farmem.h"
 #include "record.h"
+#include "rz-k.h"
 
-extern obj_Function pega;
-extern obj_FRM MM;
-
-uint8_t gsbuf[GSBUF_SIZE];
-uint32_t gdwEAX, gdwEBX, gdwECX, gdwEDX;
-uint16_t gwCF;
-char gsFileData[100];
-uint32_t pData;                         // the table copy made by blAllocDMITable
+RZK_WORK_GLOBALS(RZK_DEFINE_GLOBAL)
 
 enum : uint32_t {
     SMAP = 0x534D4150,                  // "SMAP", the E820h signature

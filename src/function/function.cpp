@@ -174,7 +174,7 @@ static int nHexDigit(char c)
 
 static Boolean blSpace(char c)
 {
-    return (c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') ? TRUE : FALSE;
+    return blOf(c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r');
 }
 
 // What both number conversions accept before the digits: white space and one sign.
@@ -184,7 +184,7 @@ static const char *szSkipBlanksAndSign(const char *s, Boolean *pblNegative)
     while (blSpace(*s))
         s++;
     if (*s == '+' || *s == '-') {
-        *pblNegative = (*s == '-') ? TRUE : FALSE;
+        *pblNegative = blOf(*s == '-');
         s++;
     }
     return s;

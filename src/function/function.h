@@ -7,7 +7,8 @@
 #define RZK_FUNCTION_H
 
 #include <stdint.h>
-#include "rz-k.h"
+
+#include "types.h"
 
 enum {
     SCREEN_SAVE_SLOTS = 10,
@@ -50,5 +51,7 @@ public:
 // Decimal arguments: leading white space, an optional sign and digits, like the C
 // library's atol on the 16-bit build: a signed 32-bit value that wraps, 0 without digits.
 int32_t lAtol(const char *s);
+
+extern obj_Function pega;               // the console output object (rz-k.cpp)
 
 #endif

@@ -21,8 +21,6 @@
 #error "RZK_FUZZ_CORPUS_DIR must name tests/fuzz/corpus"
 #endif
 
-extern obj_Function pega;
-
 namespace fuzz {
 
 namespace {

@@ -19,8 +19,6 @@
 #include "harness.h"
 #include "platform/dos/format.h"
 
-extern obj_Function pega;
-
 namespace fuzz {
 
 namespace {

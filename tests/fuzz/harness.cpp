@@ -21,12 +21,7 @@
 #include "work.h"
 
 int rzk_main(int argc, char *argv[]);
-extern obj_Function pega;
-extern obj_FRM MM;
-extern obj_SmBIOS Sm;
 FILE *rzk_sim_fopen(const char *szName, const char *szMode);   // platform/sim/textmode.cpp
-extern char gsFileData[100];            // work.cpp: the restore's line buffer
-extern uint32_t pData;                  // work.cpp: the table copy of blAllocDMITable
 
 namespace {
 
@@ -47,24 +42,12 @@ struct Saved {
 };
 std::vector<Saved> gSaved;
 
-#define RZK_FUZZ_GLOBAL(v) {&(v), sizeof(v), {}},
+// Expands the lists the globals are defined from (rz-k.h, work.h): a global added there is
+// saved and put back without a word here.
+#define RZK_FUZZ_GLOBAL(type, name, bounds, value) {&(name), sizeof(name), {}},
 void save_globals()
 {
-    gSaved = {
-        RZK_FUZZ_GLOBAL(blLogo) RZK_FUZZ_GLOBAL(blClearScreen) RZK_FUZZ_GLOBAL(blNoDisplay)
-        RZK_FUZZ_GLOBAL(gblUncached) RZK_FUZZ_GLOBAL(gblCacheDisabled) RZK_FUZZ_GLOBAL(gblCacheToEnable) RZK_FUZZ_GLOBAL(gblAgingFailed)
-        RZK_FUZZ_GLOBAL(nErrorLevel) RZK_FUZZ_GLOBAL(geGetSizeAlgorithm) RZK_FUZZ_GLOBAL(geDMIInformation)
-        RZK_FUZZ_GLOBAL(gblUserSetRange_MB) RZK_FUZZ_GLOBAL(gdwUserCheckSizeL_MB)
-        RZK_FUZZ_GLOBAL(gdwUserCheckSizeH_MB) RZK_FUZZ_GLOBAL(gdwUserCheckSize_MB)
-        RZK_FUZZ_GLOBAL(gdwUserCheckSize_KB) RZK_FUZZ_GLOBAL(gblCheckSize) RZK_FUZZ_GLOBAL(gblCompareSize)
-        RZK_FUZZ_GLOBAL(gblCheckSpeed) RZK_FUZZ_GLOBAL(gblCheckDIMMSize) RZK_FUZZ_GLOBAL(gblCheckDIMMSpeed)
-        RZK_FUZZ_GLOBAL(gblCheckDIMMSizeOK) RZK_FUZZ_GLOBAL(gblCheckDIMMSpeedOK) RZK_FUZZ_GLOBAL(gwDIMMNumber)
-        RZK_FUZZ_GLOBAL(gwDIMMSpeed) RZK_FUZZ_GLOBAL(gwDIMMSize) RZK_FUZZ_GLOBAL(gwSpeed_MB)
-        RZK_FUZZ_GLOBAL(gdwUserCheckSpeed_MB) RZK_FUZZ_GLOBAL(nDDR) RZK_FUZZ_GLOBAL(szBinFile)
-        RZK_FUZZ_GLOBAL(blSaveBinFile) RZK_FUZZ_GLOBAL(gsbuf) RZK_FUZZ_GLOBAL(gdwEAX) RZK_FUZZ_GLOBAL(gdwEBX)
-        RZK_FUZZ_GLOBAL(gdwECX) RZK_FUZZ_GLOBAL(gdwEDX) RZK_FUZZ_GLOBAL(gwCF) RZK_FUZZ_GLOBAL(gsFileData)
-        RZK_FUZZ_GLOBAL(pData)
-    };
+    gSaved = {RZK_DRIVER_GLOBALS(RZK_FUZZ_GLOBAL) RZK_WORK_GLOBALS(RZK_FUZZ_GLOBAL)};
     for (Saved &s : gSaved) s.bytes.assign((uint8_t *)s.p, (uint8_t *)s.p + s.n);
 }
 

@@ -236,7 +236,7 @@ TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
                     if (!blEqual)
                         EXPECT_EQ(dwT, dwPat);
                 }
-                ASSERT_EQ(blEqual, nDiff < 0 ? TRUE : FALSE) << nWidth << "/" << dwCount << "/" << nDiff;
+                ASSERT_EQ(blEqual, blOf(nDiff < 0)) << nWidth << "/" << dwCount << "/" << nDiff;
                 if (nDiff >= 0) {
                     EXPECT_EQ(dwPos, dwTar + nDiff * nWidth) << nWidth << "/" << dwCount << "/" << nDiff;
                     EXPECT_EQ(dwS, dwWant) << nWidth << "/" << dwCount << "/" << nDiff;

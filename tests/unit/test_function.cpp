@@ -10,8 +10,6 @@
 #include "platform/conio.h"
 #include "platform/sim/sim.h"
 
-extern obj_Function pega;
-
 namespace {
 
 void fresh()

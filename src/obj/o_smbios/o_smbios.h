@@ -7,7 +7,8 @@
 #define RZK_O_SMBIOS_H
 
 #include <stdint.h>
-#include "rz-k.h"
+
+#include "types.h"
 #include "objfrm.h"
 
 #pragma pack(push, 1)

@@ -66,7 +66,7 @@ Boolean blCacheBits(bool blDisable)
                          : "=&r"(dwCR0)
                          : "i"(CR0_CACHE_BITS)
                          : "memory");
-        return (dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS ? TRUE : FALSE;
+        return blOf((dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS);
     }
     __asm__ volatile("movl %%cr0, %0\n\t"
                      "andl %1, %0\n\t"
@@ -75,7 +75,7 @@ Boolean blCacheBits(bool blDisable)
                      : "=&r"(dwCR0)
                      : "i"(~CR0_CACHE_BITS)
                      : "memory");
-    return (dwCR0 & CR0_CACHE_BITS) == 0 ? TRUE : FALSE;
+    return blOf((dwCR0 & CR0_CACHE_BITS) == 0);
 }
 
 } // namespace
@@ -178,7 +178,7 @@ Boolean obj_FRM::blInternalCacheOff()
         return FALSE;
     uint32_t dwCR0;
     __asm__ volatile("movl %%cr0, %0" : "=r"(dwCR0));
-    return (dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS ? TRUE : FALSE;
+    return blOf((dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS);
 }
 
 Boolean obj_FRM::blDisableL1Cache()

@@ -45,7 +45,7 @@ Boolean obj_FRM::blInternalCacheDisable()
     m.mem.uncached = true;
     ++m.stats.wbinvd;
     ++m.stats.invd;
-    return (m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW) ? TRUE : FALSE;
+    return blOf((m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW));
 }
 
 Boolean obj_FRM::blInternalCacheEnable()
@@ -55,14 +55,14 @@ Boolean obj_FRM::blInternalCacheEnable()
     if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
     m.cr0 &= ~(CR0_CD | CR0_NW);
     m.mem.uncached = false;
-    return (m.cr0 & (CR0_CD | CR0_NW)) == 0 ? TRUE : FALSE;
+    return blOf((m.cr0 & (CR0_CD | CR0_NW)) == 0);
 }
 
 Boolean obj_FRM::blInternalCacheOff()
 {
     sim::Machine &m = sim::machine();
     if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
-    return (m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW) ? TRUE : FALSE;
+    return blOf((m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW));
 }
 
 Boolean obj_FRM::blDisableL1Cache() { return blInternalCacheDisable(); }
