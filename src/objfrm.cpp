@@ -1,9 +1,10 @@
-// objfrm.cpp - the A20 gate through the 8042 keyboard controller, the part of obj_FRM
-// that is the same on every platform. Every wait on the controller is bounded, so a PC
+// objfrm.cpp - the part of obj_FRM that is the same on every platform: the way into flat
+// real mode and the A20 gate through the 8042 keyboard controller. Every wait on the controller is bounded, so a PC
 // without an 8042 (its status port reads FFh) cannot hang the program: the wait gives up
 // and the sequence goes on, as if the controller had answered.
 #include "objfrm.h"
 
+#include "platform/conio.h"
 #include "platform/port.h"
 
 enum {
@@ -49,6 +50,17 @@ static void vWriteOutputPort(uint8_t bValue)
     vWaitInputEmpty();
     outportb(KBC_STATUS, KBC_PULSE_NONE);
     vIoDelay();
+}
+
+Boolean obj_FRM::blSet()
+{
+    if (blUnderProtectedModeHost()) {
+        cprintf("In Protect Mode, Don't load EMM386.EXE ...\n\r");
+        return FALSE;
+    }
+    vLoadFlatLimits();
+    EnableA20();
+    return TRUE;
 }
 
 void obj_FRM::vA20Wait()

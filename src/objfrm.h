@@ -1,7 +1,8 @@
 // objfrm.h - class obj_FRM: flat real mode, the A20 gate, cache control and the only
 // primitives through which the system touches physical memory outside its own data.
-// One implementation per platform: src/platform/dos/objfrm.cpp (GS = 0 with 32-bit
-// offsets) and src/platform/sim/objfrm.cpp (the simulated PC's physical memory).
+// blSet and the A20 gate are the same everywhere (src/objfrm.cpp); the rest has one
+// implementation per platform: src/platform/dos/objfrm.cpp (GS = 0 with 32-bit offsets)
+// and src/platform/sim/objfrm.cpp (the simulated PC's physical memory).
 //
 // Access rule of every primitive: one access of the operation's width per element, in
 // ascending address order, addresses advancing with 32-bit arithmetic (a block that runs
@@ -70,6 +71,12 @@ public:
     // dwLength is at least 1 and dwTo + dwLength - 1 does not pass FFFFFFFFh.
     uint16_t wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
                           uint32_t *pdwAt);
+
+private:
+    // blSet's part on each platform: whether a protected-mode host (a memory manager)
+    // runs the program, and, where none does, the 4 GB limits loaded into DS, ES, FS, GS.
+    static Boolean blUnderProtectedModeHost();
+    static void vLoadFlatLimits();
 };
 
 extern obj_FRM MM;                      // the program's one obj_FRM (rz-k.cpp)

@@ -1,13 +1,11 @@
-// objfrm.cpp - obj_FRM on a real-mode PC: the switch into flat real mode and the CR0
-// cache bits (the memory primitives are in objfrm_mem.cpp; EnableA20, DisableA20 and
-// vA20Wait are portable, in src/objfrm.cpp). blSet reports a protected-mode host (a
-// memory manager) by its message and FALSE; the cache members report FALSE on a 386 or
-// under such a host.
+// objfrm.cpp - obj_FRM on a real-mode PC: the platform's part of flat real mode (the
+// test for a protected-mode host and the load of the 4 GB limits; blSet itself, the A20
+// members and vA20Wait are portable, in src/objfrm.cpp) and the CR0 cache bits (the
+// memory primitives are in objfrm_mem.cpp). The cache members report FALSE on a 386 or
+// under a protected-mode host (a memory manager).
 #include "objfrm.h"
 
 #include <string.h>
-
-#include "platform/conio.h"
 
 namespace {
 
@@ -82,7 +80,14 @@ Boolean blCacheBits(bool blDisable)
 
 // ---- flat real mode ----
 
-Boolean obj_FRM::blSet()
+Boolean obj_FRM::blUnderProtectedModeHost()
+{
+    return blOf(blProtectedMode());
+}
+
+// Protected mode for the few instructions that load a 4 GB data descriptor into DS, ES,
+// FS and GS, then back to real mode, where the segment registers keep those limits.
+void obj_FRM::vLoadFlatLimits()
 {
     // The temporary descriptor table: three descriptors, one after the other, as words.
     struct {
@@ -92,7 +97,6 @@ Boolean obj_FRM::blSet()
     } stGDT;
     uint16_t GDTR[3];
     uint32_t *pdwGDTBase = (uint32_t *)&GDTR[1];
-    uint32_t dwCR0;
 
     memcpy(GDTR, awGDTRTemplate, sizeof GDTR);
     memcpy(stGDT.Code16, abCode16Template, sizeof stGDT.Code16);
@@ -101,14 +105,6 @@ Boolean obj_FRM::blSet()
     stGDT.Data32[1] = 0x00FF;       // base 0-15
     stGDT.Data32[2] = 0x9200;       // base 16-23 = 0, access: present, data, writable
     stGDT.Data32[3] = 0x008F;       // 4 KB granularity, limit 16-19 = F: 4 GB; base 24-31 = 0
-
-    uint16_t wMsw;
-    __asm__ volatile("smsw %0" : "=r"(wMsw));
-    dwCR0 = wMsw;
-    if (dwCR0 & CR0_PE) {
-        cprintf("In Protect Mode, Don't load EMM386.EXE ...\n\r");
-        return FALSE;
-    }
 
     uint16_t wSS, wCS, wDS;
     __asm__("movw %%ss, %0" : "=r"(wSS));
@@ -157,9 +153,6 @@ Boolean obj_FRM::blSet()
                      :
                      : [cs] "r"(wCS), [ds] "r"(wDS)
                      : "eax", "memory", "cc");
-
-    EnableA20();
-    return TRUE;
 }
 
 Boolean obj_FRM::blInternalCacheDisable()

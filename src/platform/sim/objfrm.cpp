@@ -1,11 +1,10 @@
-// objfrm.cpp - obj_FRM on the simulated PC: "flat real mode" is the machine's switch for
-// a protected-mode host, the caches are CR0 bits of the model, and every primitive is
-// one access of its width per element over the machine's physical memory, ascending,
-// with 32-bit address arithmetic. EnableA20/DisableA20/vA20Wait are the portable ones.
+// objfrm.cpp - obj_FRM on the simulated PC: a protected-mode host is CR0.PE of the model
+// (the machine description sets it), the caches are CR0 bits of the model, and every
+// primitive is one access of its width per element over the machine's physical memory,
+// ascending, with 32-bit address arithmetic. blSet, EnableA20, DisableA20 and vA20Wait
+// are the portable ones.
 #include "objfrm.h"
 
-#include "platform/conio.h"
-#include "platform/cpu.h"
 #include "platform/video.h"
 #include "platform/sim/sim.h"
 
@@ -17,18 +16,17 @@ sim::Memory &mem() { return sim::machine().mem; }
 
 }  // namespace
 
-Boolean obj_FRM::blSet()
+// The test counts blSet's calls and keeps CR0 as blSet found it (stats=FILE); the
+// machine's memory is flat without any limits to load.
+Boolean obj_FRM::blUnderProtectedModeHost()
 {
     sim::Machine &m = sim::machine();
     ++m.stats.blset_calls;
     m.stats.cr0_blset = m.cr0;
-    if (m.cr0 & CR0_PE) {
-        cprintf("In Protect Mode, Don't load EMM386.EXE ...\n\r");
-        return FALSE;
-    }
-    EnableA20();
-    return TRUE;
+    return blOf((m.cr0 & CR0_PE) != 0);
 }
+
+void obj_FRM::vLoadFlatLimits() {}
 
 // WBINVD and INVD need a 486; on a 386, and under a protected-mode host (where the
 // program may not write CR0), the bits are never touched. Disabling is WBINVD, INVD,
@@ -207,11 +205,6 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
         }
     }
     return TRUE;
-}
-
-bool blHasFPU()
-{
-    return sim::machine().config().fpu;
 }
 
 uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
