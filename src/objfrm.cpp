@@ -1,24 +1,13 @@
 // objfrm.cpp - the part of obj_FRM that is the same on every platform: the way into flat
-// real mode and the A20 gate through the 8042 keyboard controller. Every wait on the controller is bounded, so a PC
-// without an 8042 (its status port reads FFh) cannot hang the program: the wait gives up
-// and the sequence goes on, as if the controller had answered.
+// real mode and the A20 gate through the 8042 keyboard controller. Every wait on the
+// controller is bounded, so a PC without an 8042 (its status port reads FFh) cannot hang
+// the program: the wait gives up and the sequence goes on, as if the controller had
+// answered.
 #include "objfrm.h"
 
 #include "platform/conio.h"
+#include "platform/pc.h"
 #include "platform/port.h"
-
-enum {
-    KBC_STATUS = 0x64,          // status (read) and command (write) port
-    KBC_DATA = 0x60,
-    KBC_INPUT_FULL = 0x02,      // status bit 1: the controller has not taken the last byte
-    KBC_WRITE_OUTPUT = 0xD1,    // command: the next data byte is the output port
-    KBC_PULSE_NONE = 0xFF,      // command: pulse no output line (ends the sequence)
-    KBC_A20_ON = 0xDF,          // output port value with bit 1 (A20 gate) set
-    KBC_A20_OFF = 0xDD,         // the same with the A20 gate bit clear
-    PORT_A = 0x92,              // system control port A ("fast A20")
-    PORT_A_A20 = 0x02,          // bit 1: A20 gate
-    PORT_A_RESET = 0x01,        // bit 0: resets the processor when set
-};
 
 // The A20 test byte: in the vector of INT 80h, which real mode does not use, and its
 // alias 1 MB higher. With the gate closed both name the same byte.
@@ -33,7 +22,7 @@ static const uint32_t MAX_8042_LOOPS = 100000;
 static void vWaitInputEmpty()
 {
     for (uint32_t dwLoop = 0; dwLoop < MAX_8042_LOOPS; dwLoop++) {
-        if ((inportb(KBC_STATUS) & KBC_INPUT_FULL) == 0)
+        if ((inportb(KBC_STATUS) & KBC_STATUS_INPUT_FULL) == 0)
             return;
         vIoDelay();
     }
@@ -93,7 +82,7 @@ Boolean obj_FRM::blA20Open()
     for (uint32_t dwLoop = 0; dwLoop < A20_TEST_LOOPS && !blOpen; dwLoop++) {
         PokeB(A20_TEST_ADDRESS, ++bCounter);
         vIoDelay();
-        blOpen = blOf(bPeek(A20_TEST_ADDRESS + 0x100000) != bCounter);
+        blOpen = blOf(bPeek(A20_TEST_ADDRESS + ONE_MB) != bCounter);
     }
     PokeB(A20_TEST_ADDRESS, bSaved);
     return blOpen;

@@ -16,16 +16,14 @@
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/farmem.h"
+#include "platform/pc.h"
 #include "record.h"
 #include "rz-k.h"
 
 RZK_WORK_GLOBALS(RZK_DEFINE_GLOBAL)
 
 enum : uint32_t {
-    SMAP = 0x534D4150,                  // "SMAP", the E820h signature
-    E820_DESCRIPTOR = 20,
     E820_MAX_DESCRIPTORS = 1000,
-    ONE_MB = 0x100000,
     PROBE_FIRST_MB = 64,
     PROBE_LAST_MB = 4095,               // the last probe window below 4 GB
     SPEED_UNKNOWN = 0x7FFF,
@@ -150,10 +148,10 @@ uint32_t dwMemSizeInt15FuncE820h()
     vText("%s", szE820Rule);
 
     for (uint16_t i = 0;;) {
-        memset(gsbuf, 0, E820_DESCRIPTOR);
+        memset(gsbuf, 0, E820_ENTRY_SIZE);
         stRegs.eax = 0xE820;
         stRegs.ebx = dwContinuation;
-        stRegs.ecx = E820_DESCRIPTOR;
+        stRegs.ecx = E820_ENTRY_SIZE;
         stRegs.edx = SMAP;
         stRegs.cf = 0;
         vBiosInt15(&stRegs, gsbuf);
@@ -192,7 +190,7 @@ uint32_t dwMemSizeInt15FuncE820h()
             qwSize_Byte += qwLength;
         }
         dwContinuation = gdwEBX;
-        if (dwContinuation == 0 || gdwECX < E820_DESCRIPTOR)
+        if (dwContinuation == 0 || gdwECX < E820_ENTRY_SIZE)
             break;
         if (++i >= E820_MAX_DESCRIPTORS)
             break;

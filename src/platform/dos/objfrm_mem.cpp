@@ -5,6 +5,8 @@
 // drive it over mapped memory below 4 GB.
 #include "objfrm.h"
 
+#include "platform/pc.h"
+
 namespace {
 
 // ---- physical memory through GS ----
@@ -546,7 +548,13 @@ static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((u
 #endif
 // one block: the byte at EDX - d against the pattern's; "je" over the "ret" of a difference
 #define RZK_FIND_BLOCK(d) "movb %%gs:-" d "(%%edx), %%al\n\tcmpb " RZK_FIND_TAIL(d) ", %%al\n\t" RZK_FIND_RET
-#define RZK_KEYTEST(L) "movw %%gs:0x41A, %%ax\n\tcmpw %%gs:0x41C, %%ax\n\tjne " L "f\n\t"
+// The constants the search's asm names: the keyboard buffer's head and tail (linear
+// addresses, GS = 0) and the results.
+#define RZK_FIND_CONSTANTS                                                             \
+    [kbd_head] "i"(BDA + BDA_KBD_HEAD), [kbd_tail] "i"(BDA + BDA_KBD_TAIL),            \
+    [end_of_walk] "i"(FIND_END), [match] "i"(FIND_MATCH), [key] "i"(FIND_KEY)
+// a key waits: the keyboard buffer's head differs from its tail
+#define RZK_KEYTEST(L) "movw %%gs:%c[kbd_head], %%ax\n\tcmpw %%gs:%c[kbd_tail], %%ax\n\tjne " L "f\n\t"
 // address k of the body: key test, first byte, the chain; 5k: the next address
 #define RZK_FIND_LONG(k, L)                                                            \
     RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tjne 5" #k "f\n\t"         \
@@ -571,15 +579,15 @@ static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((u
     "2:\n\t" RZK_X8(ADDR) "addl $8, %%ecx\n\t"                                         \
     "jnz 2b\n"                                                                         \
     "10:\n\t"                                                                          \
-    "movw $0, %[r]\n\t"                                                                \
+    "movw %[end_of_walk], %[r]\n\t"                                                    \
     "jmp 9f\n"                                                                         \
     "37:\n\tincl %%ecx\n36:\n\tincl %%ecx\n35:\n\tincl %%ecx\n34:\n\tincl %%ecx\n"     \
     "33:\n\tincl %%ecx\n32:\n\tincl %%ecx\n31:\n\tincl %%ecx\n30:\n\t"                  \
-    "movw $2, %[r]\n\t"                                                                \
+    "movw %[key], %[r]\n\t"                                                            \
     "jmp 9f\n"                                                                         \
     "47:\n\tincl %%ecx\n46:\n\tincl %%ecx\n45:\n\tincl %%ecx\n44:\n\tincl %%ecx\n"     \
     "43:\n\tincl %%ecx\n42:\n\tincl %%ecx\n41:\n\tincl %%ecx\n40:\n\t"                  \
-    "movw $1, %[r]\n"                                                                  \
+    "movw %[match], %[r]\n"                                                            \
     "9:\n\t"                                                                           \
     "movl %%ecx, %[index]\n\t"
 
@@ -594,7 +602,8 @@ static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPat
     if (dwLength == 1) {
         __asm__ volatile(RZK_FIND_WALK(RZK_FIND_SHORT)
                          : [r] "=m"(wResult), [index] "=m"(dwIndex)
-                         : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst)
+                         : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst),
+                           RZK_FIND_CONSTANTS
                          : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
     } else {
         uintptr_t uEntry = 0;   // "+m": written first, so never given an input's place
@@ -617,7 +626,7 @@ static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPat
                          "11:"
                          : [r] "=m"(wResult), [index] "=m"(dwIndex), [entry] "+m"(uEntry)
                          : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst),
-                           [tail] "m"(gabFindTail)
+                           [tail] "m"(gabFindTail), RZK_FIND_CONSTANTS
                          : "eax", "ebx", "ecx", "edx", "esi", "edi", "memory", "cc");
     }
     *pdwAt = dwEnd + dwIndex;
@@ -652,8 +661,8 @@ static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPatte
     uint16_t wResult;
 
     __asm__ volatile("1:\n\t"
-                     "movw %%gs:0x41A, %%ax\n\t"
-                     "cmpw %%gs:0x41C, %%ax\n\t"
+                     "movw %%gs:%c[kbd_head], %%ax\n\t"
+                     "cmpw %%gs:%c[kbd_tail], %%ax\n\t"
                      "jne 5f\n\t"
                      "movl %[at], %%edx\n\t"
                      "movl %[pat], %%esi\n\t"
@@ -666,7 +675,7 @@ static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPatte
                      "incl %%esi\n\t"
                      "decl %%ecx\n\t"
                      "jnz 2b\n\t"
-                     "movw $1, %[r]\n\t"
+                     "movw %[match], %[r]\n\t"
                      "jmp 9f\n"
                      "3:\n\t"
                      "cmpl %[to], %[at]\n\t"
@@ -674,13 +683,13 @@ static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPatte
                      "incl %[at]\n\t"
                      "jmp 1b\n"
                      "4:\n\t"
-                     "movw $0, %[r]\n\t"
+                     "movw %[end_of_walk], %[r]\n\t"
                      "jmp 9f\n"
                      "5:\n\t"
-                     "movw $2, %[r]\n"
+                     "movw %[key], %[r]\n"
                      "9:"
                      : [at] "+r"(dwAt), [r] "=m"(wResult)
-                     : [to] "r"(dwTo), [pat] "m"(pbPattern), [len] "m"(dwLength)
+                     : [to] "r"(dwTo), [pat] "m"(pbPattern), [len] "m"(dwLength), RZK_FIND_CONSTANTS
                      : "eax", "ecx", "edx", "esi", "memory", "cc");
     *pdwAt = dwAt;
     return wResult;

@@ -4,14 +4,12 @@
 #include "platform/video.h"
 
 #include "dos.h"
+#include "platform/pc.h"
 
 namespace {
 
 enum {
     TEXT_SEGMENT = 0xB800,
-    BIOS_DATA_SEGMENT = 0x0040,
-    KBD_HEAD = 0x001A,          // next key to read, offset in the BIOS data segment
-    KBD_TAIL = 0x001C,          // where the next key will be stored
     BDA_CURSOR_PAGE_0 = 0x0050, // column, then row, of page 0's cursor
     PAGE_0 = 0,
 };
@@ -29,7 +27,7 @@ void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow)
                      "movw %%es:%c2, %w0\n\t"
                      "popw %%es"
                      : "=r"(wCursor)
-                     : "r"((uint16_t)BIOS_DATA_SEGMENT), "i"(BDA_CURSOR_PAGE_0)
+                     : "r"((uint16_t)BDA_SEGMENT), "i"(BDA_CURSOR_PAGE_0)
                      : "memory");
     *pbCol = (uint8_t)wCursor;
     *pbRow = (uint8_t)(wCursor >> 8);
@@ -129,7 +127,7 @@ bool blKbdHit()
                      "cmpw %%gs:%c3, %w1\n\t"
                      "setne %0"
                      : "=a"(blHit), "+r"(dwScratch)
-                     : "i"(BIOS_DATA_SEGMENT * 16 + KBD_HEAD), "i"(BIOS_DATA_SEGMENT * 16 + KBD_TAIL)
+                     : "i"(BDA + BDA_KBD_HEAD), "i"(BDA + BDA_KBD_TAIL)
                      : "memory", "cc");
     return blHit;
 }

@@ -5,11 +5,12 @@
 
 #include <string.h>
 
+#include "platform/pc.h"
 #include "platform/sim/sim.h"
 
 namespace {
 
-enum : uint32_t { E820_ENTRY = 20, NOT_SUPPORTED = 0x86 };
+enum : uint32_t { NOT_SUPPORTED = 0x86 };
 
 void set_fail(BIOSREGS *pRegs)
 {
@@ -25,11 +26,11 @@ void handle_15e820(sim::Machine &m, BIOSREGS *pRegs, void *pBuffer)
     // continuation value that names an entry.
     uint32_t index = pRegs->ebx;
     size_t count = m.e820.size();
-    if (!c.e820_supported || (c.e820_fail_call && call == c.e820_fail_call) || pRegs->edx != sim::SMAP ||
-        pRegs->ecx < E820_ENTRY || count == 0 || (!c.e820_endless && index >= count))
+    if (!c.e820_supported || (c.e820_fail_call && call == c.e820_fail_call) || pRegs->edx != SMAP ||
+        pRegs->ecx < E820_ENTRY_SIZE || count == 0 || (!c.e820_endless && index >= count))
         return set_fail(pRegs);
     const sim::E820Entry &e = m.e820[index % count];
-    uint8_t d[E820_ENTRY];
+    uint8_t d[E820_ENTRY_SIZE];
     for (int i = 0; i < 8; ++i) {
         d[i] = static_cast<uint8_t>(e.base >> (8 * i));
         d[8 + i] = static_cast<uint8_t>(e.length >> (8 * i));

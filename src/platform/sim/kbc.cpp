@@ -3,25 +3,16 @@
 // gate at 92h. Unknown ports read FFh and ignore writes, like an empty ISA bus.
 #include "platform/port.h"
 
+#include "platform/pc.h"
 #include "platform/sim/sim.h"
 
 namespace {
 
-enum : uint8_t {
-    STATUS_IBF = 0x02,          // input buffer full: the controller has not taken the last byte
-    STATUS_SYS = 0x04,          // system flag, set after the self test
-    STATUS_UNLOCKED = 0x10,     // keyboard not inhibited
-    CMD_READ_OUTPUT = 0xD0,
-    CMD_WRITE_OUTPUT = 0xD1,
-    CMD_A20_OFF = 0xDD,         // some controllers take these two directly
-    CMD_A20_ON = 0xDF,
-    OUT_A20 = 0x02,             // output port bit 1: the A20 gate
-};
-
 void set_a20(sim::Machine &m, bool open)
 {
     m.mem.a20 = open;
-    m.kbc_output_port = static_cast<uint8_t>(open ? m.kbc_output_port | OUT_A20 : m.kbc_output_port & ~OUT_A20);
+    m.kbc_output_port =
+        static_cast<uint8_t>(open ? m.kbc_output_port | KBC_OUTPUT_A20 : m.kbc_output_port & ~KBC_OUTPUT_A20);
 }
 
 void accepted(sim::Machine &m)
@@ -36,19 +27,19 @@ uint8_t inportb(uint16_t wPort)
 {
     sim::Machine &m = sim::machine();
     switch (wPort) {
-    case 0x64:
+    case KBC_STATUS:
         ++m.stats.kbc_status_reads;
         if (!m.config().kbc_present) return 0xFF;   // no controller: the bus floats high
         if (m.kbc_busy_left) {
             --m.kbc_busy_left;
-            return STATUS_SYS | STATUS_UNLOCKED | STATUS_IBF;
+            return KBC_STATUS_SYSTEM | KBC_STATUS_UNLOCKED | KBC_STATUS_INPUT_FULL;
         }
-        return STATUS_SYS | STATUS_UNLOCKED;
-    case 0x60:
+        return KBC_STATUS_SYSTEM | KBC_STATUS_UNLOCKED;
+    case KBC_DATA:
         return m.config().kbc_present ? m.kbc_data : 0xFF;
-    case 0x92:
+    case PORT_A:
         if (!m.config().port92) return 0xFF;
-        return static_cast<uint8_t>(m.mem.a20 ? OUT_A20 : 0);
+        return static_cast<uint8_t>(m.mem.a20 ? PORT_A_A20 : 0);
     default:
         return 0xFF;
     }
@@ -57,26 +48,26 @@ uint8_t inportb(uint16_t wPort)
 void outportb(uint16_t wPort, uint8_t bValue)
 {
     sim::Machine &m = sim::machine();
-    if (wPort == 0x92) {
-        if (m.config().port92) set_a20(m, (bValue & OUT_A20) != 0);
+    if (wPort == PORT_A) {
+        if (m.config().port92) set_a20(m, (bValue & PORT_A_A20) != 0);
         return;
     }
-    if ((wPort != 0x64 && wPort != 0x60) || !m.config().kbc_present) return;
+    if ((wPort != KBC_STATUS && wPort != KBC_DATA) || !m.config().kbc_present) return;
     accepted(m);
-    if (wPort == 0x64) {
+    if (wPort == KBC_STATUS) {
         m.kbc_pending_cmd = 0;
         switch (bValue) {
-        case CMD_READ_OUTPUT: m.kbc_data = m.kbc_output_port; break;
-        case CMD_WRITE_OUTPUT: m.kbc_pending_cmd = bValue; break;
-        case CMD_A20_OFF: set_a20(m, false); break;
-        case CMD_A20_ON: set_a20(m, true); break;
+        case KBC_READ_OUTPUT: m.kbc_data = m.kbc_output_port; break;
+        case KBC_WRITE_OUTPUT: m.kbc_pending_cmd = bValue; break;
+        case KBC_A20_OFF: set_a20(m, false); break;
+        case KBC_A20_ON: set_a20(m, true); break;
         default: break;         // FFh (pulse nothing) and the rest: no effect here
         }
         return;
     }
-    if (m.kbc_pending_cmd == CMD_WRITE_OUTPUT) {
+    if (m.kbc_pending_cmd == KBC_WRITE_OUTPUT) {
         m.kbc_output_port = bValue;
-        m.mem.a20 = (bValue & OUT_A20) != 0;
+        m.mem.a20 = (bValue & KBC_OUTPUT_A20) != 0;
     }
     m.kbc_pending_cmd = 0;
 }

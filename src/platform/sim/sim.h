@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
+
 namespace sim {
+
+using ::SMAP;                           // the E820h signature, named as the program names it
 
 enum : uint32_t {
     SCREEN_BASE = 0xB8000,              // colour text screen, 80 x 25 cells of char + attr
@@ -18,7 +22,6 @@ enum : uint32_t {
     PAGE_SHIFT = 12,                    // memory is allocated lazily in 4 KB pages
     PAGE_SIZE = 1u << PAGE_SHIFT,
     PAGE_COUNT = 1u << (32 - PAGE_SHIFT),
-    SMAP = 0x534D4150,                  // "SMAP", the E820h signature
 };
 
 struct Range { uint32_t base, last; };  // inclusive, so FFFFFFFFh fits
@@ -47,7 +50,7 @@ struct ScriptKey { uint64_t after_polls; uint16_t code; };  // code = scan << 8 
 struct Config {
     // Memory map, painted in this order: RAM, ROM, the text screen, holes. Whatever is
     // not painted is a hole (reads FFh, writes dropped).
-    std::vector<Range> ram{{0x0, 0x9FFFF}, {0x100000, 0x7FFFFFFF}};
+    std::vector<Range> ram{{0x0, 0x9FFFF}, {ONE_MB, 0x7FFFFFFF}};
     std::vector<Range> rom{{0xC0000, 0xFFFFF}};
     std::vector<Range> holes;
     bool ram_set = false, rom_set = false;  // first "ram="/"rom_area=" replaces the default

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "platform/pc.h"
+
 namespace sim {
 
 namespace {
@@ -17,6 +19,13 @@ enum : uint32_t {
 };
 
 uint32_t get32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+
+// Whether the bytes at p begin with the anchor (without its NUL).
+template <size_t N>
+bool anchored(const uint8_t *p, const char (&anchor)[N])
+{
+    return memcmp(p, anchor, N - 1) == 0;
+}
 
 void put32(uint8_t *p, uint32_t v)
 {
@@ -29,11 +38,11 @@ void Machine::place_smbios(const std::vector<uint8_t> &file)
 {
     std::vector<uint8_t> ep;
     uint64_t table_offset;
-    if (memcmp(file.data(), "_SM3_", 5) == 0) {         // SMBIOS 3: 64-bit table address
+    if (anchored(file.data(), SMBIOS_ANCHOR_SM3)) {     // SMBIOS 3: 64-bit table address
         size_t len = file[6] >= 0x18 && file[6] <= 0x20 ? file[6] : 0x18;
         ep.assign(file.begin(), file.begin() + len);
         table_offset = get32(&ep[0x10]) | uint64_t(get32(&ep[0x14])) << 32;
-    } else if (memcmp(file.data(), "_SM_", 4) == 0) {   // 2.x: _SM_ with _DMI_ inside
+    } else if (anchored(file.data(), SMBIOS_ANCHOR_SM)) { // 2.x: _SM_ with _DMI_ inside
         size_t len = file[5] >= 0x1E && file[5] <= 0x20 ? file[5] : 0x1F;
         // A length of 1Eh (SMBIOS 2.1 firmware) still comes with all 31 bytes: the
         // intermediate area runs to offset 1Eh whatever the length says.
@@ -51,16 +60,16 @@ void Machine::place_smbios(const std::vector<uint8_t> &file)
         uint32_t len = static_cast<uint32_t>(table.size());
         uint32_t extended_last = 0x7FFFFFFF;
         for (const Range &r : m_config.ram)
-            if (r.base == 0x100000) extended_last = r.last;
+            if (r.base == ONE_MB) extended_last = r.last;
         at = len <= FSEG_ROOM   ? FSEG_TABLE
              : len <= ESEG_ROOM ? ESEG_TABLE
                                 : ((extended_last + 1) - len) & ~0xFFFFu;
     }
-    if (memcmp(ep.data(), "_SM3_", 5) == 0) {
+    if (anchored(ep.data(), SMBIOS_ANCHOR_SM3)) {
         put32(&ep[0x10], at);
         put32(&ep[0x14], 0);
         fix_checksum(ep.data(), ep.size(), 5);
-    } else if (memcmp(ep.data(), "_SM_", 4) == 0) {
+    } else if (anchored(ep.data(), SMBIOS_ANCHOR_SM)) {
         put32(&ep[0x18], at);
         fix_checksum(&ep[0x10], 15, 5);                 // intermediate, over _DMI_ .. BCD rev
         fix_checksum(ep.data(), file[5] == 0x1E ? 0x1E : ep.size(), 4);
