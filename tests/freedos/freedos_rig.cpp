@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "qemu_rig.h"
 
 namespace fs = std::filesystem;
@@ -29,15 +30,6 @@ namespace freedos_rig {
 namespace {
 
 constexpr int STATUS_DONE = 0x2A * 2 + 1;   // RIG.COM X writes 2Ah to port F4h
-
-bool blReadFile(const fs::path &path, std::string *pData) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *pData = ss.str();
-  return true;
-}
 
 bool blWriteFile(const fs::path &path, const std::string &data) {
   std::ofstream out(path, std::ios::binary);

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files.h"
+
 #ifndef RZK_TESTDOS_BIN
 #define RZK_TESTDOS_BIN ""
 #endif
@@ -66,15 +68,6 @@ unsigned wGet16(const std::string &s, size_t at) {
 }
 uint32_t dwGet32(const std::string &s, size_t at) {
   return wGet16(s, at) | uint32_t(wGet16(s, at + 2)) << 16;
-}
-
-bool blReadFile(const std::string &szPath, std::string *pData) {
-  std::ifstream in(szPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *pData = ss.str();
-  return true;
 }
 
 // A DOS 8.3 name in upper case ("NAME.EXT"), or "" when szName is none.

@@ -13,19 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "big_digits.h"
+#include "files.h"
 #include "simrun.h"
 
 namespace {
 
 std::string data(const std::string &name) { return std::string(RZK_SIM_DATA_DIR) + "/" + name; }
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> lines(const std::string &text)
 {
@@ -44,23 +38,6 @@ std::string cells(const SimResult &r, int x, size_t n, int y)
     return s;
 }
 
-std::string joined(const std::vector<std::string> &args)
-{
-    std::string s;
-    for (const std::string &a : args) s += a + " ";
-    return s;
-}
-
-SimResult run(SimMachine m, const std::vector<std::string> &args)
-{
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung) << joined(args);
-    EXPECT_EQ(r.signal, 0) << joined(args);
-    EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status << " " << joined(args) << "\n" << r.err;
-    return r;
-}
-
 SimResult run_file(const std::string &dumpbin, const std::vector<std::string> &args,
                    std::vector<std::string> settings = {})
 {
@@ -68,7 +45,7 @@ SimResult run_file(const std::string &dumpbin, const std::vector<std::string> &a
     m.files["table.dumpbin"] = dumpbin;
     m.settings = {"smbios=table.dumpbin"};
     m.settings.insert(m.settings.end(), settings.begin(), settings.end());
-    return run(m, args);
+    return run_clean(m, args);
 }
 
 // The lines the report prints between its header and its total line (plain variant).
@@ -347,15 +324,6 @@ Reading read_dmidecode(const std::string &path)
     return r;
 }
 
-// The 7 x 5 glyph of a digit as the screen shows it: '#' a full block, ' ' a blank.
-const char *const kGlyphs[10][5] = {
-    {"#######", "##   ##", "##   ##", "##   ##", "#######"}, {"  ##   ", "  ##   ", "  ##   ", "  ##   ", "  ##   "},
-    {"#######", "     ##", "#######", "##     ", "#######"}, {"#######", "     ##", "#######", "     ##", "#######"},
-    {"##   ##", "##   ##", "#######", "     ##", "     ##"}, {"#######", "##     ", "#######", "     ##", "#######"},
-    {"#######", "##     ", "#######", "##   ##", "#######"}, {"#######", "     ##", "     ##", "     ##", "     ##"},
-    {"#######", "##   ##", "#######", "##   ##", "#######"}, {"#######", "##   ##", "#######", "     ##", "#######"},
-};
-
 // The value in big digits from column x on (10 columns a digit), rows 12 to 16, in blue,
 // and the unit after it on row 16.
 void expect_big_number(const SimResult &r, const std::string &value, int x, const std::string &unit)
@@ -364,7 +332,7 @@ void expect_big_number(const SimResult &r, const std::string &value, int x, cons
         int col = x + 10 * static_cast<int>(k);
         for (int row = 0; row < 5; row++)
             for (int c = 0; c < 7; c++) {
-                uint8_t want = kGlyphs[value[k] - '0'][row][c] == '#' ? 0xDB : ' ';
+                uint8_t want = static_cast<uint8_t>(big_digit_cells(value[k] - '0', row)[c]);
                 EXPECT_EQ(r.ch(col + c, 12 + row), want) << value << " digit " << k << " at " << col + c << "," << 12 + row;
                 EXPECT_EQ(r.attr(col + c, 12 + row), 1) << value << " digit " << k;
             }
@@ -404,14 +372,14 @@ TEST(DmiCorpus, ListsWhatDmidecodeReads)
         Reading want = read_dmidecode(data(std::string("corpus/dmidecode/") + name + ".txt"));
         SimMachine m;
         m.settings = {"smbios=" + data(std::string("corpus/") + name)};
-        SimResult r = run(m, {"-nl", "-4UI", "/S"});
+        SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         EXPECT_EQ(listing(r), want.listing) << name;
         std::string total = "Total Memory Size = " + std::to_string(want.total_mb) + " MB";
         if (want.min_speed != 0x7FFF) total += ", Memory working speed = " + std::to_string(want.min_speed) + " MHz";
         EXPECT_EQ(total_line(r), total) << name;
 
         uint64_t kb = want.range_kb;
-        r = run(m, {"-nl", "-4UI", "-t", "6", "/S", std::to_string(kb / 1024), std::to_string(kb % 1024)});
+        r = run_clean(m, {"-nl", "-4UI", "-t", "6", "/S", std::to_string(kb / 1024), std::to_string(kb % 1024)});
         // a total of 0 is a detection that found nothing: never a pass
         EXPECT_EQ(r.status, kb != 0 ? 0 : 255) << name << ": type 19 total " << kb << " KB\n" << r.out;
         EXPECT_EQ(total_line(r), "Total Memory Size = " + std::to_string(kb / 1024) + " MB") << name;
@@ -423,7 +391,7 @@ TEST(DmiCorpus, Type6Modules)
 {
     SimMachine m;
     m.settings = {"smbios=" + data("corpus/u-root-satellite_pro_l70.bin")};
-    SimResult r = run(m, {"-nl", "-4UI", "-t", "4", "/S", "16384"});
+    SimResult r = run_clean(m, {"-nl", "-4UI", "-t", "4", "/S", "16384"});
     EXPECT_EQ(r.status, 0);
     const std::vector<std::string> want = {"DIMM0 = 8192 MB", "DIMM1 = Not installed", "DIMM1 = 8192 MB",
                                            "DIMM3 = Not installed"};
@@ -445,8 +413,8 @@ TEST(DmiCorpus, LongListingsStayReadable)
     for (const Case &c : cases) {
         SimMachine m;
         m.settings = {"smbios=" + data(std::string("corpus/") + c.name)};
-        std::vector<std::string> want = listing(run(m, {"-nl", "-4UI", "/S"}));
-        SimResult r = run(m, {"/CM", "1", c.size});
+        std::vector<std::string> want = listing(run_clean(m, {"-nl", "-4UI", "/S"}));
+        SimResult r = run_clean(m, {"/CM", "1", c.size});
         bool ok = std::string(c.verdict) == "Check Size OK !!";
         EXPECT_EQ(r.status, ok ? 0 : 255) << c.name;
         int total = 0;
@@ -776,7 +744,7 @@ TEST(DmiReport, Type6Modules)
         {{"-t", "4", "/CM", "1", "2048"}, 255},
         {{"/CM", "1", "1024"}, 255},            // without "-t" 4 the type 17 records: none here
     };
-    for (const Case &c : cases) EXPECT_EQ(run_file(table, c.args).status, c.status) << joined(c.args);
+    for (const Case &c : cases) EXPECT_EQ(run_file(table, c.args).status, c.status) << args_text(c.args);
 }
 
 // "/CM", "/CS", "/CWS": the slot at a listing position, the working speed; the verdict
@@ -813,7 +781,7 @@ TEST(DmiChecks, SlotAndSpeedChecks)
     };
     for (const Case &c : cases) {
         SimResult r = run_file(table, c.args);
-        EXPECT_EQ(r.status, c.status) << joined(c.args);
+        EXPECT_EQ(r.status, c.status) << args_text(c.args);
         if (c.verdict) expect_verdict(r, c.verdict, c.status == 0 ? 9 : 12);
         else expect_big_number(r, "800", 25, "MHz");
     }
@@ -856,9 +824,9 @@ TEST(DmiChecks, CompareType17AndType19)
         std::vector<std::string> args = {"-nl", "-4UI", "/CPS"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SimResult r = run_file(c.table, args);
-        EXPECT_EQ(r.status, c.status) << joined(args) << "\n" << r.out;
-        if (c.out.rfind("Type17:", 0) == 0) EXPECT_EQ(r.out, c.out) << joined(args);
-        else EXPECT_NE(r.out.find(c.out), std::string::npos) << joined(args) << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << args_text(args) << "\n" << r.out;
+        if (c.out.rfind("Type17:", 0) == 0) EXPECT_EQ(r.out, c.out) << args_text(args);
+        else EXPECT_NE(r.out.find(c.out), std::string::npos) << args_text(args) << "\n" << r.out;
     }
 
     // The limit stays 10.0 when an option follows, and the option still works.
@@ -871,11 +839,11 @@ TEST(DmiChecks, CompareType17AndType19)
     for (const char *name : {"m3584.dumpbin", "m20g.dumpbin", "jcreekmore-dmi.0.bin"}) {
         SimMachine m;
         m.settings = {"smbios=" + data(std::string("corpus/") + name)};
-        EXPECT_EQ(run(m, {"-nl", "-4UI", "/CPS"}).status, 0) << name;
+        EXPECT_EQ(run_clean(m, {"-nl", "-4UI", "/CPS"}).status, 0) << name;
     }
     SimMachine hyperv;                          // broken after five structures: no totals
     hyperv.settings = {"smbios=" + data("corpus/sidero-HyperV.dumpbin")};
-    r = run(hyperv, {"-nl", "-4UI", "/CPS"});
+    r = run_clean(hyperv, {"-nl", "-4UI", "/CPS"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.out.find("  Cannot get total size by DMI type 17\n"), std::string::npos) << r.out;
 }
@@ -916,7 +884,7 @@ TEST(DmiDiscovery, EntryPointChoice)
         char rom[64];
         snprintf(rom, sizeof rom, "rom=%X:entry.bin", c.at);
         m.settings = {"smbios=table.dumpbin", rom, "rom=E8000:a.bin"};
-        SimResult r = run(m, {"-nl", "-4UI", "/S"});
+        SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         std::vector<std::string> got = listing(r);
         ASSERT_EQ(got.size(), 1u) << c.what << "\n" << r.out;
         EXPECT_EQ(got[0].substr(0, got[0].find(' ')), c.found) << c.what;
@@ -939,7 +907,7 @@ TEST(DmiDiscovery, Sm3OnlyAndOutOfReach)
     SimMachine m;
     m.files = {{"entry.bin", a.sm3_entry(0x100000000ull)}};
     m.settings = {"rom=F0000:entry.bin"};
-    r = run(m, {"-nl", "-4UI", "/S"});
+    r = run_clean(m, {"-nl", "-4UI", "/S"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 255);
 }
@@ -960,7 +928,7 @@ TEST(DmiDiscovery, TableAboveOneMegabyte)
         SimMachine m;
         m.settings = {"memory=2048", "smbios=" + data("corpus/hi.dumpbin")};
         m.settings.insert(m.settings.end(), c.settings.begin(), c.settings.end());
-        SimResult r = run(m, {"-nl", "-4UI", "/S"});
+        SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         EXPECT_EQ(listing(r), c.listed) << c.settings[0];
         EXPECT_EQ(r.status, 255);       // 2048 MB is not the 0 expected, and 0 found never passes
     }
