@@ -301,26 +301,8 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
       "-qmp", "unix:" + qmpPath.string() + ",server=on,wait=off"};
   auto start = Clock::now();
   auto deadline = start + std::chrono::seconds(job.nTimeoutSeconds);
-  pid_t pid = fork();
-  if (pid < 0) {
-    result.szError = std::string("fork: ") + std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) {
-    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
-    }
-    int nul = open("/dev/null", O_RDONLY);
-    if (nul >= 0) dup2(nul, 0);
-    std::vector<char *> argv;
-    for (std::string &s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t pid = qemu_rig::nStartLogged(args, logPath.string(), false, &result.szError);
+  if (pid < 0) return result;
 
   result.lines.resize(job.lines.size());
   Qmp qmp;

@@ -425,6 +425,31 @@ bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult
   return false;
 }
 
+int nStartLogged(std::vector<std::string> args, const std::string &szLogPath, bool blInteractive,
+                 std::string *pszError) {
+  pid_t pid = fork();
+  if (pid < 0) {
+    *pszError = std::string("fork: ") + std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    int fd = open(szLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      if (!blInteractive) dup2(fd, 1);  // interactive: the terminal is the display
+      dup2(fd, 2);
+      close(fd);
+    }
+    int nul = blInteractive ? -1 : open("/dev/null", O_RDONLY);
+    if (nul >= 0) dup2(nul, 0);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 QemuResult RunJob(const QemuJob &job) {
   QemuResult result;
   std::string szQemu = szFindQemu();
@@ -464,26 +489,8 @@ QemuResult RunJob(const QemuJob &job) {
   args.insert(args.end(), job.extraArgs.begin(), job.extraArgs.end());
 
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid < 0) {
-    result.szError = std::string("fork: ") + std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) {
-    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      if (!job.blInteractive) dup2(fd, 1);  // interactive: the terminal is the display
-      dup2(fd, 2);
-      close(fd);
-    }
-    int nul = job.blInteractive ? -1 : open("/dev/null", O_RDONLY);
-    if (nul >= 0) dup2(nul, 0);
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t pid = nStartLogged(args, logPath.string(), job.blInteractive, &result.szError);
+  if (pid < 0) return result;
   int nStatus = 0;
   bool blKvmStopped = false;
   auto deadline = start + std::chrono::seconds(job.nTimeoutSeconds);
