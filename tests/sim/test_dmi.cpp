@@ -15,6 +15,7 @@
 
 #include "big_digits.h"
 #include "files.h"
+#include "obj/o_smbios/smbios_layout.h"
 #include "simrun.h"
 
 namespace {
@@ -114,7 +115,7 @@ struct Table {
     {
         std::string s;
         for (const Structure &st : structures) s += st.bytes();
-        if (end_marker) s += Structure(127, 4, 0xFEFF).bytes();
+        if (end_marker) s += Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
         return s;
     }
     uint16_t count() const { return uint16_t(structures.size() + (end_marker ? 1 : 0)); }
@@ -169,8 +170,8 @@ struct Table {
 
 Structure array16(uint16_t handle, uint16_t devices)
 {
-    Structure s(16, 0x17, handle);
-    s.by(0x04, 3).by(0x05, 3).by(0x06, 3).dw(0x07, 0x800000).w(0x0B, 0xFFFE).w(0x0D, devices);
+    Structure s(SMB_TYPE_MEMORY_ARRAY, 0x17, handle);
+    s.by(0x04, 3).by(0x05, 3).by(0x06, 3).dw(0x07, 0x800000).w(0x0B, 0xFFFE).w(SMB16_DEVICE_COUNT, devices);
     return s;
 }
 
@@ -188,11 +189,13 @@ struct Dev {
 
 Structure device17(uint16_t handle, uint16_t array, const Dev &d)
 {
-    Structure s(17, d.length, handle);
-    s.w(0x04, array).w(0x06, 0xFFFE).w(0x08, 64).w(0x0A, 64).w(0x0C, d.size).by(0x0E, 0x09);
-    s.by(0x10, 1).by(0x11, 0).by(0x12, d.type).w(0x13, d.detail).w(0x15, d.speed);
-    if (d.length >= 0x22) s.dw(0x1C, d.extended_size).w(0x20, d.configured);
-    if (d.length >= 0x5C) s.dw(0x54, d.extended_speed).dw(0x58, d.extended_configured);
+    Structure s(SMB_TYPE_MEMORY_DEVICE, d.length, handle);
+    s.w(SMB17_ARRAY_HANDLE, array).w(0x06, 0xFFFE).w(0x08, 64).w(0x0A, 64).w(SMB17_SIZE, d.size).by(0x0E, 0x09);
+    s.by(SMB17_LOCATOR, 1).by(0x11, 0).by(SMB17_MEMORY_TYPE, d.type).w(SMB17_TYPE_DETAIL, d.detail);
+    s.w(SMB17_SPEED, d.speed);
+    if (d.length >= 0x22) s.dw(SMB17_EXTENDED_SIZE, d.extended_size).w(SMB17_CONFIGURED_SPEED, d.configured);
+    if (d.length >= 0x5C)
+        s.dw(SMB17_EXTENDED_SPEED, d.extended_speed).dw(SMB17_EXTENDED_CONFIGURED_SPEED, d.extended_configured);
     s.str(d.locator);
     return s;
 }
@@ -208,15 +211,16 @@ Table devices(const std::vector<Dev> &devs)
 
 Structure range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
 {
-    Structure s(19, 0x0F, handle);
-    s.dw(0x04, start_kb).dw(0x08, end_kb).w(0x0C, 0x1000).by(0x0E, 1);
+    Structure s(SMB_TYPE_ARRAY_MAPPED, 0x0F, handle);
+    s.dw(SMB19_START, start_kb).dw(SMB19_END, end_kb).w(0x0C, 0x1000).by(0x0E, 1);
     return s;
 }
 
 Structure range19_bytes(uint16_t handle, uint64_t start, uint64_t end)
 {
-    Structure s(19, 0x1F, handle);
-    s.dw(0x04, 0xFFFFFFFF).dw(0x08, 0xFFFFFFFF).w(0x0C, 0x1000).by(0x0E, 1).qw(0x0F, start).qw(0x17, end);
+    Structure s(SMB_TYPE_ARRAY_MAPPED, 0x1F, handle);
+    s.dw(SMB19_START, SMB19_ADDRESS_EXTENDED).dw(SMB19_END, SMB19_ADDRESS_EXTENDED).w(0x0C, 0x1000).by(0x0E, 1);
+    s.qw(SMB19_EXTENDED_START, start).qw(SMB19_EXTENDED_END, end);
     return s;
 }
 
@@ -676,13 +680,14 @@ TEST(DmiReport, Type17DevicesOfMissingArrays)
 TEST(DmiReport, Type6ModulesNoControllerNames)
 {
     auto module = [](uint16_t handle, const char *name, uint8_t size) {
-        Structure s(6, 0x0C, handle);
-        s.by(0x04, 1).by(0x05, 0xFF).by(0x06, 5).w(0x07, 0x0100).by(0x09, size).by(0x0A, size);
+        Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, handle);
+        s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, 5).w(0x07, 0x0100).by(SMB6_INSTALLED_SIZE, size);
+        s.by(0x0A, size);
         return s.str(name);
     };
     Table t;
-    Structure ctrl(5, 0x0F + 2 * 2, 0x0500);
-    ctrl.by(0x0E, 2).w(0x0F, 0x0601).w(0x11, 0x0699);           // the second names nothing
+    Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 2, 0x0500);
+    ctrl.by(SMB5_SLOT_COUNT, 2).w(SMB5_SLOT_HANDLES, 0x0601).w(SMB5_SLOT_HANDLES + 2, 0x0699);  // the second names nothing
     t.add(module(0x0600, "LOST", 0x0B)).add(ctrl).add(module(0x0601, "SLOT_1", 0x0A));
     SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -705,16 +710,17 @@ TEST(DmiReport, Type6ModulesNoControllerNames)
 TEST(DmiReport, Type6Modules)
 {
     Table t;
-    Structure ctrl(5, 0x0F + 2 * 5, 0x0500);
-    ctrl.by(0x0E, 5);
+    Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 5, 0x0500);
+    ctrl.by(SMB5_SLOT_COUNT, 5);
     const struct { const char *name; uint8_t size, ns; } mods[] = {
         {"S1", 0x0A, 5}, {"S2", 0x8B, 0}, {"S3", 0x7F, 4}, {"S4", 0x7E, 4}, {"S5", 0x7D, 4},
     };
-    for (int i = 0; i < 5; i++) ctrl.w(0x0F + 2 * i, uint16_t(0x0600 + i));
+    for (int i = 0; i < 5; i++) ctrl.w(SMB5_SLOT_HANDLES + 2 * i, uint16_t(0x0600 + i));
     t.add(ctrl);
     for (int i = 4; i >= 0; i--) {              // in the table in reverse: found by handle
-        Structure s(6, 0x0C, uint16_t(0x0600 + i));
-        s.by(0x04, 1).by(0x05, 0xFF).by(0x06, mods[i].ns).w(0x07, 0x0100).by(0x09, mods[i].size).by(0x0A, mods[i].size);
+        Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, uint16_t(0x0600 + i));
+        s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, mods[i].ns).w(0x07, 0x0100);
+        s.by(SMB6_INSTALLED_SIZE, mods[i].size).by(0x0A, mods[i].size);
         s.str(mods[i].name);
         t.add(s);
     }
@@ -756,7 +762,7 @@ TEST(DmiChecks, SlotAndSpeedChecks)
     big.speed = 2400;
     big.configured = 1866;
     Table t = ddr2_table();
-    t.structures[0].w(0x0D, 3);
+    t.structures[0].w(SMB16_DEVICE_COUNT, 3);
     t.add(device17(0x1102, 0x1000, big));
     std::string table = t.dumpbin();
     struct Case { std::vector<std::string> args; int status; const char *verdict; };
@@ -941,9 +947,9 @@ TEST(DmiDiscovery, WalksStayInsideTheTable)
     const std::string ok_line = " = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz";
     // A device past the announced length, with the array's handle: never listed.
     Table t = devices({Dev{"IN", 2048}});
-    t.structures[0].w(0x0D, 2);
+    t.structures[0].w(SMB16_DEVICE_COUNT, 2);
     t.end_marker = false;
-    std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() + Structure(127, 4, 0xFEFF).bytes();
+    std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() + Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
     std::string inside = t.dumpbin();
     put16(inside, 28, uint16_t(t.count() + 5));                // the count would allow more
     std::string past = inside + ghost;
@@ -969,11 +975,11 @@ TEST(DmiDiscovery, WalksStayInsideTheTable)
 
     // A locator string number past the string-set.
     Table far = devices({Dev{"ONE", 2048}});
-    far.structures[1].by(0x10, 7);
+    far.structures[1].by(SMB17_LOCATOR, 7);
     r = run_file(far.dumpbin(), {"-nl", "-4UI", "/S"});
     EXPECT_EQ(listing(r), std::vector<std::string>{ok_line});
     // String 0 reads from the start of the set: the first string.
-    far.structures[1].by(0x10, 0);
+    far.structures[1].by(SMB17_LOCATOR, 0);
     r = run_file(far.dumpbin(), {"-nl", "-4UI", "/S"});
     EXPECT_EQ(listing(r), std::vector<std::string>{"ONE" + ok_line});
 }
