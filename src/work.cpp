@@ -334,7 +334,9 @@ static Boolean blFormattedInTable(uint32_t pStruct)
     if (!blInTable(pStruct, SMB_HEADER_LENGTH))
         return FALSE;
     uint8_t bLength = MM.bPeek(pStruct + SMB_LENGTH);
-    return (bLength >= SMB_HEADER_LENGTH && blInTable(pStruct, bLength)) ? TRUE : FALSE;
+    if (bLength < SMB_HEADER_LENGTH)
+        return FALSE;
+    return blInTable(pStruct, bLength);
 }
 
 // The structure that follows the one at pStruct: past the formatted area and the
