@@ -13,6 +13,7 @@
 #include "function/function.h"
 #include "objfrm.h"
 #include "obj/o_smbios/o_smbios.h"
+#include "obj/o_smbios/smbios_layout.h"
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/farmem.h"
@@ -294,7 +295,7 @@ static Boolean blInTable(uint32_t dwAddress, uint32_t dwBytes)
 // (an older SMBIOS version) reads as 0.
 static uint8_t bField(uint32_t pStruct, uint8_t bOffset)
 {
-    uint8_t bLength = MM.bPeek(pStruct + 1);
+    uint8_t bLength = MM.bPeek(pStruct + SMB_LENGTH);
     return (bOffset + 1u <= bLength) ? MM.bPeek(pStruct + bOffset) : 0;
 }
 
@@ -315,7 +316,19 @@ static uint64_t qwField(uint32_t pStruct, uint8_t bOffset)
 
 static Boolean blHasField(uint32_t pStruct, uint8_t bOffset, uint8_t bWidth)
 {
-    return (bOffset + (uint32_t)bWidth <= MM.bPeek(pStruct + 1)) ? TRUE : FALSE;
+    return (bOffset + (uint32_t)bWidth <= MM.bPeek(pStruct + SMB_LENGTH)) ? TRUE : FALSE;
+}
+
+// TRUE when the formatted area of the structure at pStruct lies inside the table, with a
+// length that holds at least the header.
+static Boolean blFormattedInTable(uint32_t pStruct)
+{
+    if (!blInTable(pStruct, SMB_HEADER_LENGTH))
+        return FALSE;
+    uint8_t bLength = MM.bPeek(pStruct + SMB_LENGTH);
+    if (bLength < SMB_HEADER_LENGTH)
+        return FALSE;
+    return blInTable(pStruct, bLength);
 }
 
 // The structure that follows the one at pStruct: past the formatted area and the
@@ -323,16 +336,13 @@ static Boolean blHasField(uint32_t pStruct, uint8_t bOffset, uint8_t bWidth)
 // below 4, or no double zero inside the table).
 static uint32_t dwDMINext(uint32_t pStruct)
 {
-    if (!blInTable(pStruct, 4))
+    if (!blFormattedInTable(pStruct))
         return 0;
-    uint8_t bLength = MM.bPeek(pStruct + 1);
-    if (bLength < 4 || !blInTable(pStruct, bLength))
-        return 0;
-    uint32_t dwAt = pStruct + bLength;
+    uint32_t dwAt = pStruct + MM.bPeek(pStruct + SMB_LENGTH);
     for (;;) {
         if (!blInTable(dwAt, 2))
             return 0;
-        if (MM.bPeek(dwAt) == 0 && MM.bPeek(dwAt + 1) == 0)
+        if (MM.bPeek(dwAt) == SMB_STRING_END && MM.bPeek(dwAt + 1) == SMB_STRING_END)
             return dwAt + 2;
         dwAt++;
     }
@@ -341,12 +351,12 @@ static uint32_t dwDMINext(uint32_t pStruct)
 uint32_t DMIPtr(uint32_t p, unsigned char bType, uint16_t wHandle)
 {
     for (uint16_t wCount = 0; wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
-        if (!blInTable(p, 4) || MM.bPeek(p + 1) < 4 || !blInTable(p, MM.bPeek(p + 1)))
+        if (!blFormattedInTable(p))
             return 0;
-        if (MM.bPeek(p) == bType && (wHandle == 0xFFFF || MM.wPeek(p + 2) == wHandle))
+        if (MM.bPeek(p + SMB_TYPE) == bType && (wHandle == SMB_ANY_HANDLE || MM.wPeek(p + SMB_HANDLE) == wHandle))
             return p;
         p = dwDMINext(p);
-        if (p == 0 || !blInTable(p, 1) || MM.bPeek(p) == 127)
+        if (p == 0 || !blInTable(p, 1) || MM.bPeek(p + SMB_TYPE) == SMB_TYPE_END_OF_TABLE)
             return 0;
     }
     return 0;
@@ -361,9 +371,9 @@ uint32_t DMIString(uint32_t pStringStartAddress, unsigned char bWhichString)
     if (!blInTable(dwAt, 1))
         return 0;
     for (unsigned char bNumber = 1; bNumber < bWhichString; bNumber++) {
-        if (MM.bPeek(dwAt) == 0)        // the set ended before that string
+        if (MM.bPeek(dwAt) == SMB_STRING_END)   // the set ended before that string
             return dwAt;
-        while (blInTable(dwAt, 1) && MM.bPeek(dwAt) != 0)
+        while (blInTable(dwAt, 1) && MM.bPeek(dwAt) != SMB_STRING_END)
             dwAt++;
         dwAt++;
         if (!blInTable(dwAt, 1))
@@ -387,18 +397,18 @@ Boolean blAllocDMITable()
 // The text of string bNumber of the structure at pStruct, bounded by the table.
 static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t bNumber)
 {
-    uint32_t dwAt = DMIString(pStruct + MM.bPeek(pStruct + 1), bNumber);
-    unsigned n = 0;
+    uint32_t dwAt = DMIString(pStruct + MM.bPeek(pStruct + SMB_LENGTH), bNumber);
+    unsigned nLength = 0;
 
     if (dwAt != 0) {
-        while (n + 1 < nSize && blInTable(dwAt, 1)) {
-            uint8_t c = MM.bPeek(dwAt++);
-            if (c == 0)
+        while (nLength + 1 < nSize && blInTable(dwAt, 1)) {
+            uint8_t bChar = MM.bPeek(dwAt++);
+            if (bChar == SMB_STRING_END)
                 break;
-            szOut[n++] = (char)c;
+            szOut[nLength++] = (char)bChar;
         }
     }
-    szOut[n] = 0;
+    szOut[nLength] = 0;
 }
 
 // ---------------------------------------------------------------------------------
@@ -469,85 +479,107 @@ static uint16_t wDeviceSpeed(uint32_t p17)
 {
     uint32_t dwSpeed = 0;
 
-    if (blHasField(p17, 0x20, 2)) {
-        dwSpeed = wField(p17, 0x20);
-        if (dwSpeed == 0xFFFF)
-            dwSpeed = blHasField(p17, 0x58, 4) ? dwField(p17, 0x58) : 0;
+    if (blHasField(p17, SMB17_CONFIGURED_SPEED, 2)) {
+        dwSpeed = wField(p17, SMB17_CONFIGURED_SPEED);
+        if (dwSpeed == SMB17_SPEED_EXTENDED)
+            dwSpeed = blHasField(p17, SMB17_EXTENDED_CONFIGURED_SPEED, 4)
+                          ? dwField(p17, SMB17_EXTENDED_CONFIGURED_SPEED) : 0;
     }
-    if (dwSpeed == 0 && blHasField(p17, 0x15, 2)) {
-        dwSpeed = wField(p17, 0x15);
-        if (dwSpeed == 0xFFFF)
-            dwSpeed = blHasField(p17, 0x54, 4) ? dwField(p17, 0x54) : 0;
+    if (dwSpeed == 0 && blHasField(p17, SMB17_SPEED, 2)) {
+        dwSpeed = wField(p17, SMB17_SPEED);
+        if (dwSpeed == SMB17_SPEED_EXTENDED)
+            dwSpeed = blHasField(p17, SMB17_EXTENDED_SPEED, 4) ? dwField(p17, SMB17_EXTENDED_SPEED) : 0;
         else
             dwSpeed &= 0x7FFF;
     }
     return (uint16_t)(dwSpeed > 0xFFFF ? 0xFFFF : dwSpeed);
 }
 
+// The first structure of type bType in the table; 0 when there is none.
+static uint32_t dwFirstOfType(unsigned char bType)
+{
+    return DMIPtr(Sm.pDMI, bType, SMB_ANY_HANDLE);
+}
+
 // The structure of type bType that follows the one at p; 0 when there is none.
 static uint32_t dwNextOfType(uint32_t p, unsigned char bType)
 {
     uint32_t dwNext = dwDMINext(p);
-    return dwNext ? DMIPtr(dwNext, bType, 0xFFFF) : 0;
+    return dwNext ? DMIPtr(dwNext, bType, SMB_ANY_HANDLE) : 0;
 }
 
 // TRUE when a type 16 structure has the handle wHandle, compared whole (FFFFh is no
 // structure's handle, not "any").
 static Boolean blArrayExists(uint16_t wHandle)
 {
-    uint32_t p16 = DMIPtr(Sm.pDMI, 16, 0xFFFF);
+    uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
     for (uint16_t wCount = 0; p16 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
-        if (wField(p16, 0x02) == wHandle)
+        if (wField(p16, SMB_HANDLE) == wHandle)
             return TRUE;
-        p16 = dwNextOfType(p16, 16);
+        p16 = dwNextOfType(p16, SMB_TYPE_MEMORY_ARRAY);
     }
     return FALSE;
+}
+
+// The handle a type 5 structure gives its slot bSlot, FALSE when the structure is too
+// short to hold it.
+static Boolean blSlotHandle(uint32_t p5, uint8_t bSlot, uint16_t *pwHandle)
+{
+    uint8_t bOffset = (uint8_t)(SMB5_SLOT_HANDLES + 2 * bSlot);
+    if (!blHasField(p5, bOffset, 2))
+        return FALSE;
+    *pwHandle = wField(p5, bOffset);
+    return TRUE;
 }
 
 // TRUE when a type 5 structure names wHandle among its slots' module handles.
 static Boolean blSlotNamed(uint16_t wHandle)
 {
-    uint32_t p5 = DMIPtr(Sm.pDMI, 5, 0xFFFF);
+    uint32_t p5 = dwFirstOfType(SMB_TYPE_MEMORY_CONTROLLER);
     for (uint16_t wCount = 0; p5 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
-        uint8_t bSlots = bField(p5, 0x0E);
-        for (uint8_t i = 0; i < bSlots && blHasField(p5, (uint8_t)(0x0F + 2 * i), 2); i++)
-            if (wField(p5, (uint8_t)(0x0F + 2 * i)) == wHandle)
+        uint8_t bSlots = bField(p5, SMB5_SLOT_COUNT);
+        uint16_t wSlotHandle;
+        for (uint8_t bSlot = 0; bSlot < bSlots && blSlotHandle(p5, bSlot, &wSlotHandle); bSlot++)
+            if (wSlotHandle == wHandle)
                 return TRUE;
-        p5 = dwNextOfType(p5, 5);
+        p5 = dwNextOfType(p5, SMB_TYPE_MEMORY_CONTROLLER);
     }
     return FALSE;
 }
 
 // What a listing has gathered: the total of its installed entries, the speed of the last
-// installed entry (the type 6 speed of a module without one is taken from it).
+// installed entry (the type 6 speed of a module without one is taken from it), and the
+// position the next entry is listed at (0-based).
 struct DMILISTING {
     uint32_t dwTotal_MB;
     uint16_t wSpeed_MB;
+    uint16_t wPosition;
 };
 
-// One type 6 module at listing position wPosition (0-based).
-static void vListModule6(uint32_t p6, uint16_t wPosition, DMILISTING *pList)
+// One type 6 module at the listing's next position.
+static void vListModule6(uint32_t p6, DMILISTING *pList)
 {
     char szLocator[64];
     uint32_t dwSize_MB = 1;
+    uint16_t wPosition = pList->wPosition++;
 
-    vStructString(szLocator, sizeof(szLocator), p6, bField(p6, 0x04));
-    uint8_t n = bField(p6, 0x09) & 0x7F;
+    vStructString(szLocator, sizeof(szLocator), p6, bField(p6, SMB6_SOCKET));
+    uint8_t bSizeCode = bField(p6, SMB6_INSTALLED_SIZE) & SMB6_SIZE_BITS;
     const char *szStatus = 0;
-    if (n == 0x7E)
+    if (bSizeCode == SMB6_SIZE_NOT_ENABLED)
         szStatus = "Module is installed, but no memory has been enabled";
-    else if (n == 0x7F)
+    else if (bSizeCode == SMB6_SIZE_NOT_INSTALLED)
         szStatus = "Not installed";
-    else if (n == 0x7D || n >= 32)      // 2^n MB would not fit a size in MB
+    else if (bSizeCode == SMB6_SIZE_NOT_DETERMINABLE || bSizeCode >= 32)   // 2^n MB would not fit a size in MB
         szStatus = "Not determinable";
     Boolean blMMsize = szStatus == 0 ? TRUE : FALSE;
     if (blMMsize) {
-        dwSize_MB = 1ul << n;
-        uint8_t t = bField(p6, 0x06);
-        if (t > 0) {
+        dwSize_MB = 1ul << bSizeCode;
+        uint8_t bSpeed_ns = bField(p6, SMB6_CURRENT_SPEED);
+        if (bSpeed_ns > 0) {
             int16_t nShift = nDDR < 0 ? 0 : (nDDR > 16 ? 16 : nDDR);
             uint32_t dwF = 1000ul << nShift;
-            pList->wSpeed_MB = (uint16_t)((2 * dwF + t) / (2u * t));   // F / t + 0.5, cut
+            pList->wSpeed_MB = (uint16_t)((2 * dwF + bSpeed_ns) / (2u * bSpeed_ns));   // F / t + 0.5, cut
         } else if (pList->wSpeed_MB >= 5 && pList->wSpeed_MB <= 7) {
             // A speed kept from the module before that is still a time in ns.
             static const uint16_t awFromNs[3] = { 400, 333, 266 };
@@ -567,26 +599,28 @@ static void vListModule6(uint32_t p6, uint16_t wPosition, DMILISTING *pList)
     else
         vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
-    vRecordDIMM((uint16_t)(wPosition + 1), szLocator, blMMsize ? dwSize_MB : n == 0x7F ? 0 : RECORD_UNKNOWN, 0,
+    vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
+                blMMsize ? dwSize_MB : bSizeCode == SMB6_SIZE_NOT_INSTALLED ? 0 : RECORD_UNKNOWN, 0,
                 blMMsize ? pList->wSpeed_MB : 0);
 }
 
-// One type 17 device at listing position wPosition (0-based).
-static void vListDevice17(uint32_t p17, uint16_t wPosition, DMILISTING *pList)
+// One type 17 device at the listing's next position.
+static void vListDevice17(uint32_t p17, DMILISTING *pList)
 {
     char szLocator[64];
     uint32_t dwSize_MB = 1;
+    uint16_t wPosition = pList->wPosition++;
 
-    vStructString(szLocator, sizeof(szLocator), p17, bField(p17, 0x10));
-    uint16_t z = wField(p17, 0x0C);
-    Boolean blMMsize = (z != 0 && z != 0xFFFF) ? TRUE : FALSE;
+    vStructString(szLocator, sizeof(szLocator), p17, bField(p17, SMB17_LOCATOR));
+    uint16_t wSizeField = wField(p17, SMB17_SIZE);
+    Boolean blMMsize = (wSizeField != SMB17_SIZE_NONE && wSizeField != SMB17_SIZE_UNKNOWN) ? TRUE : FALSE;
     if (blMMsize) {
-        if (z == 0x7FFF && blHasField(p17, 0x1C, 4))
-            dwSize_MB = dwField(p17, 0x1C) & 0x7FFFFFFF;
-        else if (z & 0x8000)
-            dwSize_MB = (uint32_t)(z & 0x7FFF) / 1024;
+        if (wSizeField == SMB17_SIZE_EXTENDED && blHasField(p17, SMB17_EXTENDED_SIZE, 4))
+            dwSize_MB = dwField(p17, SMB17_EXTENDED_SIZE) & SMB17_EXTENDED_SIZE_BITS;
+        else if (wSizeField & SMB17_SIZE_IN_KB)
+            dwSize_MB = (uint32_t)(wSizeField & ~SMB17_SIZE_IN_KB) / 1024;
         else
-            dwSize_MB = z;
+            dwSize_MB = wSizeField;
         pList->dwTotal_MB += dwSize_MB;
         pList->wSpeed_MB = wDeviceSpeed(p17);
         if (pList->wSpeed_MB != 0 && pList->wSpeed_MB < gwSpeed_MB)
@@ -594,16 +628,65 @@ static void vListDevice17(uint32_t p17, uint16_t wPosition, DMILISTING *pList)
     }
     vListRow(wPosition);
     if (!blMMsize) {
-        vListStatus(szLocator, z == 0 ? "Not installed" : "Unknown");
+        vListStatus(szLocator, wSizeField == SMB17_SIZE_NONE ? "Not installed" : "Unknown");
     } else {
         vText("%s = %lu MB, ", szLocator, (unsigned long)dwSize_MB);
-        vShowMemType(bField(p17, 0x12));
-        vShowMemTypeDetail(wField(p17, 0x13));
+        vShowMemType(bField(p17, SMB17_MEMORY_TYPE));
+        vShowMemTypeDetail(wField(p17, SMB17_TYPE_DETAIL));
         vText("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
     }
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
-    vRecordDIMM((uint16_t)(wPosition + 1), szLocator, blMMsize ? dwSize_MB : z == 0 ? 0 : RECORD_UNKNOWN,
-                blMMsize ? szMemType(bField(p17, 0x12)) : 0, blMMsize ? pList->wSpeed_MB : 0);
+    vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
+                blMMsize ? dwSize_MB : wSizeField == SMB17_SIZE_NONE ? 0 : RECORD_UNKNOWN,
+                blMMsize ? szMemType(bField(p17, SMB17_MEMORY_TYPE)) : 0, blMMsize ? pList->wSpeed_MB : 0);
+}
+
+// Type 6: the slots of the first controller, then the modules that no controller names.
+static void vListType6(DMILISTING *pList)
+{
+    uint32_t p5 = dwFirstOfType(SMB_TYPE_MEMORY_CONTROLLER);
+    uint8_t bSlots = p5 ? bField(p5, SMB5_SLOT_COUNT) : 0;
+    uint16_t wHandle;
+    for (uint8_t bSlot = 0; bSlot < bSlots && blSlotHandle(p5, bSlot, &wHandle); bSlot++) {
+        uint32_t p6 = DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_MODULE, wHandle);
+        if (p6 != 0)
+            vListModule6(p6, pList);
+        else                            // a handle without its module structure
+            pList->wPosition++;
+    }
+    uint32_t p6 = dwFirstOfType(SMB_TYPE_MEMORY_MODULE);
+    for (uint16_t wCount = 0; p6 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        if (!blSlotNamed(wField(p6, SMB_HANDLE)))
+            vListModule6(p6, pList);
+        p6 = dwNextOfType(p6, SMB_TYPE_MEMORY_MODULE);
+    }
+}
+
+// Type 17: each array's devices, then the devices whose array handle names no array.
+static void vListType17(DMILISTING *pList)
+{
+    uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
+    for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
+        uint16_t wHandle = wField(p16, SMB_HANDLE);
+        uint16_t wDevices = wField(p16, SMB16_DEVICE_COUNT);
+        uint32_t dwSearch = Sm.pDMI;
+        for (uint16_t wDevice = 0; wDevice < wDevices && dwSearch != 0; wDevice++) {
+            uint32_t p17 = DMIPtr(dwSearch, SMB_TYPE_MEMORY_DEVICE, SMB_ANY_HANDLE);
+            while (p17 != 0 && wField(p17, SMB17_ARRAY_HANDLE) != wHandle)
+                p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
+            if (p17 == 0)               // announced, but not in the table
+                break;
+            vListDevice17(p17, pList);
+            dwSearch = dwDMINext(p17);
+        }
+        p16 = dwNextOfType(p16, SMB_TYPE_MEMORY_ARRAY);
+    }
+    uint32_t p17 = dwFirstOfType(SMB_TYPE_MEMORY_DEVICE);
+    for (uint16_t wCount = 0; p17 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        if (!blArrayExists(wField(p17, SMB17_ARRAY_HANDLE)))
+            vListDevice17(p17, pList);
+        p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
+    }
 }
 
 // The range of a type 19 structure in KB: its double words, or its byte addresses when
@@ -611,11 +694,11 @@ static void vListDevice17(uint32_t p17, uint16_t wPosition, DMILISTING *pList)
 // start, a range of nothing.
 static Boolean blRange19(uint32_t p19, uint64_t *pqwStart, uint64_t *pqwEnd)
 {
-    *pqwStart = dwField(p19, 0x04);
-    *pqwEnd = dwField(p19, 0x08);
-    if (*pqwStart == 0xFFFFFFFFu && blHasField(p19, 0x17, 8)) {
-        *pqwStart = qwField(p19, 0x0F) >> 10;       // bytes to KB
-        *pqwEnd = qwField(p19, 0x17) >> 10;
+    *pqwStart = dwField(p19, SMB19_START);
+    *pqwEnd = dwField(p19, SMB19_END);
+    if (*pqwStart == SMB19_ADDRESS_EXTENDED && blHasField(p19, SMB19_EXTENDED_END, 8)) {
+        *pqwStart = qwField(p19, SMB19_EXTENDED_START) >> 10;       // bytes to KB
+        *pqwEnd = qwField(p19, SMB19_EXTENDED_END) >> 10;
     }
     return *pqwEnd >= *pqwStart ? TRUE : FALSE;
 }
@@ -634,7 +717,7 @@ static uint64_t qwType19Union_KB()
     for (uint16_t wPass = 0; wPass < Sm.wNumberOfSMBIOSStructure; wPass++) {
         uint64_t qwFrom = 0, qwTo = 0;
         Boolean blFound = FALSE;
-        uint32_t p19 = DMIPtr(Sm.pDMI, 19, 0xFFFF);
+        uint32_t p19 = dwFirstOfType(SMB_TYPE_ARRAY_MAPPED);
         for (uint16_t wCount = 0; p19 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
             uint64_t qwStart, qwEnd;
             Boolean blValid = blRange19(p19, &qwStart, &qwEnd);
@@ -642,7 +725,7 @@ static uint64_t qwType19Union_KB()
                 printf("  Start: %08lX\n", (unsigned long)(uint32_t)qwStart);
                 printf("    End: %08lX\n", (unsigned long)(uint32_t)qwEnd);
             }
-            p19 = dwNextOfType(p19, 19);
+            p19 = dwNextOfType(p19, SMB_TYPE_ARRAY_MAPPED);
             if (!blValid || qwEnd < qwUncounted)
                 continue;
             if (qwStart < qwUncounted)
@@ -661,11 +744,49 @@ static uint64_t qwType19Union_KB()
     return qwSize_KB;
 }
 
+// The total line below the listing, on the next row (the bottom row scrolls up).
+static void vTotalLine(uint32_t dwTotal_MB)
+{
+    int nRow = wherey() + 1;
+    if (nRow > 25) {
+        cprintf("\n\r");
+        nRow = 25;
+    }
+    gotoxy(10, nRow);
+    if (pega.forTN4UI) {
+        printf("Total Memory Size = %lu MB", (unsigned long)dwTotal_MB);
+        if (gwSpeed_MB != SPEED_UNKNOWN)
+            printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
+        printf("\n");
+    } else {
+        cprintf("Total Memory Size = ");
+        printf("%lu MB", (unsigned long)dwTotal_MB);
+        if (gwSpeed_MB != SPEED_UNKNOWN)
+            printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
+        fflush(stdout);
+        cprintf("\n\r");
+    }
+}
+
+// The value a size or speed check compares, in big digits from the right, its unit
+// after it.
+static void vBigDigits(uint32_t dwTotal_MB)
+{
+    char Str2[12];
+    uint32_t dwValue = gblCheckSize ? dwTotal_MB : gwSpeed_MB;
+    int nDigits = snprintf(Str2, sizeof(Str2), "%lu", (unsigned long)dwValue);
+
+    textcolor(1);
+    for (int nFromRight = 0; nFromRight < nDigits; nFromRight++)
+        pega.DisplayBigWord(30 + 5 * nDigits - 10 * nFromRight, 12, Str2[nDigits - 1 - nFromRight] - '0');
+    gotoxy(39 + 5 * nDigits, 16);
+    cprintf("%s", gblCheckSize ? "MB" : "MHz");
+}
+
 uint32_t dwMemDMIFunc()
 {
     uint32_t dwSize_KB = 0;
-    DMILISTING stList = { 0, 0 };
-    char Str2[12];
+    DMILISTING stList = { 0, 0, 0 };
 
     if (!Sm.blSMEntryInstall())
         return 0;
@@ -673,46 +794,9 @@ uint32_t dwMemDMIFunc()
         vText("Memory Module Information:\n");
 
     if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMI) {
-        // The slots of the first controller, then the modules that no controller names.
-        uint32_t p5 = DMIPtr(Sm.pDMI, 5, 0xFFFF);
-        uint8_t bSlots = p5 ? bField(p5, 0x0E) : 0;
-        uint16_t wPosition = 0;
-        for (; wPosition < bSlots && blHasField(p5, (uint8_t)(0x0F + 2 * wPosition), 2); wPosition++) {
-            uint32_t p6 = DMIPtr(Sm.pDMI, 6, wField(p5, (uint8_t)(0x0F + 2 * wPosition)));
-            if (p6 != 0)                // else a handle without its module structure
-                vListModule6(p6, wPosition, &stList);
-        }
-        uint32_t p6 = DMIPtr(Sm.pDMI, 6, 0xFFFF);
-        for (uint16_t wCount = 0; p6 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
-            if (!blSlotNamed(wField(p6, 0x02)))
-                vListModule6(p6, wPosition++, &stList);
-            p6 = dwNextOfType(p6, 6);
-        }
+        vListType6(&stList);
     } else if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMIType17) {
-        // Each array's devices, then the devices whose array handle names no array.
-        uint16_t wPosition = 0;
-        uint32_t p16 = DMIPtr(Sm.pDMI, 16, 0xFFFF);
-        for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
-            uint16_t wHandle = wField(p16, 0x02);
-            uint16_t wDevices = wField(p16, 0x0D);
-            uint32_t dwSearch = Sm.pDMI;
-            for (uint16_t d = 0; d < wDevices && dwSearch != 0; d++) {
-                uint32_t p17 = DMIPtr(dwSearch, 17, 0xFFFF);
-                while (p17 != 0 && wField(p17, 0x04) != wHandle)
-                    p17 = dwNextOfType(p17, 17);
-                if (p17 == 0)           // announced, but not in the table
-                    break;
-                vListDevice17(p17, wPosition++, &stList);
-                dwSearch = dwDMINext(p17);
-            }
-            p16 = dwNextOfType(p16, 16);
-        }
-        uint32_t p17 = DMIPtr(Sm.pDMI, 17, 0xFFFF);
-        for (uint16_t wCount = 0; p17 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
-            if (!blArrayExists(wField(p17, 0x04)))
-                vListDevice17(p17, wPosition++, &stList);
-            p17 = dwNextOfType(p17, 17);
-        }
+        vListType17(&stList);
     } else if (geGetSizeAlgorithm == DMIType19) {
         gwSpeed_MB = SPEED_UNKNOWN;
         dwSize_KB = Sm.pDMI ? dwClampKB(qwType19Union_KB()) : 0;
@@ -720,38 +804,11 @@ uint32_t dwMemDMIFunc()
     }
     uint32_t dwTotal_MB = stList.dwTotal_MB;
 
-    if (!gblCompareSize) {
-        int nRow = wherey() + 1;
-        if (nRow > 25) {
-            cprintf("\n\r");
-            nRow = 25;
-        }
-        gotoxy(10, nRow);
-        if (pega.forTN4UI) {
-            printf("Total Memory Size = %lu MB", (unsigned long)dwTotal_MB);
-            if (gwSpeed_MB != SPEED_UNKNOWN)
-                printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
-            printf("\n");
-        } else {
-            cprintf("Total Memory Size = ");
-            printf("%lu MB", (unsigned long)dwTotal_MB);
-            if (gwSpeed_MB != SPEED_UNKNOWN)
-                printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
-            fflush(stdout);
-            cprintf("\n\r");
-        }
-    }
-
+    if (!gblCompareSize)
+        vTotalLine(dwTotal_MB);
     if (!pega.forTN4UI && !gblCheckDIMMSize && !gblCompareSize && !gblCheckDIMMSpeed &&
-        (gblCheckSize || gblCheckSpeed)) {
-        uint32_t dwValue = gblCheckSize ? dwTotal_MB : gwSpeed_MB;
-        int L = snprintf(Str2, sizeof(Str2), "%lu", (unsigned long)dwValue);
-        textcolor(1);
-        for (int k = 0; k < L; k++)
-            pega.DisplayBigWord(30 + 5 * L - 10 * k, 12, Str2[L - 1 - k] - '0');
-        gotoxy(39 + 5 * L, 16);
-        cprintf("%s", gblCheckSize ? "MB" : "MHz");
-    }
+        (gblCheckSize || gblCheckSpeed))
+        vBigDigits(dwTotal_MB);
 
     if (dwSize_KB == 0)
         dwSize_KB = dwClampKB((uint64_t)dwTotal_MB << 10);

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files.h"
+
 namespace fs = std::filesystem;
 
 namespace bochs_rig {
@@ -28,15 +30,6 @@ namespace {
 const char *const ROM_BIOS = "/usr/share/bochs/BIOS-bochs-latest";
 const char *const ROM_VGA = "/usr/share/bochs/VGABIOS-lgpl-latest";
 const char *const TERM_PLUGIN = "/usr/lib/x86_64-linux-gnu/bochs/plugins/libbx_term_gui.so";
-
-bool blReadFile(const std::string &szPath, std::string *pData) {
-  std::ifstream in(szPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *pData = ss.str();
-  return true;
-}
 
 // True once the report holds its end: "RZKQ", then whole records up to a 'Z'
 // (the job is done) or an 'X' (the stand-in gave up).

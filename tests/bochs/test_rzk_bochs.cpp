@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rzk_bochs.h"
+#include "text.h"
 
 using qemu_rig::QemuJob;
 using qemu_rig::QemuResult;
@@ -42,8 +43,7 @@ void vExpectRows(const QemuResult &result, const std::vector<Row> &rows) {
 std::string szTrim(std::string s) {
   for (char &c : s)
     if (c == '\0') c = ' ';
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
+  return trimmed(s);
 }
 
 }  // namespace

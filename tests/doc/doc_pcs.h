@@ -32,7 +32,7 @@ inline std::string device17(uint16_t handle, uint16_t array, const Slot &s)
     f += std::string("\x09\x00\x01\x02", 4) + char(s.size_mb ? 0x1A : 0x02) + le(s.size_mb ? 0x0080 : 0x0004, 2);
     f += le(s.rated_mhz, 2) + std::string(5, '\0') + le(0, 4) + le(s.configured_mhz, 2);
     f += le(1200, 2) + le(1200, 2) + le(1200, 2);
-    return structure(17, handle, f, {s.locator, "BANK"});
+    return structure(SMB_TYPE_MEMORY_DEVICE, handle, f, {s.locator, "BANK"});
 }
 
 // Type 16 and one type 17 per slot: the records a board's BIOS gives for its modules.
@@ -48,7 +48,7 @@ inline std::string range19(const std::vector<Slot> &slots)
 {
     uint32_t total_kb = 0;
     for (const Slot &s : slots) total_kb += uint32_t(s.size_mb) * 1024;
-    return structure(19, 0x3300, le(0, 4) + le(total_kb - 1, 4) + le(0x3000, 2) + char(1));
+    return ::range19(0x3300, 0, total_kb - 1, 0x3000);
 }
 
 // The board of DIMM.BAT and of the guide's DIMM examples: four slots, two 8192 MB DDR4
@@ -60,7 +60,7 @@ inline std::vector<Slot> board_slots()
 
 inline std::string board_dumpbin(const std::vector<Slot> &slots)
 {
-    return dumpbin(memory_records(slots) + range19(slots) + structure(127, 0xFEFF, ""));
+    return dumpbin(memory_records(slots) + range19(slots) + end_of_table());
 }
 
 // The simulated PCs by the names the guide gives them.

@@ -15,18 +15,13 @@
 #include "batch_interp.h"
 #include "doc_pcs.h"
 #include "dosbox_rig.h"
+#include "files.h"
 #include "qemu_rig.h"
 #include "simrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string example(const std::string &name) { return slurp(fs::path(RZK_DOC_DIR) / "examples" / name); }
 
@@ -47,9 +42,7 @@ batch_interp::Trace on_sim(const std::string &bat, SimMachine m, const std::vect
         SimMachine run = m;
         run.files = files;
         if (!redirect.empty()) run.settings.push_back("redirected=yes");
-        SimResult r = run_sim(run, words(args));
-        EXPECT_EQ(r.setup_error, "");
-        EXPECT_FALSE(r.hung) << args;
+        SimResult r = run_checked(run, words(args));
         files = r.files;
         if (!redirect.empty()) files[redirect] = r.out;
         return r.status;

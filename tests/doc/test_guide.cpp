@@ -22,6 +22,7 @@
 #include <sstream>
 
 #include "doc_pcs.h"
+#include "files.h"
 #include "simrun.h"
 
 namespace {
@@ -29,12 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGuide = fs::path(RZK_DOC_DIR) / "RZ-K.TXT";
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The guide's lines without their CR LF.
 std::vector<std::string> guide_lines()

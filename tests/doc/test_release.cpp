@@ -15,15 +15,11 @@
 #include <set>
 #include <sstream>
 
+#include "files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 int shell(const std::string &cmd, std::string *out = nullptr)
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../sim/record_parse.h"
+#include "record_parse.h"
 #include "rzk_dosbox.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "qemu_rig.h"
 
 namespace fs = std::filesystem;
@@ -29,15 +30,6 @@ namespace freedos_rig {
 namespace {
 
 constexpr int STATUS_DONE = 0x2A * 2 + 1;   // RIG.COM X writes 2Ah to port F4h
-
-bool blReadFile(const fs::path &path, std::string *pData) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *pData = ss.str();
-  return true;
-}
 
 bool blWriteFile(const fs::path &path, const std::string &data) {
   std::ofstream out(path, std::ios::binary);
@@ -309,26 +301,8 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
       "-qmp", "unix:" + qmpPath.string() + ",server=on,wait=off"};
   auto start = Clock::now();
   auto deadline = start + std::chrono::seconds(job.nTimeoutSeconds);
-  pid_t pid = fork();
-  if (pid < 0) {
-    result.szError = std::string("fork: ") + std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) {
-    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      dup2(fd, 2);
-      close(fd);
-    }
-    int nul = open("/dev/null", O_RDONLY);
-    if (nul >= 0) dup2(nul, 0);
-    std::vector<char *> argv;
-    for (std::string &s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t pid = qemu_rig::nStartLogged(args, logPath.string(), false, &result.szError);
+  if (pid < 0) return result;
 
   result.lines.resize(job.lines.size());
   Qmp qmp;

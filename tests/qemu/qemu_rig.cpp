@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "files.h"
+
 #ifndef RZK_TESTDOS_BIN
 #define RZK_TESTDOS_BIN ""
 #endif
@@ -66,15 +68,6 @@ unsigned wGet16(const std::string &s, size_t at) {
 }
 uint32_t dwGet32(const std::string &s, size_t at) {
   return wGet16(s, at) | uint32_t(wGet16(s, at + 2)) << 16;
-}
-
-bool blReadFile(const std::string &szPath, std::string *pData) {
-  std::ifstream in(szPath, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  *pData = ss.str();
-  return true;
 }
 
 // A DOS 8.3 name in upper case ("NAME.EXT"), or "" when szName is none.
@@ -432,6 +425,31 @@ bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult
   return false;
 }
 
+int nStartLogged(std::vector<std::string> args, const std::string &szLogPath, bool blInteractive,
+                 std::string *pszError) {
+  pid_t pid = fork();
+  if (pid < 0) {
+    *pszError = std::string("fork: ") + std::strerror(errno);
+    return -1;
+  }
+  if (pid == 0) {
+    int fd = open(szLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      if (!blInteractive) dup2(fd, 1);  // interactive: the terminal is the display
+      dup2(fd, 2);
+      close(fd);
+    }
+    int nul = blInteractive ? -1 : open("/dev/null", O_RDONLY);
+    if (nul >= 0) dup2(nul, 0);
+    std::vector<char *> argv;
+    for (std::string &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 QemuResult RunJob(const QemuJob &job) {
   QemuResult result;
   std::string szQemu = szFindQemu();
@@ -471,26 +489,8 @@ QemuResult RunJob(const QemuJob &job) {
   args.insert(args.end(), job.extraArgs.begin(), job.extraArgs.end());
 
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid < 0) {
-    result.szError = std::string("fork: ") + std::strerror(errno);
-    return result;
-  }
-  if (pid == 0) {
-    int fd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      if (!job.blInteractive) dup2(fd, 1);  // interactive: the terminal is the display
-      dup2(fd, 2);
-      close(fd);
-    }
-    int nul = job.blInteractive ? -1 : open("/dev/null", O_RDONLY);
-    if (nul >= 0) dup2(nul, 0);
-    std::vector<char *> argv;
-    for (std::string &a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t pid = nStartLogged(args, logPath.string(), job.blInteractive, &result.szError);
+  if (pid < 0) return result;
   int nStatus = 0;
   bool blKvmStopped = false;
   auto deadline = start + std::chrono::seconds(job.nTimeoutSeconds);

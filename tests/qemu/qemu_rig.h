@@ -154,6 +154,11 @@ std::string szFindProgram(const char *szEnv, const char *szName);
 std::string szTestDosImage();
 // True when /dev/kvm can be opened for reading and writing.
 bool blKvmUsable();
+// Starts args[0] (a path) with args, standard output and error into the file
+// szLogPath, standard input from /dev/null; blInteractive leaves standard input and
+// output on the terminal. The process id, or -1 with the reason in *pszError.
+int nStartLogged(std::vector<std::string> args, const std::string &szLogPath, bool blInteractive,
+                 std::string *pszError);
 
 // The disk image of a job: the stand-in, the job block and the files. Empty,
 // with the reason in *pszError, when the job cannot be laid out (bad names, a

@@ -124,18 +124,18 @@ std::string SeaBiosDumpbin(const std::vector<std::string> &extraArgs) {
 // qwRangeBytes is not 0, one type 19 range of that many bytes from 0 in the extended
 // address fields (QEMU then leaves out its own).
 std::string InjectedModules(const std::vector<uint32_t> &sizesMB, uint64_t qwRangeBytes = 0) {
-  std::string s = structure(16, 0x3000,
+  std::string s = structure(SMB_TYPE_MEMORY_ARRAY, 0x3000,
                             std::string("\x03\x03\x03", 3) + le(0x80000000u, 4) + le(0xFFFE, 2) +
                                 le(sizesMB.size(), 2) + le(uint64_t(1) << 45, 8));
   for (size_t i = 0; i < sizesMB.size(); ++i) {
-    std::string f = le(0x3000, 2) + le(0xFFFE, 2) + le(64, 2) + le(64, 2) + le(0x7FFF, 2);
+    std::string f = le(0x3000, 2) + le(0xFFFE, 2) + le(64, 2) + le(64, 2) + le(SMB17_SIZE_EXTENDED, 2);
     f += std::string("\x09\x00\x01\x00\x1A", 5) + le(0x0080, 2) + le(2400, 2) + std::string(5, '\0');
     f += le(sizesMB[i], 4) + le(2400, 2);
-    s += structure(17, uint16_t(0x3100 + i), f, {"SLOT" + std::to_string(i)});
+    s += structure(SMB_TYPE_MEMORY_DEVICE, uint16_t(0x3100 + i), f, {"SLOT" + std::to_string(i)});
   }
   if (qwRangeBytes)
-    s += structure(19, 0x3200,
-                   le(0xFFFFFFFFu, 4) + le(0xFFFFFFFFu, 4) + le(0x3000, 2) + char(3) + le(0, 8) +
+    s += structure(SMB_TYPE_ARRAY_MAPPED, 0x3200,
+                   le(SMB19_ADDRESS_EXTENDED, 4) + le(SMB19_ADDRESS_EXTENDED, 4) + le(0x3000, 2) + char(3) + le(0, 8) +
                        le(qwRangeBytes - 1, 8));
   return s;
 }

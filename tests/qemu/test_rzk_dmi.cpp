@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "big_digits.h"
 #include "rzk_qemu.h"
+#include "text.h"
 
 namespace {
 
@@ -21,34 +23,19 @@ using qemu_rig::QemuRunResult;
 
 const std::filesystem::path kDataDir = std::filesystem::path(__FILE__).parent_path() / "data";
 
-std::string szTrim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// The digit glyphs: five rows of seven cells, '#' a full block.
-const char *const kDigitGlyphs[10][5] = {
-    {"#######", "##...##", "##...##", "##...##", "#######"}, {"..##...", "..##...", "..##...", "..##...", "..##..."},
-    {"#######", ".....##", "#######", "##.....", "#######"}, {"#######", ".....##", "#######", ".....##", "#######"},
-    {"##...##", "##...##", "#######", ".....##", ".....##"}, {"#######", "##.....", "#######", ".....##", "#######"},
-    {"#######", "##.....", "#######", "##...##", "#######"}, {"#######", ".....##", ".....##", ".....##", ".....##"},
-    {"#######", "##...##", "#######", "##...##", "#######"}, {"#######", "##...##", "#######", ".....##", "#######"},
-};
-
 // The number in big digits on rows 12 to 16, ten columns apart and centred on column 38,
 // in blue, with its unit after it on row 16.
 void vExpectBigNumber(const QemuRunResult &run, const std::string &szNumber, const std::string &szUnit) {
   const int nLength = int(szNumber.size());
   for (int i = 0; i < nLength; ++i) {
-    const int x = 40 - 5 * nLength + 10 * i;
+    const int x = big_digit_column(nLength, i);
     for (int r = 0; r < 5; ++r) {
-      std::string szCells;
-      for (char c : std::string(kDigitGlyphs[szNumber[i] - '0'][r])) szCells += c == '#' ? '\xDB' : ' ';
-      EXPECT_EQ(run.Text(x, x + 6, 12 + r), szCells) << "digit " << i << " of " << szNumber << ", row " << 12 + r;
+      EXPECT_EQ(run.Text(x, x + 6, 12 + r), big_digit_cells(szNumber[i] - '0', r))
+          << "digit " << i << " of " << szNumber << ", row " << 12 + r;
       for (int dx = 0; dx < 7; ++dx) EXPECT_EQ(run.Attr(x + dx, 12 + r), 0x01);
     }
   }
-  const int xUnit = 39 + 5 * nLength;
+  const int xUnit = big_digit_unit_column(nLength);
   EXPECT_EQ(run.Text(xUnit, xUnit + int(szUnit.size()) - 1, 16), szUnit);
   EXPECT_EQ(run.Attr(xUnit, 16), 0x01);
 }
@@ -122,9 +109,9 @@ TEST_F(RzkQemuTest, DimmChecksOnSeaBiosRecordsWithTheSpeedSet) {
 
   const QemuRunResult &size = result.runs[0];
   EXPECT_EQ(size.nErrorLevel, 0);
-  EXPECT_EQ(szTrim(size.Row(4)), "Memory Module Information:");
-  EXPECT_EQ(szTrim(size.Row(5)), szListing);
-  EXPECT_EQ(szTrim(size.Row(7)), szTotal);
+  EXPECT_EQ(trimmed(size.Row(4)), "Memory Module Information:");
+  EXPECT_EQ(trimmed(size.Row(5)), szListing);
+  EXPECT_EQ(trimmed(size.Row(7)), szTotal);
   vExpectBigNumber(size, "2048", "MB");
 
   struct {
@@ -140,13 +127,13 @@ TEST_F(RzkQemuTest, DimmChecksOnSeaBiosRecordsWithTheSpeedSet) {
     const QemuRunResult &run = result.runs[v.nRun];
     SCOPED_TRACE(job.runs[v.nRun].szArgs);
     EXPECT_EQ(run.nErrorLevel, v.nErrorLevel);
-    EXPECT_EQ(szTrim(run.Row(5)), szListing);
+    EXPECT_EQ(trimmed(run.Row(5)), szListing);
     vExpectVerdict(run, v.szVerdict, v.bAttr);
     EXPECT_EQ(run.Text(20, 26, 12), std::string(7, ' ')) << "no big digits with a slot check";
   }
 
   EXPECT_EQ(result.runs[6].nErrorLevel, 0);
-  EXPECT_EQ(szTrim(result.runs[6].Row(7)), szTotal);
+  EXPECT_EQ(trimmed(result.runs[6].Row(7)), szTotal);
   vExpectBigNumber(result.runs[6], "2400", "MHz");
   EXPECT_EQ(result.runs[7].nErrorLevel, 255);
 
@@ -188,7 +175,7 @@ TEST_F(RzkQemuTest, TableAbove1MbIsCopiedAndRead) {
   EXPECT_GE(dw(dwEntry + 0x18), 0x100000u) << "the table lies below 1 MB";
   EXPECT_GT(fseg.at(dwEntry + 0x16) | fseg.at(dwEntry + 0x17) << 8, 600);
 
-  EXPECT_EQ(szTrim(result.runs[1].Row(5)), "         DIMM 0 = 2048 MB, Type:RAM, Other, Speed=1600 MHz");
+  EXPECT_EQ(trimmed(result.runs[1].Row(5)), "         DIMM 0 = 2048 MB, Type:RAM, Other, Speed=1600 MHz");
   for (size_t i = 1; i < job.runs.size(); ++i) EXPECT_EQ(result.runs[i].nErrorLevel, 0) << job.runs[i].szArgs;
 }
 
@@ -216,11 +203,11 @@ TEST_F(RzkQemuTest, InjectedT490ModulesReadAsDmidecodeReadsThem) {
   const QemuRunResult &listing = result.runs[0];
   for (size_t i = 0; i < devices.size(); ++i) {
     const Device &d = devices[i];
-    EXPECT_EQ(szTrim(listing.Row(5 + int(i))), "         " + d.szLocator + " = " + std::to_string(d.nSizeMB) +
+    EXPECT_EQ(trimmed(listing.Row(5 + int(i))), "         " + d.szLocator + " = " + std::to_string(d.nSizeMB) +
                                                    " MB, Type:" + d.szType + ", " + d.szDetail +
                                                    ", Speed=" + std::to_string(d.nSpeed) + " MHz");
   }
-  EXPECT_EQ(szTrim(listing.Row(6 + int(devices.size()))),
+  EXPECT_EQ(trimmed(listing.Row(6 + int(devices.size()))),
             "         Total Memory Size = " + std::to_string(nTotalMB) +
                 " MB, Memory working speed = " + std::to_string(nWorking) + " MHz");
   vExpectBigNumber(listing, std::to_string(nTotalMB), "MB");

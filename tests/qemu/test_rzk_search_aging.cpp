@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "rzk_qemu.h"
+#include "text.h"
 
 namespace {
 
 using qemu_rig::QemuResult;
 using qemu_rig::QemuRunResult;
-
-std::string szTrim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
 
 std::string szHex8(uint32_t dw) {
   char sz[16];
@@ -98,11 +94,11 @@ TEST_F(RzkQemuTest, SearchListsTheMatchesOnTheScreenRows) {
     SCOPED_TRACE(c.szArgs);
     EXPECT_EQ(run.nErrorLevel, c.nErrorLevel);
     EXPECT_EQ(run.szStdout, "");
-    EXPECT_EQ(szTrim(run.Text(1, 44, 4)), c.szHeader);
-    EXPECT_EQ(szTrim(run.Text(45, 80, 4)), *c.szCurrent ? std::string("Current: ") + c.szCurrent : "");
+    EXPECT_EQ(trimmed(run.Text(1, 44, 4)), c.szHeader);
+    EXPECT_EQ(trimmed(run.Text(45, 80, 4)), *c.szCurrent ? std::string("Current: ") + c.szCurrent : "");
     int y = 5;
-    for (const char *szFound : c.found) EXPECT_EQ(szTrim(run.Row(y++)), std::string("Found Address = ") + szFound);
-    EXPECT_EQ(szTrim(run.Row(y)), "") << "row " << y << " after the last match";
+    for (const char *szFound : c.found) EXPECT_EQ(trimmed(run.Row(y++)), std::string("Found Address = ") + szFound);
+    EXPECT_EQ(trimmed(run.Row(y)), "") << "row " << y << " after the last match";
   }
 }
 
@@ -143,8 +139,8 @@ TEST_F(RzkQemuTest, SearchFindsMatchesAtEveryPlaceOfItsWalk) {
     SCOPED_TRACE(c.szArgs);
     EXPECT_EQ(run.nErrorLevel, c.found.empty() ? 255 : 0);
     int y = 5;
-    for (const char *szFound : c.found) EXPECT_EQ(szTrim(run.Row(y++)), std::string("Found Address = ") + szFound);
-    EXPECT_EQ(szTrim(run.Row(y)), "") << "row " << y << " after the last match";
+    for (const char *szFound : c.found) EXPECT_EQ(trimmed(run.Row(y++)), std::string("Found Address = ") + szFound);
+    EXPECT_EQ(trimmed(run.Row(y)), "") << "row " << y << " after the last match";
   }
 }
 
@@ -155,10 +151,10 @@ TEST_F(RzkQemuTest, AgingStoppedByAKeyLogsItsPassesAndPutsTheValueBack) {
   ASSERT_EQ(result.runs.size(), 3u);
   const QemuRunResult &aging = result.runs[1];
   EXPECT_EQ(aging.nErrorLevel, 0) << "a passed test with no command after it ends with 0";
-  EXPECT_EQ(szTrim(aging.Row(5)), std::string("    Start Time: ") + kTimeText);
-  EXPECT_EQ(szTrim(aging.Row(7)), std::string("    End Time: ") + kTimeText);
+  EXPECT_EQ(trimmed(aging.Row(5)), std::string("    Start Time: ") + kTimeText);
+  EXPECT_EQ(trimmed(aging.Row(7)), std::string("    End Time: ") + kTimeText);
   const std::string szRow6 = aging.Row(6);
-  ASSERT_EQ(szTrim(szRow6.substr(0, 29)), "    Aging Address: 00200000");
+  ASSERT_EQ(trimmed(szRow6.substr(0, 29)), "    Aging Address: 00200000");
   ASSERT_EQ(szRow6.substr(29, 12), "Write Data: ");
   ASSERT_EQ(szRow6.substr(49, 12), " Read Data: ");
   const std::string szWritten = szRow6.substr(41, 8);
@@ -191,7 +187,7 @@ TEST_F(RzkQemuTest, AgingWithAKeyWaitingMakesNoPassAndTheNextCommandStillRuns) {
   ASSERT_EQ(result.runs.size(), 5u);
   EXPECT_EQ(result.runs[2].szStdout, "Read Add=300000 -> Data=77 ");
   EXPECT_EQ(result.runs[2].nErrorLevel, 255) << "an aging test that made no pass lends none to the read";
-  EXPECT_EQ(szTrim(result.runs[2].Row(6)), "    Aging Address: 00200000") << "no pass was made";
+  EXPECT_EQ(trimmed(result.runs[2].Row(6)), "    Aging Address: 00200000") << "no pass was made";
   EXPECT_EQ(result.runs[3].szStdout, "Read Add=300000 -> Data=77 -> CheckData=78 ");
   EXPECT_EQ(result.runs[3].nErrorLevel, 255) << "the read's own check decides";
   EXPECT_EQ(result.files["RZ-K.LOG"], szLog("Pass: 0FFFFFFFF\r\n"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rzk_qemu.h"
+#include "text.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ std::ostream &operator<<(std::ostream &os, const MapRange &r) {
   std::snprintf(sz, sizeof sz, "%016llX-%016llX type %u", (unsigned long long)r.qwBase, (unsigned long long)r.qwEnd,
                 r.nType);
   return os << sz;
-}
-
-std::string szTrim(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
 }
 
 // "Memory Size = %ld KB = %ld MB[, %ld KB]"
@@ -121,8 +117,8 @@ TEST_P(RzkQemuSize, MapRowsE801AndProbeGiveTheSizeByTheirRules) {
 
   // E820: the rows are SeaBIOS's map; the size follows from them by the rules
   const QemuRunResult &e820 = result.runs[0];
-  EXPECT_EQ(szTrim(e820.Row(4)), "INT 15h, AH = E820h");
-  EXPECT_EQ(szTrim(e820.Row(7)), "--  ----  -----------------------------------  ----------  ------------");
+  EXPECT_EQ(trimmed(e820.Row(4)), "INT 15h, AH = E820h");
+  EXPECT_EQ(trimmed(e820.Row(7)), "--  ----  -----------------------------------  ----------  ------------");
   std::vector<MapRange> rows;
   uint64_t qwLowBytes = 0, qwHighBytes = 0;
   int y = 8;
@@ -139,7 +135,7 @@ TEST_P(RzkQemuSize, MapRowsE801AndProbeGiveTheSizeByTheirRules) {
     EXPECT_EQ(qwKB, (qwEnd - qwBase + 1) / 1024) << szRow;
     const char *const texts[] = {"", "   Available", "    Reserved", "     Reclaim", "         NVS"};
     const bool blRom = qwEnd == 0xFFFFFFFFull;  // the flash below 4 GB; memory may end at 1FFFFFFFFh
-    EXPECT_EQ(szTrim(szRow.substr(59)), blRom ? "ROM Reserved" : r.nType <= 4 ? texts[r.nType] : "") << szRow;
+    EXPECT_EQ(trimmed(szRow.substr(59)), blRom ? "ROM Reserved" : r.nType <= 4 ? texts[r.nType] : "") << szRow;
     rows.push_back(r);
     // below 4 GB: every range from 1 MB on but the one ending at FFFFFFFFh;
     // at and above 4 GB: memory only (types 1, 3 and 4)
@@ -151,25 +147,25 @@ TEST_P(RzkQemuSize, MapRowsE801AndProbeGiveTheSizeByTheirRules) {
   }
   EXPECT_EQ(rows, SeaBiosMap(szSeaBiosLog)) << "SeaBIOS's log has no e820 map, or another one";
   const uint32_t dwE820KB = uint32_t(qwLowBytes / 1024 + qwHighBytes / 1024 + 1024);
-  EXPECT_EQ(szTrim(e820.Row(y)), "--  ----  -----------------------------------  ----------  ------------");
-  EXPECT_EQ(szTrim(e820.Row(y + 2)), szSizeLine(dwE820KB));
+  EXPECT_EQ(trimmed(e820.Row(y)), "--  ----  -----------------------------------  ----------  ------------");
+  EXPECT_EQ(trimmed(e820.Row(y + 2)), szSizeLine(dwE820KB));
   if (c.nMemoryMB > 4096) EXPECT_GT(qwHighBytes, 0u) << "memory above 4 GB is counted";
 
   // E801: the size from CX and DX
   const QemuRunResult &e801 = result.runs[1];
-  EXPECT_EQ(szTrim(e801.Row(4)), "INT 15h, AH = E801h");
+  EXPECT_EQ(trimmed(e801.Row(4)), "INT 15h, AH = E801h");
   unsigned nAX, nBX, nCX, nDX;
   ASSERT_EQ(std::sscanf(e801.Row(6).c_str(), "AX= %4x, BX= %4x, CX= %4x, DX= %4x", &nAX, &nBX, &nCX, &nDX), 4)
       << e801.Row(6);
-  EXPECT_EQ(szTrim(e801.Row(8)), szSizeLine(nDX * 64 + nCX + 1024));
+  EXPECT_EQ(trimmed(e801.Row(8)), szSizeLine(nDX * 64 + nCX + 1024));
 
   // the probe stops at the first megabyte without RAM and leaves every window as it was
   const QemuRunResult *probe = nullptr;
   for (size_t i = 0; i < lines.size(); ++i)
     if (lines[i] == "-t 3 /S") probe = &result.runs[i];
   ASSERT_NE(probe, nullptr);
-  EXPECT_EQ(szTrim(probe->Row(4)), "Sizing");
-  EXPECT_EQ(szTrim(probe->Row(6)), szSizeLine(c.nProbeMB * 1024));
+  EXPECT_EQ(trimmed(probe->Row(4)), "Sizing");
+  EXPECT_EQ(trimmed(probe->Row(6)), szSizeLine(c.nProbeMB * 1024));
   for (unsigned nMB : windows) {
     SCOPED_TRACE("window of megabyte " + std::to_string(nMB));
     const std::string before = result.files["B" + std::to_string(nMB) + ".BIN"];

@@ -13,19 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "big_digits.h"
+#include "files.h"
+#include "obj/o_smbios/smbios_layout.h"
 #include "simrun.h"
 
 namespace {
 
 std::string data(const std::string &name) { return std::string(RZK_SIM_DATA_DIR) + "/" + name; }
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> lines(const std::string &text)
 {
@@ -44,23 +39,6 @@ std::string cells(const SimResult &r, int x, size_t n, int y)
     return s;
 }
 
-std::string joined(const std::vector<std::string> &args)
-{
-    std::string s;
-    for (const std::string &a : args) s += a + " ";
-    return s;
-}
-
-SimResult run(SimMachine m, const std::vector<std::string> &args)
-{
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung) << joined(args);
-    EXPECT_EQ(r.signal, 0) << joined(args);
-    EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status << " " << joined(args) << "\n" << r.err;
-    return r;
-}
-
 SimResult run_file(const std::string &dumpbin, const std::vector<std::string> &args,
                    std::vector<std::string> settings = {})
 {
@@ -68,7 +46,7 @@ SimResult run_file(const std::string &dumpbin, const std::vector<std::string> &a
     m.files["table.dumpbin"] = dumpbin;
     m.settings = {"smbios=table.dumpbin"};
     m.settings.insert(m.settings.end(), settings.begin(), settings.end());
-    return run(m, args);
+    return run_clean(m, args);
 }
 
 // The lines the report prints between its header and its total line (plain variant).
@@ -137,7 +115,7 @@ struct Table {
     {
         std::string s;
         for (const Structure &st : structures) s += st.bytes();
-        if (end_marker) s += Structure(127, 4, 0xFEFF).bytes();
+        if (end_marker) s += Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
         return s;
     }
     uint16_t count() const { return uint16_t(structures.size() + (end_marker ? 1 : 0)); }
@@ -192,8 +170,8 @@ struct Table {
 
 Structure array16(uint16_t handle, uint16_t devices)
 {
-    Structure s(16, 0x17, handle);
-    s.by(0x04, 3).by(0x05, 3).by(0x06, 3).dw(0x07, 0x800000).w(0x0B, 0xFFFE).w(0x0D, devices);
+    Structure s(SMB_TYPE_MEMORY_ARRAY, 0x17, handle);
+    s.by(0x04, 3).by(0x05, 3).by(0x06, 3).dw(0x07, 0x800000).w(0x0B, 0xFFFE).w(SMB16_DEVICE_COUNT, devices);
     return s;
 }
 
@@ -211,11 +189,13 @@ struct Dev {
 
 Structure device17(uint16_t handle, uint16_t array, const Dev &d)
 {
-    Structure s(17, d.length, handle);
-    s.w(0x04, array).w(0x06, 0xFFFE).w(0x08, 64).w(0x0A, 64).w(0x0C, d.size).by(0x0E, 0x09);
-    s.by(0x10, 1).by(0x11, 0).by(0x12, d.type).w(0x13, d.detail).w(0x15, d.speed);
-    if (d.length >= 0x22) s.dw(0x1C, d.extended_size).w(0x20, d.configured);
-    if (d.length >= 0x5C) s.dw(0x54, d.extended_speed).dw(0x58, d.extended_configured);
+    Structure s(SMB_TYPE_MEMORY_DEVICE, d.length, handle);
+    s.w(SMB17_ARRAY_HANDLE, array).w(0x06, 0xFFFE).w(0x08, 64).w(0x0A, 64).w(SMB17_SIZE, d.size).by(0x0E, 0x09);
+    s.by(SMB17_LOCATOR, 1).by(0x11, 0).by(SMB17_MEMORY_TYPE, d.type).w(SMB17_TYPE_DETAIL, d.detail);
+    s.w(SMB17_SPEED, d.speed);
+    if (d.length >= 0x22) s.dw(SMB17_EXTENDED_SIZE, d.extended_size).w(SMB17_CONFIGURED_SPEED, d.configured);
+    if (d.length >= 0x5C)
+        s.dw(SMB17_EXTENDED_SPEED, d.extended_speed).dw(SMB17_EXTENDED_CONFIGURED_SPEED, d.extended_configured);
     s.str(d.locator);
     return s;
 }
@@ -231,15 +211,16 @@ Table devices(const std::vector<Dev> &devs)
 
 Structure range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
 {
-    Structure s(19, 0x0F, handle);
-    s.dw(0x04, start_kb).dw(0x08, end_kb).w(0x0C, 0x1000).by(0x0E, 1);
+    Structure s(SMB_TYPE_ARRAY_MAPPED, 0x0F, handle);
+    s.dw(SMB19_START, start_kb).dw(SMB19_END, end_kb).w(0x0C, 0x1000).by(0x0E, 1);
     return s;
 }
 
 Structure range19_bytes(uint16_t handle, uint64_t start, uint64_t end)
 {
-    Structure s(19, 0x1F, handle);
-    s.dw(0x04, 0xFFFFFFFF).dw(0x08, 0xFFFFFFFF).w(0x0C, 0x1000).by(0x0E, 1).qw(0x0F, start).qw(0x17, end);
+    Structure s(SMB_TYPE_ARRAY_MAPPED, 0x1F, handle);
+    s.dw(SMB19_START, SMB19_ADDRESS_EXTENDED).dw(SMB19_END, SMB19_ADDRESS_EXTENDED).w(0x0C, 0x1000).by(0x0E, 1);
+    s.qw(SMB19_EXTENDED_START, start).qw(SMB19_EXTENDED_END, end);
     return s;
 }
 
@@ -347,15 +328,6 @@ Reading read_dmidecode(const std::string &path)
     return r;
 }
 
-// The 7 x 5 glyph of a digit as the screen shows it: '#' a full block, ' ' a blank.
-const char *const kGlyphs[10][5] = {
-    {"#######", "##   ##", "##   ##", "##   ##", "#######"}, {"  ##   ", "  ##   ", "  ##   ", "  ##   ", "  ##   "},
-    {"#######", "     ##", "#######", "##     ", "#######"}, {"#######", "     ##", "#######", "     ##", "#######"},
-    {"##   ##", "##   ##", "#######", "     ##", "     ##"}, {"#######", "##     ", "#######", "     ##", "#######"},
-    {"#######", "##     ", "#######", "##   ##", "#######"}, {"#######", "     ##", "     ##", "     ##", "     ##"},
-    {"#######", "##   ##", "#######", "##   ##", "#######"}, {"#######", "##   ##", "#######", "     ##", "#######"},
-};
-
 // The value in big digits from column x on (10 columns a digit), rows 12 to 16, in blue,
 // and the unit after it on row 16.
 void expect_big_number(const SimResult &r, const std::string &value, int x, const std::string &unit)
@@ -364,7 +336,7 @@ void expect_big_number(const SimResult &r, const std::string &value, int x, cons
         int col = x + 10 * static_cast<int>(k);
         for (int row = 0; row < 5; row++)
             for (int c = 0; c < 7; c++) {
-                uint8_t want = kGlyphs[value[k] - '0'][row][c] == '#' ? 0xDB : ' ';
+                uint8_t want = static_cast<uint8_t>(big_digit_cells(value[k] - '0', row)[c]);
                 EXPECT_EQ(r.ch(col + c, 12 + row), want) << value << " digit " << k << " at " << col + c << "," << 12 + row;
                 EXPECT_EQ(r.attr(col + c, 12 + row), 1) << value << " digit " << k;
             }
@@ -404,14 +376,14 @@ TEST(DmiCorpus, ListsWhatDmidecodeReads)
         Reading want = read_dmidecode(data(std::string("corpus/dmidecode/") + name + ".txt"));
         SimMachine m;
         m.settings = {"smbios=" + data(std::string("corpus/") + name)};
-        SimResult r = run(m, {"-nl", "-4UI", "/S"});
+        SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         EXPECT_EQ(listing(r), want.listing) << name;
         std::string total = "Total Memory Size = " + std::to_string(want.total_mb) + " MB";
         if (want.min_speed != 0x7FFF) total += ", Memory working speed = " + std::to_string(want.min_speed) + " MHz";
         EXPECT_EQ(total_line(r), total) << name;
 
         uint64_t kb = want.range_kb;
-        r = run(m, {"-nl", "-4UI", "-t", "6", "/S", std::to_string(kb / 1024), std::to_string(kb % 1024)});
+        r = run_clean(m, {"-nl", "-4UI", "-t", "6", "/S", std::to_string(kb / 1024), std::to_string(kb % 1024)});
         // a total of 0 is a detection that found nothing: never a pass
         EXPECT_EQ(r.status, kb != 0 ? 0 : 255) << name << ": type 19 total " << kb << " KB\n" << r.out;
         EXPECT_EQ(total_line(r), "Total Memory Size = " + std::to_string(kb / 1024) + " MB") << name;
@@ -423,7 +395,7 @@ TEST(DmiCorpus, Type6Modules)
 {
     SimMachine m;
     m.settings = {"smbios=" + data("corpus/u-root-satellite_pro_l70.bin")};
-    SimResult r = run(m, {"-nl", "-4UI", "-t", "4", "/S", "16384"});
+    SimResult r = run_clean(m, {"-nl", "-4UI", "-t", "4", "/S", "16384"});
     EXPECT_EQ(r.status, 0);
     const std::vector<std::string> want = {"DIMM0 = 8192 MB", "DIMM1 = Not installed", "DIMM1 = 8192 MB",
                                            "DIMM3 = Not installed"};
@@ -445,8 +417,8 @@ TEST(DmiCorpus, LongListingsStayReadable)
     for (const Case &c : cases) {
         SimMachine m;
         m.settings = {"smbios=" + data(std::string("corpus/") + c.name)};
-        std::vector<std::string> want = listing(run(m, {"-nl", "-4UI", "/S"}));
-        SimResult r = run(m, {"/CM", "1", c.size});
+        std::vector<std::string> want = listing(run_clean(m, {"-nl", "-4UI", "/S"}));
+        SimResult r = run_clean(m, {"/CM", "1", c.size});
         bool ok = std::string(c.verdict) == "Check Size OK !!";
         EXPECT_EQ(r.status, ok ? 0 : 255) << c.name;
         int total = 0;
@@ -708,13 +680,14 @@ TEST(DmiReport, Type17DevicesOfMissingArrays)
 TEST(DmiReport, Type6ModulesNoControllerNames)
 {
     auto module = [](uint16_t handle, const char *name, uint8_t size) {
-        Structure s(6, 0x0C, handle);
-        s.by(0x04, 1).by(0x05, 0xFF).by(0x06, 5).w(0x07, 0x0100).by(0x09, size).by(0x0A, size);
+        Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, handle);
+        s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, 5).w(0x07, 0x0100).by(SMB6_INSTALLED_SIZE, size);
+        s.by(0x0A, size);
         return s.str(name);
     };
     Table t;
-    Structure ctrl(5, 0x0F + 2 * 2, 0x0500);
-    ctrl.by(0x0E, 2).w(0x0F, 0x0601).w(0x11, 0x0699);           // the second names nothing
+    Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 2, 0x0500);
+    ctrl.by(SMB5_SLOT_COUNT, 2).w(SMB5_SLOT_HANDLES, 0x0601).w(SMB5_SLOT_HANDLES + 2, 0x0699);  // the second names nothing
     t.add(module(0x0600, "LOST", 0x0B)).add(ctrl).add(module(0x0601, "SLOT_1", 0x0A));
     SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
     EXPECT_EQ(r.status, 0) << r.out;
@@ -737,16 +710,17 @@ TEST(DmiReport, Type6ModulesNoControllerNames)
 TEST(DmiReport, Type6Modules)
 {
     Table t;
-    Structure ctrl(5, 0x0F + 2 * 5, 0x0500);
-    ctrl.by(0x0E, 5);
+    Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 5, 0x0500);
+    ctrl.by(SMB5_SLOT_COUNT, 5);
     const struct { const char *name; uint8_t size, ns; } mods[] = {
         {"S1", 0x0A, 5}, {"S2", 0x8B, 0}, {"S3", 0x7F, 4}, {"S4", 0x7E, 4}, {"S5", 0x7D, 4},
     };
-    for (int i = 0; i < 5; i++) ctrl.w(0x0F + 2 * i, uint16_t(0x0600 + i));
+    for (int i = 0; i < 5; i++) ctrl.w(SMB5_SLOT_HANDLES + 2 * i, uint16_t(0x0600 + i));
     t.add(ctrl);
     for (int i = 4; i >= 0; i--) {              // in the table in reverse: found by handle
-        Structure s(6, 0x0C, uint16_t(0x0600 + i));
-        s.by(0x04, 1).by(0x05, 0xFF).by(0x06, mods[i].ns).w(0x07, 0x0100).by(0x09, mods[i].size).by(0x0A, mods[i].size);
+        Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, uint16_t(0x0600 + i));
+        s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, mods[i].ns).w(0x07, 0x0100);
+        s.by(SMB6_INSTALLED_SIZE, mods[i].size).by(0x0A, mods[i].size);
         s.str(mods[i].name);
         t.add(s);
     }
@@ -776,7 +750,7 @@ TEST(DmiReport, Type6Modules)
         {{"-t", "4", "/CM", "1", "2048"}, 255},
         {{"/CM", "1", "1024"}, 255},            // without "-t" 4 the type 17 records: none here
     };
-    for (const Case &c : cases) EXPECT_EQ(run_file(table, c.args).status, c.status) << joined(c.args);
+    for (const Case &c : cases) EXPECT_EQ(run_file(table, c.args).status, c.status) << args_text(c.args);
 }
 
 // "/CM", "/CS", "/CWS": the slot at a listing position, the working speed; the verdict
@@ -788,7 +762,7 @@ TEST(DmiChecks, SlotAndSpeedChecks)
     big.speed = 2400;
     big.configured = 1866;
     Table t = ddr2_table();
-    t.structures[0].w(0x0D, 3);
+    t.structures[0].w(SMB16_DEVICE_COUNT, 3);
     t.add(device17(0x1102, 0x1000, big));
     std::string table = t.dumpbin();
     struct Case { std::vector<std::string> args; int status; const char *verdict; };
@@ -813,7 +787,7 @@ TEST(DmiChecks, SlotAndSpeedChecks)
     };
     for (const Case &c : cases) {
         SimResult r = run_file(table, c.args);
-        EXPECT_EQ(r.status, c.status) << joined(c.args);
+        EXPECT_EQ(r.status, c.status) << args_text(c.args);
         if (c.verdict) expect_verdict(r, c.verdict, c.status == 0 ? 9 : 12);
         else expect_big_number(r, "800", 25, "MHz");
     }
@@ -856,9 +830,9 @@ TEST(DmiChecks, CompareType17AndType19)
         std::vector<std::string> args = {"-nl", "-4UI", "/CPS"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         SimResult r = run_file(c.table, args);
-        EXPECT_EQ(r.status, c.status) << joined(args) << "\n" << r.out;
-        if (c.out.rfind("Type17:", 0) == 0) EXPECT_EQ(r.out, c.out) << joined(args);
-        else EXPECT_NE(r.out.find(c.out), std::string::npos) << joined(args) << "\n" << r.out;
+        EXPECT_EQ(r.status, c.status) << args_text(args) << "\n" << r.out;
+        if (c.out.rfind("Type17:", 0) == 0) EXPECT_EQ(r.out, c.out) << args_text(args);
+        else EXPECT_NE(r.out.find(c.out), std::string::npos) << args_text(args) << "\n" << r.out;
     }
 
     // The limit stays 10.0 when an option follows, and the option still works.
@@ -871,11 +845,11 @@ TEST(DmiChecks, CompareType17AndType19)
     for (const char *name : {"m3584.dumpbin", "m20g.dumpbin", "jcreekmore-dmi.0.bin"}) {
         SimMachine m;
         m.settings = {"smbios=" + data(std::string("corpus/") + name)};
-        EXPECT_EQ(run(m, {"-nl", "-4UI", "/CPS"}).status, 0) << name;
+        EXPECT_EQ(run_clean(m, {"-nl", "-4UI", "/CPS"}).status, 0) << name;
     }
     SimMachine hyperv;                          // broken after five structures: no totals
     hyperv.settings = {"smbios=" + data("corpus/sidero-HyperV.dumpbin")};
-    r = run(hyperv, {"-nl", "-4UI", "/CPS"});
+    r = run_clean(hyperv, {"-nl", "-4UI", "/CPS"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.out.find("  Cannot get total size by DMI type 17\n"), std::string::npos) << r.out;
 }
@@ -916,7 +890,7 @@ TEST(DmiDiscovery, EntryPointChoice)
         char rom[64];
         snprintf(rom, sizeof rom, "rom=%X:entry.bin", c.at);
         m.settings = {"smbios=table.dumpbin", rom, "rom=E8000:a.bin"};
-        SimResult r = run(m, {"-nl", "-4UI", "/S"});
+        SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         std::vector<std::string> got = listing(r);
         ASSERT_EQ(got.size(), 1u) << c.what << "\n" << r.out;
         EXPECT_EQ(got[0].substr(0, got[0].find(' ')), c.found) << c.what;
@@ -939,7 +913,7 @@ TEST(DmiDiscovery, Sm3OnlyAndOutOfReach)
     SimMachine m;
     m.files = {{"entry.bin", a.sm3_entry(0x100000000ull)}};
     m.settings = {"rom=F0000:entry.bin"};
-    r = run(m, {"-nl", "-4UI", "/S"});
+    r = run_clean(m, {"-nl", "-4UI", "/S"});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 255);
 }
@@ -960,7 +934,7 @@ TEST(DmiDiscovery, TableAboveOneMegabyte)
         SimMachine m;
         m.settings = {"memory=2048", "smbios=" + data("corpus/hi.dumpbin")};
         m.settings.insert(m.settings.end(), c.settings.begin(), c.settings.end());
-        SimResult r = run(m, {"-nl", "-4UI", "/S"});
+        SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         EXPECT_EQ(listing(r), c.listed) << c.settings[0];
         EXPECT_EQ(r.status, 255);       // 2048 MB is not the 0 expected, and 0 found never passes
     }
@@ -973,9 +947,9 @@ TEST(DmiDiscovery, WalksStayInsideTheTable)
     const std::string ok_line = " = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz";
     // A device past the announced length, with the array's handle: never listed.
     Table t = devices({Dev{"IN", 2048}});
-    t.structures[0].w(0x0D, 2);
+    t.structures[0].w(SMB16_DEVICE_COUNT, 2);
     t.end_marker = false;
-    std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() + Structure(127, 4, 0xFEFF).bytes();
+    std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() + Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
     std::string inside = t.dumpbin();
     put16(inside, 28, uint16_t(t.count() + 5));                // the count would allow more
     std::string past = inside + ghost;
@@ -1001,11 +975,11 @@ TEST(DmiDiscovery, WalksStayInsideTheTable)
 
     // A locator string number past the string-set.
     Table far = devices({Dev{"ONE", 2048}});
-    far.structures[1].by(0x10, 7);
+    far.structures[1].by(SMB17_LOCATOR, 7);
     r = run_file(far.dumpbin(), {"-nl", "-4UI", "/S"});
     EXPECT_EQ(listing(r), std::vector<std::string>{ok_line});
     // String 0 reads from the start of the set: the first string.
-    far.structures[1].by(0x10, 0);
+    far.structures[1].by(SMB17_LOCATOR, 0);
     r = run_file(far.dumpbin(), {"-nl", "-4UI", "/S"});
     EXPECT_EQ(listing(r), std::vector<std::string>{"ONE" + ok_line});
 }

@@ -21,19 +21,6 @@ namespace {
 
 
 
-// Size word as the table holds it (bit 15: KB), speed in MHz.
-std::string device17(uint16_t handle, uint16_t size, uint16_t speed, const char *locator)
-{
-    std::string f = le(0x1000, 2) + le(0xFFFE, 2) + le(64, 2) + le(64, 2) + le(size, 2);
-    f += std::string("\x09\x00\x01\x00\x18", 5) + le(0x0080, 2) + le(speed, 2) + std::string(4, '\0');
-    return structure(17, handle, f, {locator});
-}
-
-std::string range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
-{
-    return structure(19, handle, le(start_kb, 4) + le(end_kb, 4) + le(0x1000, 2) + char(1));
-}
-
 // A type 5 controller and its type 6 modules: installed size code, current speed in ns.
 std::string modules6(const std::vector<std::pair<uint8_t, uint8_t>> &mods)
 {
@@ -47,18 +34,18 @@ std::string modules6(const std::vector<std::pair<uint8_t, uint8_t>> &mods)
     return s;
 }
 
-const std::string kEnd = structure(127, 0xFEFF, "");
+const std::string kEnd = end_of_table();
 
 // Slot 1: 2048 MB at 1600, slot 2 empty, slot 3 1024 MB at 1333, slot 4 1024 KB (1 MB);
 // type 6: 1024 MB at 5 ns and 2048 MB at 5 ns; type 19: 0 to 3 GB.
-const std::string kTable = dumpbin(array16(0x1000, 4) + device17(0x1100, 2048, 1600, "A") + device17(0x1101, 0, 0, "B") +
-                                   device17(0x1102, 1024, 1333, "C") + device17(0x1103, 0x8000 | 1024, 1333, "D") +
+const std::string kTable = dumpbin(array16(0x1000, 4) + device17(0x1100, 0x1000, 2048, 0x18, 1600, "A") + device17(0x1101, 0x1000, 0, 0x18, 0, "B") +
+                                   device17(0x1102, 0x1000, 1024, 0x18, 1333, "C") + device17(0x1103, 0x1000, 0x8000 | 1024, 0x18, 1333, "D") +
                                    modules6({{0x0A, 5}, {0x8B, 5}}) + range19(0x1300, 0, 3 * 1024 * 1024 - 1) + kEnd);
 
 // Type 17 `mb17` MB against type 19 `end_kb` + 1 KB; no type 19 for 0.
 std::string cps_table(uint32_t end_kb, uint16_t mb17 = 4096)
 {
-    std::string t = array16(0x1000, 1) + device17(0x1100, mb17, 1600, "A");
+    std::string t = array16(0x1000, 1) + device17(0x1100, 0x1000, mb17, 0x18, 1600, "A");
     if (end_kb) t += range19(0x1300, 0, end_kb);
     return dumpbin(t + kEnd);
 }

@@ -25,17 +25,10 @@ typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
 
 
-std::string device17(uint16_t handle, uint16_t array, uint16_t size_mb, const char *locator)
-{
-    std::string f = le(array, 2) + le(0xFFFE, 2) + le(64, 2) + le(64, 2) + le(size_mb, 2);
-    f += std::string("\x09\x00\x01\x00\x18", 5) + le(0x0080, 2) + le(1600, 2) + std::string(4, '\0');
-    return structure(17, handle, f, {locator});
-}
-
-const std::string kEnd = structure(127, 0xFEFF, "");
+const std::string kEnd = end_of_table();
 
 // A 2048 MB module in slot 1, with and without the end marker.
-const std::string kBody = array16(0x1000, 1) + device17(0x1100, 0x1000, 2048, "DIMM_A");
+const std::string kBody = array16(0x1000, 1) + device17(0x1100, 0x1000, 2048, 0x18, 1600, "DIMM_A");
 
 // A "_SM_" 2.8 entry point; `damage` spoils one part of it after the checksums are made.
 enum Damage { NONE, EP_SUM, DMI_ANCHOR, DMI_SUM };
@@ -203,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Smbios, FaultMatrix, ::testing::Values(
           {"-nl", "-4UI", "/CM", "2", "2048"}, 255, {"Check Size Fail !!"}, {{"t.bin", dumpbin(kBody + kEnd, 200)}}},
     Fault{"array announces more devices than the table holds", {"smbios=t.bin"},
           {"-nl", "-4UI", "/S", "2048"}, 0, {"DIMM_A = 2048 MB", "Total Memory Size = 2048 MB"},
-          {{"t.bin", dumpbin(array16(0x1000, 4) + device17(0x1100, 0x1000, 2048, "DIMM_A") + kEnd, 3)}}}
+          {{"t.bin", dumpbin(array16(0x1000, 4) + device17(0x1100, 0x1000, 2048, 0x18, 1600, "DIMM_A") + kEnd, 3)}}}
 ));
 
 INSTANTIATE_TEST_SUITE_P(Files, FaultMatrix, ::testing::Values(

@@ -10,16 +10,6 @@
 
 namespace {
 
-SimResult run(const std::vector<std::string> &args, std::vector<std::string> settings = {})
-{
-    SimMachine m;
-    m.settings = std::move(settings);
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
-    return r;
-}
-
 // Cells x1..x2 of row y as text (CP437 codes, one byte per cell).
 
 
@@ -48,7 +38,7 @@ const char *const kUsageRows[] = {
 
 TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)
 {
-    SimResult r = run({});
+    SimResult r = run_checked({});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.text(33, 46, 1), "Memory Utility");
     EXPECT_EQ(r.attr(33, 1), 7);
@@ -88,7 +78,7 @@ TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)
 
 TEST(Front, ReturnCodeZeroStartsInColumn33)
 {
-    SimResult r = run({"/RB", "1000", "-cd", "0"});
+    SimResult r = run_checked({"/RB", "1000", "-cd", "0"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.text(33, 45, 25), "Return_Code=0");
     EXPECT_EQ(r.ch(46, 25), ' ');
@@ -98,7 +88,7 @@ TEST(Front, NoLogoLeavesTitleRowsAndBottomRowAlone)
 {
     // The screen is filled before the run; with "-nl" rows 1, 2 and 25 keep it, while
     // the usage text still draws its rules and separator.
-    SimResult r = run({"-nl", "?"}, {"preset=B8000=41074107"});
+    SimResult r = run_checked({"-nl", "?"}, {"preset=B8000=41074107"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.ch(1, 1), 'A');
     EXPECT_EQ(r.ch(2, 1), 'A');
@@ -114,7 +104,7 @@ TEST(Front, NoDisplayLeavesTheScreenAsItFoundIt)
     std::string fill;
     for (int i = 0; i < 2000; i++)
         fill += "2E1E";                                 // '.' in yellow on blue everywhere
-    SimResult r = run({"-nd", "/RB", "1000"}, {"preset=B8000=" + fill, "cursor_at=7,9"});
+    SimResult r = run_checked({"-nd", "/RB", "1000"}, {"preset=B8000=" + fill, "cursor_at=7,9"});
     EXPECT_EQ(r.status, 255);
     for (int y = 1; y <= 25; y++)
         for (int x = 1; x <= 80; x++)
@@ -127,10 +117,10 @@ TEST(Front, NoDisplayLeavesTheScreenAsItFoundIt)
 
 TEST(Front, PlainOutputSendsTheConsoleRowsToStandardOutput)
 {
-    SimResult r = run({"-4UI", "-nl", "/CM", "1", "2048"}, {"redirected=yes"});
+    SimResult r = run_checked({"-4UI", "-nl", "/CM", "1", "2048"}, {"redirected=yes"});
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.out.find("Check Size Fail !!"), std::string::npos);
-    SimResult banner = run({"-4UI"}, {"redirected=yes"});
+    SimResult banner = run_checked({"-4UI"}, {"redirected=yes"});
     EXPECT_NE(banner.out.find("Memory Utility"), std::string::npos);
     EXPECT_NE(banner.out.find(std::string(80, '=')), std::string::npos);
     EXPECT_NE(banner.out.find("Return_Code=-1"), std::string::npos);
@@ -153,7 +143,7 @@ class Matching : public ::testing::TestWithParam<MatchCase> {};
 TEST_P(Matching, WholeArgumentsIgnoringCase)
 {
     const MatchCase &c = GetParam();
-    SimResult r = run(c.args, {"preset=1000=5A"});
+    SimResult r = run_checked(c.args, {"preset=1000=5A"});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
 }
@@ -185,11 +175,11 @@ INSTANTIATE_TEST_SUITE_P(Commands, Matching, ::testing::Values(
 TEST(Front, HelpSwitchShowsUsageWithoutCommand)
 {
     for (const char *help : {"?", "/?", "/h", "/help", "/H"}) {
-        SimResult r = run({help});
+        SimResult r = run_checked({help});
         EXPECT_EQ(r.status, 255) << help;
         EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]) << help;
     }
-    SimResult r = run({"-h"});                          // "-h" is the search option
+    SimResult r = run_checked({"-h"});                          // "-h" is the search option
     EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]);
 }
 
@@ -197,37 +187,37 @@ TEST(Front, SizeMethodOptionsLastOneWins)
 {
     // "-t 2 -t17": DMI type 17 (no SMBIOS here: 0 KB, which fails even against 0; E801
     // would pass); "-t17 -t 2": E801.
-    SimResult a = run({"-t", "2", "-t17", "/S", "0"}, {"e801=0:0:3C00:3F00"});
+    SimResult a = run_checked({"-t", "2", "-t17", "/S", "0"}, {"e801=0:0:3C00:3F00"});
     EXPECT_EQ(a.status, 255);
-    SimResult a2 = run({"-t", "2", "-t17", "/S", "1024"}, {"e801=0:0:3C00:3F00"});
+    SimResult a2 = run_checked({"-t", "2", "-t17", "/S", "1024"}, {"e801=0:0:3C00:3F00"});
     EXPECT_EQ(a2.status, 255);
-    SimResult b = run({"-t17", "-t", "2", "/S", "1024"}, {"e801=0:0:3C00:3F00"});
+    SimResult b = run_checked({"-t17", "-t", "2", "/S", "1024"}, {"e801=0:0:3C00:3F00"});
     EXPECT_EQ(b.status, 0);
-    SimResult c = run({"/S", "1024", "-t", "2"}, {"e801=0:0:3C00:3F00"});
+    SimResult c = run_checked({"/S", "1024", "-t", "2"}, {"e801=0:0:3C00:3F00"});
     EXPECT_EQ(c.status, 0);
     // "-t" with 0, 7 or a word selects the E820 map
     for (const char *t : {"0", "1", "7", "word", "-3"}) {
-        SimResult e = run({"-t", t, "/S", "2"}, {"memory=2", "e820=0:9FC00:1", "e820=100000:100000:1"});
+        SimResult e = run_checked({"-t", t, "/S", "2"}, {"memory=2", "e820=0:9FC00:1", "e820=100000:100000:1"});
         EXPECT_EQ(e.status, 0) << t;
     }
 }
 
 TEST(Front, BinFileNameTooLongIsRefusedNotCut)
 {
-    SimResult r = run({"/DD", "1000", "100F", "-bin", "ABCDEFGHIJKLMNOPQRST.BIN"});
+    SimResult r = run_checked({"/DD", "1000", "100F", "-bin", "ABCDEFGHIJKLMNOPQRST.BIN"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.files.count("ABCDEFGHIJKLMNOPQRS"), 0u);
     EXPECT_EQ(r.files.size(), 0u);
     EXPECT_NE(r.out.find("Too Long"), std::string::npos);
-    SimResult ok = run({"/DD", "1000", "100F", "-bin", "ABCDEFGHIJKLMNO.BIN"});
+    SimResult ok = run_checked({"/DD", "1000", "100F", "-bin", "ABCDEFGHIJKLMNO.BIN"});
     EXPECT_EQ(ok.files.count("ABCDEFGHIJKLMNO.BIN"), 1u);
-    SimResult empty = run({"/DD", "1000", "100F", "-bin", ""});
+    SimResult empty = run_checked({"/DD", "1000", "100F", "-bin", ""});
     EXPECT_EQ(empty.files.count("DD.bin"), 1u);
 }
 
 TEST(Front, ProtectedModeEndsBeforeAnyCommand)
 {
-    SimResult r = run({"-nl", "/WB", "1000", "5A"}, {"protected=yes"});
+    SimResult r = run_checked({"-nl", "/WB", "1000", "5A"}, {"protected=yes"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "");                               // "/WB" never ran
     EXPECT_TRUE(r.memlog.empty());
@@ -244,14 +234,14 @@ TEST(Front, ProtectedModeEndsBeforeAnyCommand)
 
 TEST(Front, ProtectedModeStillShowsHelp)
 {
-    SimResult r = run({"/?"}, {"protected=yes"});
+    SimResult r = run_checked({"/?"}, {"protected=yes"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]);
 }
 
 TEST(Front, MissingKeyboardControllerDoesNotHang)
 {
-    SimResult r = run({"/WB", "1000", "5A"}, {"kbc=none"});
+    SimResult r = run_checked({"/WB", "1000", "5A"}, {"kbc=none"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Write Add=1000 -> Data=5A");
     EXPECT_GT(r.stats["kbc_status_reads"], 100000u);    // the bounded waits ran out

@@ -38,17 +38,6 @@ struct Diff {
 
 void PrintTo(const Diff &d, std::ostream *os) { *os << d.what; }
 
-std::string hex_of(const std::string &b)
-{
-    std::string s;
-    char c[4];
-    for (size_t i = 0; i < b.size(); i++) {
-        snprintf(c, sizeof c, i ? " %02X" : "%02X", static_cast<uint8_t>(b[i]));
-        s += c;
-    }
-    return s;
-}
-
 // A dump line as "/DD" writes it to a file; -1 is a blank column.
 std::string dump_line(uint32_t at, const std::vector<int> &b)
 {

@@ -24,19 +24,6 @@ struct Bytes {
     const char *hex;        // what memory holds from addr on, "5A 00 ..."
 };
 
-std::string hex_of(const std::string &b)
-{
-    std::string s;
-    char c[4];
-    for (size_t i = 0; i < b.size(); i++) {
-        snprintf(c, sizeof c, i ? " %02X" : "%02X", static_cast<uint8_t>(b[i]));
-        s += c;
-    }
-    return s;
-}
-
-
-
 // Runs the program and reads back the memory the case names (through the machine's own
 // view: no faults, no aliasing).
 SimResult run(const std::vector<std::string> &args, std::vector<std::string> settings,
@@ -52,9 +39,7 @@ SimResult run(const std::vector<std::string> &args, std::vector<std::string> set
                  static_cast<unsigned>((strlen(mem[i].hex) + 1) / 3), i);
         m.settings.push_back(s);
     }
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
+    SimResult r = run_checked(m, args);
     for (size_t i = 0; pMem && i < mem.size(); i++)
         pMem->push_back(hex_of(r.files["mem" + std::to_string(i) + ".bin"]));
     return r;

@@ -14,26 +14,13 @@
 
 namespace {
 
-// A type 17 device: size word as the table holds it, memory type byte, speed in MHz.
-std::string device(uint16_t handle, uint16_t size, uint8_t type, uint16_t speed, const char *locator)
-{
-    std::string f = le(0x1000, 2) + le(0xFFFE, 2) + le(64, 2) + le(64, 2) + le(size, 2);
-    f += std::string("\x09\x00\x01\x00", 4) + char(type) + le(0x0080, 2) + le(speed, 2) + std::string(4, '\0');
-    return structure(17, handle, f, {locator});
-}
-
-std::string range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
-{
-    return structure(19, handle, le(start_kb, 4) + le(end_kb, 4) + le(0x1000, 2) + char(1));
-}
-
 // Slot 1 "DIMM A" 2048 MB DDR4 at 2400; slot 2 empty; slot 3 a locator with a quote and a
 // colon, 1024 MB DDR2 FB-DIMM (a type name with a blank) at 667; slot 4 an empty locator,
 // size unknown. Type 19: 0 to 3 GB.
 const std::string kTable =
-    dumpbin(array16(0x1000, 4) + device(0x1100, 2048, 0x1A, 2400, "DIMM A") + device(0x1101, 0, 0x02, 0, "B") +
-         device(0x1102, 1024, 0x14, 667, "P0:\"C\"") + device(0x1103, 0xFFFF, 0x1A, 0, "") +
-         range19(0x1300, 0, 3 * 1024 * 1024 - 1) + structure(127, 0xFEFF, ""));
+    dumpbin(array16(0x1000, 4) + device17(0x1100, 0x1000, 2048, 0x1A, 2400, "DIMM A") + device17(0x1101, 0x1000, 0, 0x02, 0, "B") +
+         device17(0x1102, 0x1000, 1024, 0x14, 667, "P0:\"C\"") + device17(0x1103, 0x1000, 0xFFFF, 0x1A, 0, "") +
+         range19(0x1300, 0, 3 * 1024 * 1024 - 1) + end_of_table());
 const std::string kDimms = " dimm1=\"DIMM A\":2048:DDR4:2400 dimm2=B:0::0 dimm3=\"P0:\\\"C\\\"\":1024:\"DDR2 FB-DIMM\":667"
                            " dimm4=\"\":unknown::0";
 
@@ -81,18 +68,6 @@ std::string escaped(const std::string &s)
     return e;
 }
 
-SimResult run(const std::vector<std::string> &args, std::vector<std::string> settings = {},
-              std::map<std::string, std::string> files = {})
-{
-    SimMachine m;
-    m.settings = std::move(settings);
-    m.files = std::move(files);
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
-    return r;
-}
-
 class Record : public ::testing::TestWithParam<Logged> {};
 
 // The run appends exactly its line: the header with the fixed clock, RESULT and CODE as
@@ -102,7 +77,7 @@ TEST_P(Record, AppendsExactlyTheExpectedLine)
     const Logged &c = GetParam();
     std::vector<std::string> args = {"-nl", "-log", "R.TXT"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    SimResult r = run(args, c.machine, c.files);
+    SimResult r = run_checked(args, c.machine, c.files);
     EXPECT_EQ(r.status, c.status) << r.out;
     std::string want = std::string("RZK 1.04 2026-12-20 10:00:00 RESULT=") + c.result + " CODE=" +
                        std::to_string(c.status) + " CMD=\"" + escaped(joined(args)) + "\"" + c.line + "\r\n";
@@ -144,8 +119,8 @@ INSTANTIATE_TEST_SUITE_P(Checks, Record, ::testing::Values(
     Logged{"CPS off by more than the limit", {"/CPS"},
         " dimm1=A:4096:DDR4:2400 t17_kb=4194304 t19_kb=3670016 percent=12.500000 limit=10.000000", "FAIL", 255,
         {"smbios=t.bin"},
-        {{"t.bin", dumpbin(array16(0x1000, 1) + device(0x1100, 4096, 0x1A, 2400, "A") + range19(0x1300, 0, 3670015) +
-                        structure(127, 0xFEFF, ""))}}},
+        {{"t.bin", dumpbin(array16(0x1000, 1) + device17(0x1100, 0x1000, 4096, 0x1A, 2400, "A") + range19(0x1300, 0, 3670015) +
+                        end_of_table())}}},
     Logged{"RBit holds", {"/RBit", "1000", "61"}, " addr=1000 data=5A bit=6 check=1", "PASS", 0, {kBytes}},
     Logged{"RBit does not", {"/RBit", "1000", "60"}, " addr=1000 data=5A bit=6 check=0", "FAIL", 255, {kBytes}},
     Logged{"RB with a check", {"/RB", "1000", "-cd", "5A"}, " addr=1000 data=5A check=5A", "PASS", 0, {kBytes}},
@@ -216,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Errors, Record, ::testing::Values(
 // backslash escaped, a byte outside ASCII as \xHH.
 TEST(RecordLine, CommandLineIsQuotedAndEscaped)
 {
-    SimResult r = run({"-nl", "-log", "R.TXT", "/T", "7000", "7010", "RZ \"K\\", "x\xE9"}, {kText});
+    SimResult r = run_checked({"-nl", "-log", "R.TXT", "/T", "7000", "7010", "RZ \"K\\", "x\xE9"}, {kText});
     ASSERT_TRUE(r.files.count("R.TXT"));
     const std::string &line = r.files.at("R.TXT");
     EXPECT_NE(line.find(" CMD=\"-nl -log R.TXT /T 7000 7010 \\\"RZ \\\"K\\\\\\\" x\\xE9\" found=0\r\n"), std::string::npos)
@@ -231,7 +206,7 @@ TEST(RecordLine, CommandLineIsQuotedAndEscaped)
 // The parser reads the inventory back: locator, size, type, speed of each device.
 TEST(RecordLine, InventoryReadsBack)
 {
-    SimResult r = run({"-nl", "-log", "R.TXT", "/CM", "1", "2048"}, {"smbios=t.bin"}, {{"t.bin", kTable}});
+    SimResult r = run_checked({"-nl", "-log", "R.TXT", "/CM", "1", "2048"}, {"smbios=t.bin"}, {{"t.bin", kTable}});
     RecordLine rec;
     std::string why;
     ASSERT_TRUE(parse_record(r.files.at("R.TXT"), &rec, &why)) << why;
@@ -259,7 +234,7 @@ TEST(RecordLine, AppendsToTheFileThatExists)
 // The clock is read when the line is written.
 TEST(RecordLine, DateAndTimeComeFromTheClock)
 {
-    SimResult r = run({"-nl", "-log", "R.TXT", "/WB", "1000", "1"}, {"clock=2027-02-03 04:05:06"});
+    SimResult r = run_checked({"-nl", "-log", "R.TXT", "/WB", "1000", "1"}, {"clock=2027-02-03 04:05:06"});
     EXPECT_EQ(r.files.at("R.TXT").substr(0, 29), "RZK 1.04 2027-02-03 04:05:06 ");
 }
 
@@ -268,9 +243,9 @@ TEST(RecordLine, DateAndTimeComeFromTheClock)
 TEST(RecordLine, TooManyFiguresAreCutAndMarked)
 {
     std::string table = array16(0x1000, 40);
-    for (int i = 0; i < 40; i++) table += device(uint16_t(0x1100 + i), 1024, 0x1A, 2400, "CPU0 CHANNEL A DIMM");
-    SimResult r = run({"-nl", "-4UI", "-log", "R.TXT", "/CM", "1", "1024"}, {"smbios=t.bin"},
-                      {{"t.bin", dumpbin(table + structure(127, 0xFEFF, ""))}});
+    for (int i = 0; i < 40; i++) table += device17(uint16_t(0x1100 + i), 0x1000, 1024, 0x1A, 2400, "CPU0 CHANNEL A DIMM");
+    SimResult r = run_checked({"-nl", "-4UI", "-log", "R.TXT", "/CM", "1", "1024"}, {"smbios=t.bin"},
+                      {{"t.bin", dumpbin(table + end_of_table())}});
     EXPECT_EQ(r.status, 0);
     const std::string &line = r.files.at("R.TXT");
     EXPECT_LE(line.size(), 512u);
@@ -287,9 +262,9 @@ TEST(RecordLine, TooManyFiguresAreCutAndMarked)
 // the errorlevel and standard output as they were.
 TEST(RecordLine, NoLogNoFileAndAnUnwritableLogChangesNothingElse)
 {
-    SimResult plain = run({"-nl", "-4UI", "/RB", "1000", "-cd", "5A"}, {kBytes, "redirected=yes"});
+    SimResult plain = run_checked({"-nl", "-4UI", "/RB", "1000", "-cd", "5A"}, {kBytes, "redirected=yes"});
     for (const auto &f : plain.files) ADD_FAILURE() << "unexpected file " << f.first;
-    SimResult bad = run({"-nl", "-4UI", "/RB", "1000", "-cd", "5A", "-log", "no/R.TXT"}, {kBytes, "redirected=yes"});
+    SimResult bad = run_checked({"-nl", "-4UI", "/RB", "1000", "-cd", "5A", "-log", "no/R.TXT"}, {kBytes, "redirected=yes"});
     EXPECT_EQ(bad.status, 0);
     EXPECT_EQ(bad.out, plain.out);
     EXPECT_EQ(trimmed(bad.row(1)), "ERROR!! Cannot Open Log File no/R.TXT");
@@ -298,7 +273,7 @@ TEST(RecordLine, NoLogNoFileAndAnUnwritableLogChangesNothingElse)
 // "-log" without its file is a parameter error like any option's, and writes nothing.
 TEST(RecordLine, MissingFileIsAParameterError)
 {
-    SimResult r = run({"-nl", "/RB", "1000", "-log"});
+    SimResult r = run_checked({"-nl", "/RB", "1000", "-log"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Parameter .. ERROR");
     EXPECT_TRUE(r.files.empty());
@@ -322,10 +297,10 @@ TEST_P(RecordIsExtra, OutputIsTheSameWithAndWithoutLog)
     std::vector<std::string> settings = s.machine;
     settings.push_back("smbios=t.bin");
     std::map<std::string, std::string> files = {{"t.bin", kTable}};
-    SimResult without = run(s.args, settings, files);
+    SimResult without = run_checked(s.args, settings, files);
     std::vector<std::string> args = s.args;
     args.insert(args.end(), {"-log", "R.TXT"});
-    SimResult with = run(args, settings, files);
+    SimResult with = run_checked(args, settings, files);
     EXPECT_EQ(with.status, without.status);
     EXPECT_EQ(with.out, without.out);
     EXPECT_EQ(with.chars, without.chars);

@@ -17,30 +17,8 @@ namespace {
 
 typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
-SimResult run(const std::vector<std::string> &args, std::vector<std::string> settings,
-              std::map<std::string, std::string> files = {})
-{
-    SimMachine m;
-    m.settings = std::move(settings);
-    m.files = std::move(files);
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
-    return r;
-}
 
 
-
-std::string hex_of(const std::string &b)
-{
-    std::string s;
-    char c[4];
-    for (size_t i = 0; i < b.size(); i++) {
-        snprintf(c, sizeof c, i ? " %02X" : "%02X", static_cast<uint8_t>(b[i]));
-        s += c;
-    }
-    return s;
-}
 
 // ---------------------------------------------------------------------------------
 // Search. Row 4 holds the header and, from column 45, the progress text; the found
@@ -63,7 +41,7 @@ class Search : public ::testing::TestWithParam<SearchCase> {};
 TEST_P(Search, ScreenRowsAndErrorlevel)
 {
     const SearchCase &c = GetParam();
-    SimResult r = run(c.args, c.machine);
+    SimResult r = run_checked(c.args, c.machine);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(trimmed(r.text(1, 44, 4)), c.header);
     EXPECT_EQ(trimmed(r.text(45, 80, 4)), c.current);
@@ -155,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::Values(
 // Byte reads a run makes before any command (the SMBIOS search at start-up).
 uint64_t start_up_reads()
 {
-    return run({"/RF"}, {}).stats["reads8"];
+    return run_checked({"/RF"}, {}).stats["reads8"];
 }
 
 TEST(Search, RefusedPatternsReadNothing)
@@ -172,7 +150,7 @@ TEST(Search, RefusedPatternsReadNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[3].size());
-        SimResult r = run(c.args, {"preset=1000=41"});
+        SimResult r = run_checked(c.args, {"preset=1000=41"});
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(trimmed(r.text(1, 80, 4)), c.row4);
         EXPECT_EQ(r.stats["reads8"], reads);
@@ -182,17 +160,17 @@ TEST(Search, RefusedPatternsReadNothing)
 
 TEST(Search, LongestPatternsAreAccepted)
 {
-    SimResult r = run({"/T", "1000", "1000", std::string(255, 'A')}, {"preset=1000=" + repeated("41", 255)});
+    SimResult r = run_checked({"/T", "1000", "1000", std::string(255, 'A')}, {"preset=1000=" + repeated("41", 255)});
     EXPECT_EQ(r.status, 0);
     // 509 digits: 254 pairs and the leading digit alone, the most significant byte
-    SimResult h = run({"/T", "1000", "1000", "1" + repeated("41", 254), "-h"},
+    SimResult h = run_checked({"/T", "1000", "1000", "1" + repeated("41", 254), "-h"},
                       {"preset=1000=" + repeated("41", 254) + "01"});
     EXPECT_EQ(h.status, 0);
 }
 
 TEST(Search, TooFewValuesShowTheUsageText)
 {
-    SimResult r = run({"/T", "1000", "2000"}, {});
+    SimResult r = run_checked({"/T", "1000", "2000"}, {});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.text(1, 5, 4), "-nl: ");
     EXPECT_EQ(r.stats["reads8"], start_up_reads());
@@ -202,12 +180,12 @@ TEST(Search, PassedAgingTestBeforeMakesTheRunPass)
 {
     // The key stops the aging test after three passes and is read by it: the search then
     // runs to its end (nothing found) and the aging test's pass decides.
-    SimResult r = run({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys_after=3:x"});
+    SimResult r = run_checked({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys_after=3:x"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.stats["keys_left"], 0u);
     EXPECT_EQ(r.stats["writes32"], 4u);
     // A key waiting at the start: no pass, so no pass to lend the search.
-    r = run({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys=x"});
+    r = run_checked({"/A", "200000", "/T", "1000", "1FFF", "Z"}, {"keys=x"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.stats["keys_left"], 0u);
 }
@@ -233,7 +211,7 @@ void expect_screen(const SimResult &r, const char *end = kTime)
 
 TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
 {
-    SimResult r = run({"/A", "200000"}, {kClock, "keys_after=255:x", "preset=200000=78563412",
+    SimResult r = run_checked({"/A", "200000"}, {kClock, "keys_after=255:x", "preset=200000=78563412",
                                          "dump=200000:4:after.bin"});
     EXPECT_EQ(r.status, 0);                             // the test passed, nothing followed
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0000000FE"));
@@ -252,7 +230,7 @@ TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
 
 TEST(Aging, KeyWaitingAtTheStartMakesNoPass)
 {
-    SimResult r = run({"/a", "200000"}, {kClock, "keys=x", "preset=200000=78563412"});
+    SimResult r = run_checked({"/a", "200000"}, {kClock, "keys=x", "preset=200000=78563412"});
     EXPECT_EQ(r.status, 255);                           // nothing was checked: no pass
     EXPECT_EQ(r.stats["keys_left"], 0u);
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0FFFFFFFF"));
@@ -291,7 +269,7 @@ TEST(Aging, FaultyCellEndsOnTheFirstMismatch)
 {
     // Bit 3 of the byte at 200001 reads inverted (bit 11 of the double word). The value
     // saved at the start was read through the fault too, so what goes back is 5E, not 56.
-    SimResult r = run({"/A", "200000"}, {kClock, "clock_step=yes", "fault=200001:3:flip", "preset=200000=78563412",
+    SimResult r = run_checked({"/A", "200000"}, {kClock, "clock_step=yes", "fault=200001:3:flip", "preset=200000=78563412",
                                          "dump=200000:4:after.bin", "idle_polls=100"});
     EXPECT_EQ(r.status, 255);
     expect_first_pass_fails(r, 0x200000, 0x800, false, 0);
@@ -303,7 +281,7 @@ TEST(Aging, StuckBitEndsOnTheFirstPassThatMisses)
 {
     // Bit 11 stuck at 1 (set in the saved value, so that reads back right): the test ends
     // on the first pseudo-random value with that bit clear; the passes before it count.
-    SimResult r = run({"/A", "200000"}, {kClock, "fault=200001:3:stuck1", "preset=200000=785E3412",
+    SimResult r = run_checked({"/A", "200000"}, {kClock, "fault=200001:3:stuck1", "preset=200000=785E3412",
                                          "dump=200000:4:after.bin", "keys_after=2000:x"});
     EXPECT_EQ(r.status, 255);
     const std::string &log = r.files["RZ-K.log"];
@@ -322,7 +300,7 @@ TEST(Aging, StuckBitEndsOnTheFirstPassThatMisses)
 
 TEST(Aging, RomEndsOnTheFirstMismatch)
 {
-    SimResult r = run({"/A", "F0000"}, {kClock, "clock_step=yes", "preset=F0000=78563412", "idle_polls=100"});
+    SimResult r = run_checked({"/A", "F0000"}, {kClock, "clock_step=yes", "preset=F0000=78563412", "idle_polls=100"});
     EXPECT_EQ(r.status, 255);
     expect_first_pass_fails(r, 0xF0000, 0, true, 0x12345678);
     EXPECT_EQ(r.memlog, Ranges{});
@@ -330,15 +308,15 @@ TEST(Aging, RomEndsOnTheFirstMismatch)
 
 TEST(Aging, SecondTestReplacesTheLog)
 {
-    SimResult first = run({"/A", "200000"}, {"clock=2026-12-05 09:00:00", "keys_after=7:x"});
+    SimResult first = run_checked({"/A", "200000"}, {"clock=2026-12-05 09:00:00", "keys_after=7:x"});
     ASSERT_EQ(first.files.count("RZ-K.log"), 1u);
-    SimResult r = run({"/A", "200000"}, {kClock, "keys_after=2:x"}, first.files);
+    SimResult r = run_checked({"/A", "200000"}, {kClock, "keys_after=2:x"}, first.files);
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "000000001"));
 }
 
 TEST(Aging, MissingAddress)
 {
-    SimResult r = run({"/A"}, {"keys=x"});
+    SimResult r = run_checked({"/A"}, {"keys=x"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Parameter .. ERROR");
     EXPECT_EQ(r.files.count("RZ-K.log"), 0u);
@@ -384,7 +362,7 @@ TEST(Aging, ALaterCommandStillRuns)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[2] + " " + c.args[3]);
-        SimResult r = run(c.args, c.machine);
+        SimResult r = run_checked(c.args, c.machine);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.memlog, c.changed);

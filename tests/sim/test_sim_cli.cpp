@@ -28,10 +28,7 @@ SimResult raw(const std::vector<std::string> &args)
 {
     SimMachine m;
     m.sim_options = false;
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
-    return r;
+    return run_checked(m, args);
 }
 
 // rz-k-sim on a pseudo-terminal: everything it wrote to it, and its exit status.

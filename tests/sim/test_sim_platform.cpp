@@ -9,13 +9,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "files.h"
 #include "objfrm.h"
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/farmem.h"
 #include "platform/port.h"
-#include "platform/video.h"
 #include "platform/sim/sim.h"
+#include "platform/video.h"
 #include "simrun.h"
 
 namespace {
@@ -30,14 +31,6 @@ sim::Machine &build(const std::vector<std::string> &settings)
 }
 
 std::string data(const char *name) { return std::string(RZK_SIM_DATA_DIR) + "/" + name; }
-
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 uint8_t sum(sim::Memory &m, uint32_t a, uint32_t n)
 {

@@ -15,12 +15,7 @@ SimResult run(const std::vector<std::string> &settings, const std::vector<std::s
 {
     SimMachine m;
     m.settings = settings;
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
-    EXPECT_EQ(r.signal, 0);
-    EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status << "\n" << r.err;
-    return r;
+    return run_clean(m, args);
 }
 
 std::vector<std::string> lines(const std::string &text)

@@ -35,10 +35,7 @@ SimResult run(const std::vector<std::string> &args, const std::vector<std::strin
     m.settings = machine_keys(extra);
     m.files["R.TXT"] = kDump;
     m.timeout_s = 60;
-    SimResult r = run_sim(m, args);
-    EXPECT_EQ(r.setup_error, "");
-    EXPECT_FALSE(r.hung);
-    return r;
+    return run_checked(m, args);
 }
 
 std::vector<std::string> with_u(std::vector<std::string> args)

@@ -6,6 +6,7 @@
 
 #include <string.h>
 
+#include "obj/o_smbios/smbios_layout.h"
 #include "platform/farmem.h"
 #include "platform/pnp.h"
 
@@ -78,11 +79,12 @@ Boolean obj_SmBIOS::blSumIsZero(uint32_t dwAddress, uint32_t dwLength)
 // the "_DMI_" intermediate anchor with its checksum over its 15 bytes.
 Boolean obj_SmBIOS::blTakeSM(uint32_t dwAddress)
 {
-    uint8_t bLength = FRM.bPeek(dwAddress + 5);
+    uint8_t bLength = FRM.bPeek(dwAddress + SMEP_LENGTH);
 
-    if (bLength < 0x1E || bLength > 0x20 || !blSumIsZero(dwAddress, bLength))
+    if (bLength < SMEP_LENGTH_MIN || bLength > SMEP_LENGTH_MAX || !blSumIsZero(dwAddress, bLength))
         return FALSE;
-    if (!blAnchorAt(dwAddress + 16, "_DMI_") || !blSumIsZero(dwAddress + 16, 15))
+    uint32_t dwIntermediate = dwAddress + SMEP_INTERMEDIATE;
+    if (!blAnchorAt(dwIntermediate, "_DMI_") || !blSumIsZero(dwIntermediate, SMEP_INTERMEDIATE_LENGTH))
         return FALSE;
     uint8_t *pbEntry = (uint8_t *)&stSMEntry;
     for (uint32_t i = 0; i < sizeof(stSMEntry); i++)
@@ -99,9 +101,9 @@ Boolean obj_SmBIOS::blTakeSM(uint32_t dwAddress)
 Boolean obj_SmBIOS::blTakeSM3(uint32_t dwAddress)
 {
     SM3_Structure stEntry;
-    uint8_t bLength = FRM.bPeek(dwAddress + 6);
+    uint8_t bLength = FRM.bPeek(dwAddress + SM3EP_LENGTH);
 
-    if (bLength < sizeof(SM3_Structure) || bLength > 0x20 || !blSumIsZero(dwAddress, bLength))
+    if (bLength < sizeof(SM3_Structure) || bLength > SMEP_LENGTH_MAX || !blSumIsZero(dwAddress, bLength))
         return FALSE;
     uint8_t *pbEntry = (uint8_t *)&stEntry;
     for (uint32_t i = 0; i < sizeof(stEntry); i++)

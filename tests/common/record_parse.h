@@ -2,8 +2,8 @@
 // as a program on the production line would: the header, then key=value fields a blank
 // apart, quoted values with \" \\ \xHH, a DIMM entry's ':'-separated parts. Used by the
 // simulated-PC, DOSBox and QEMU tests.
-#ifndef RZK_TESTS_SIM_RECORD_PARSE_H
-#define RZK_TESTS_SIM_RECORD_PARSE_H
+#ifndef RZK_TESTS_COMMON_RECORD_PARSE_H
+#define RZK_TESTS_COMMON_RECORD_PARSE_H
 
 #include <stdint.h>
 #include <stdlib.h>

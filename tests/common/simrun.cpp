@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "files.h"
+
 #ifndef RZK_SIM_PATH
 #error "RZK_SIM_PATH must name the rz-k-sim executable"
 #endif
@@ -23,14 +25,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 void spill(const fs::path &p, const std::string &text)
 {
@@ -188,5 +182,37 @@ SimResult run_sim(const SimMachine &m, const std::vector<std::string> &args)
     for (const auto &e : fs::directory_iterator(run))
         if (e.is_regular_file()) r.files[e.path().filename().string()] = slurp(e.path());
     if (!getenv("RZK_SIM_KEEP")) fs::remove_all(top);
+    return r;
+}
+
+std::string args_text(const std::vector<std::string> &args)
+{
+    std::string s;
+    for (const std::string &a : args) s += a + " ";
+    return s;
+}
+
+SimResult run_checked(const SimMachine &m, const std::vector<std::string> &args)
+{
+    SimResult r = run_sim(m, args);
+    EXPECT_EQ(r.setup_error, "");
+    EXPECT_FALSE(r.hung) << args_text(args);
+    return r;
+}
+
+SimResult run_checked(const std::vector<std::string> &args, std::vector<std::string> settings,
+                      std::map<std::string, std::string> files)
+{
+    SimMachine m;
+    m.settings = std::move(settings);
+    m.files = std::move(files);
+    return run_checked(m, args);
+}
+
+SimResult run_clean(const SimMachine &m, const std::vector<std::string> &args)
+{
+    SimResult r = run_checked(m, args);
+    EXPECT_EQ(r.signal, 0) << args_text(args);
+    EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status << " " << args_text(args) << "\n" << r.err;
     return r;
 }

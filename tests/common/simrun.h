@@ -1,8 +1,8 @@
 // simrun.h - runs rz-k-sim (or the platform's test driver) in a fresh directory on a
 // described machine and collects everything a run leaves: exit status, standard output
 // and error, the final screen and cursor, files, changed memory, device counters.
-#ifndef RZK_TESTS_SIM_SIMRUN_H
-#define RZK_TESTS_SIM_SIMRUN_H
+#ifndef RZK_TESTS_COMMON_SIMRUN_H
+#define RZK_TESTS_COMMON_SIMRUN_H
 
 #include <stdint.h>
 
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "text.h"
 
 struct SimMachine {
     std::vector<std::string> settings;      // machine keys, "key=value" (src/platform/sim/README.md)
@@ -50,12 +52,17 @@ struct SimResult {
 
 SimResult run_sim(const SimMachine &m, const std::vector<std::string> &args);
 
-// The text without its trailing blanks.
-inline std::string trimmed(std::string s)
-{
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
-    return s;
-}
+// run_sim for a test case, which fails unless the run started and ended by itself.
+SimResult run_checked(const SimMachine &m, const std::vector<std::string> &args);
+// The same on the default machine with these machine keys and these files in the run
+// directory.
+SimResult run_checked(const std::vector<std::string> &args, std::vector<std::string> settings = {},
+                      std::map<std::string, std::string> files = {});
+// run_checked, and the program ended with an errorlevel of its own, 0 or 255, not by a
+// signal.
+SimResult run_clean(const SimMachine &m, const std::vector<std::string> &args);
+
+// The arguments one blank apart, for a failure message.
+std::string args_text(const std::vector<std::string> &args);
 
 #endif
