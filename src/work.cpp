@@ -287,8 +287,8 @@ uint32_t dwMemSizing()
 
 static Boolean blInTable(uint32_t dwAddress, uint32_t dwBytes)
 {
-    return (Sm.pDMI != 0 && dwAddress >= Sm.pDMI && dwBytes <= Sm.dwDMILength &&
-            dwAddress - Sm.pDMI <= Sm.dwDMILength - dwBytes) ? TRUE : FALSE;
+    return blOf(Sm.pDMI != 0 && dwAddress >= Sm.pDMI && dwBytes <= Sm.dwDMILength &&
+            dwAddress - Sm.pDMI <= Sm.dwDMILength - dwBytes);
 }
 
 // Fields of a structure's formatted area; a field the structure is too short to hold
@@ -316,7 +316,7 @@ static uint64_t qwField(uint32_t pStruct, uint8_t bOffset)
 
 static Boolean blHasField(uint32_t pStruct, uint8_t bOffset, uint8_t bWidth)
 {
-    return (bOffset + (uint32_t)bWidth <= MM.bPeek(pStruct + SMB_LENGTH)) ? TRUE : FALSE;
+    return blOf(bOffset + (uint32_t)bWidth <= MM.bPeek(pStruct + SMB_LENGTH));
 }
 
 // TRUE when the formatted area of the structure at pStruct lies inside the table, with a
@@ -463,9 +463,9 @@ static void vSlotChecks(uint16_t wPosition, Boolean blInstalled, uint32_t dwSize
         return;
     vRecordSlot(dwSize_MB, wSpeed_MB);
     if (gblCheckDIMMSize)
-        gblCheckDIMMSizeOK = (gwDIMMSize == dwSize_MB) ? TRUE : FALSE;
+        gblCheckDIMMSizeOK = blOf(gwDIMMSize == dwSize_MB);
     if (gblCheckDIMMSpeed)
-        gblCheckDIMMSpeedOK = (gwDIMMSpeed == wSpeed_MB) ? TRUE : FALSE;
+        gblCheckDIMMSpeedOK = blOf(gwDIMMSpeed == wSpeed_MB);
 }
 
 static void vListStatus(const char *szLocator, const char *szStatus)
@@ -572,7 +572,7 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
         szStatus = "Not installed";
     else if (bSizeCode == SMB6_SIZE_NOT_DETERMINABLE || bSizeCode >= 32)   // 2^n MB would not fit a size in MB
         szStatus = "Not determinable";
-    Boolean blMMsize = szStatus == 0 ? TRUE : FALSE;
+    Boolean blMMsize = blOf(szStatus == 0);
     if (blMMsize) {
         dwSize_MB = 1ul << bSizeCode;
         uint8_t bSpeed_ns = bField(p6, SMB6_CURRENT_SPEED);
@@ -613,7 +613,7 @@ static void vListDevice17(uint32_t p17, DMILISTING *pList)
 
     vStructString(szLocator, sizeof(szLocator), p17, bField(p17, SMB17_LOCATOR));
     uint16_t wSizeField = wField(p17, SMB17_SIZE);
-    Boolean blMMsize = (wSizeField != SMB17_SIZE_NONE && wSizeField != SMB17_SIZE_UNKNOWN) ? TRUE : FALSE;
+    Boolean blMMsize = blOf(wSizeField != SMB17_SIZE_NONE && wSizeField != SMB17_SIZE_UNKNOWN);
     if (blMMsize) {
         if (wSizeField == SMB17_SIZE_EXTENDED && blHasField(p17, SMB17_EXTENDED_SIZE, 4))
             dwSize_MB = dwField(p17, SMB17_EXTENDED_SIZE) & SMB17_EXTENDED_SIZE_BITS;
@@ -700,7 +700,7 @@ static Boolean blRange19(uint32_t p19, uint64_t *pqwStart, uint64_t *pqwEnd)
         *pqwStart = qwField(p19, SMB19_EXTENDED_START) >> 10;       // bytes to KB
         *pqwEnd = qwField(p19, SMB19_EXTENDED_END) >> 10;
     }
-    return *pqwEnd >= *pqwStart ? TRUE : FALSE;
+    return blOf(*pqwEnd >= *pqwStart);
 }
 
 // The KB that the type 19 ranges cover together: memory that several ranges name (one

@@ -42,8 +42,8 @@ enum : uint32_t {
 
 // The anchors of the SMBIOS entry points: 2.x ("_SM_" with "_DMI_" at offset 10h), 3.x,
 // and the legacy DMI entry point, which is the intermediate anchor alone.
-constexpr char SMBIOS_ANCHOR_SM[] = "_SM_";
-constexpr char SMBIOS_ANCHOR_SM3[] = "_SM3_";
-constexpr char SMBIOS_ANCHOR_DMI[] = "_DMI_";
+constexpr const char *SMBIOS_ANCHOR_SM = "_SM_";
+constexpr const char *SMBIOS_ANCHOR_SM3 = "_SM3_";
+constexpr const char *SMBIOS_ANCHOR_DMI = "_DMI_";
 
 #endif

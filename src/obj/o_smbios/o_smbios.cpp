@@ -8,12 +8,12 @@
 
 #include "obj/o_smbios/smbios_layout.h"
 #include "platform/farmem.h"
+#include "platform/pc.h"
 #include "platform/pnp.h"
 
 enum : uint32_t {
     BIOS_ROM_START = 0xF0000,
     BIOS_ROM_LAST = 0xFFFF0,            // last 16-byte boundary of the scan
-    ONE_MB = 0x100000,
     MAX_TABLE_COPY = 0xFFFF,            // the far heap copy is bounded; tables are far smaller
 };
 
@@ -41,11 +41,11 @@ obj_SmBIOS::obj_SmBIOS()
 
     blSMInstall = FALSE;
     for (uint32_t dwAt = BIOS_ROM_START; dwAt <= BIOS_ROM_LAST && !blSMInstall; dwAt += 16)
-        if (blAnchorAt(dwAt, "_SM_"))
+        if (blAnchorAt(dwAt, SMBIOS_ANCHOR_SM))
             blSMInstall = blTakeSM(dwAt);
     // Firmware with only a 64-bit entry point.
     for (uint32_t dwAt = BIOS_ROM_START; dwAt <= BIOS_ROM_LAST && !blSMInstall; dwAt += 16)
-        if (blAnchorAt(dwAt, "_SM3_"))
+        if (blAnchorAt(dwAt, SMBIOS_ANCHOR_SM3))
             blSMInstall = blTakeSM3(dwAt);
 }
 
@@ -72,7 +72,7 @@ Boolean obj_SmBIOS::blSumIsZero(uint32_t dwAddress, uint32_t dwLength)
 
     for (uint32_t i = 0; i < dwLength; i++)
         bSum = (uint8_t)(bSum + FRM.bPeek(dwAddress + i));
-    return bSum == 0 ? TRUE : FALSE;
+    return blOf(bSum == 0);
 }
 
 // "_SM_": the checksum over the entry point's own length (1Eh and 1Fh both occur), and
@@ -84,7 +84,7 @@ Boolean obj_SmBIOS::blTakeSM(uint32_t dwAddress)
     if (bLength < SMEP_LENGTH_MIN || bLength > SMEP_LENGTH_MAX || !blSumIsZero(dwAddress, bLength))
         return FALSE;
     uint32_t dwIntermediate = dwAddress + SMEP_INTERMEDIATE;
-    if (!blAnchorAt(dwIntermediate, "_DMI_") || !blSumIsZero(dwIntermediate, SMEP_INTERMEDIATE_LENGTH))
+    if (!blAnchorAt(dwIntermediate, SMBIOS_ANCHOR_DMI) || !blSumIsZero(dwIntermediate, SMEP_INTERMEDIATE_LENGTH))
         return FALSE;
     uint8_t *pbEntry = (uint8_t *)&stSMEntry;
     for (uint32_t i = 0; i < sizeof(stSMEntry); i++)

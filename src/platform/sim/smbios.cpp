@@ -21,10 +21,9 @@ enum : uint32_t {
 uint32_t get32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
 // Whether the bytes at p begin with the anchor (without its NUL).
-template <size_t N>
-bool anchored(const uint8_t *p, const char (&anchor)[N])
+bool anchored(const uint8_t *p, const char *anchor)
 {
-    return memcmp(p, anchor, N - 1) == 0;
+    return memcmp(p, anchor, strlen(anchor)) == 0;
 }
 
 void put32(uint8_t *p, uint32_t v)
