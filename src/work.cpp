@@ -911,6 +911,7 @@ Boolean blRWTest(uint32_t dwAdd)
     if (f)
         fprintf(f, "Aging Address: %08lX\n", (unsigned long)dwAdd);
     dwOrgData = MM.dwPeek(dwAdd);
+    static char szPass[] = "Write Data: ........ Read Data: ........";
 
     for (;;) {
         if (kbhit()) {
@@ -925,11 +926,12 @@ Boolean blRWTest(uint32_t dwAdd)
             dwWriteData = dwTimes;
         }
         dwTimes++;
-        gotoxy(30, 6);
-        cprintf("Write Data: %08lX", (unsigned long)dwWriteData);
         MM.PokeDW(dwAdd, dwWriteData);
         dwReadData = MM.dwPeek(dwAdd);
-        cprintf(" Read Data: %08lX", (unsigned long)dwReadData);
+        // both values in one console text once the pass has read
+        vHexDigits(szPass + 12, dwWriteData, 8);
+        vHexDigits(szPass + 32, dwReadData, 8);
+        vConsoleWriteAt(30, 6, szPass, sizeof szPass - 1);
         if (dwReadData != dwWriteData) {
             if (f) {
                 fprintf(f, "Write Data: %08lX", (unsigned long)dwWriteData);

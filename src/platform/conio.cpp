@@ -7,6 +7,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "platform/stdout.h"
 #include "platform/video.h"
 
 namespace {
@@ -17,15 +18,23 @@ enum { CPRINTF_BUFFER = 512 };      // longest formatted console text, terminato
 uint8_t gbWinLeft = 0, gbWinTop = 0, gbWinRight = SCREEN_COLS - 1, gbWinBottom = SCREEN_ROWS - 1;
 uint8_t gbTextAttr = 0x07;
 int gnPendingScan = -1;             // second half of an extended key, for the next getch
+enum { OUT_TEXT = 96 };             // the standard output text of vOut*, before it goes out
+char gacOut[OUT_TEXT];
+unsigned gnOut = 0;
 
 // The classic console library's rule, character by character: the cursor advances after
 // each printable character and wraps as soon as it passes the right edge, so a text of
 // exactly the window's width ends at the left edge of the next row; "\n" only moves down.
-void vWriteConsole(const char *s, int n)
+// The text goes from (col, row) on, from the cursor when col is negative; the cursor is
+// set at the end unless it is there already.
+void vWriteConsole(const char *s, int n, int col = -1, int row = 0)
 {
     uint8_t bCol, bRow;
     vVideoGetCursor(&bCol, &bRow);
-    int col = bCol, row = bRow;
+    if (col < 0) {
+        col = bCol;
+        row = bRow;
+    }
     for (int i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
@@ -59,7 +68,8 @@ void vWriteConsole(const char *s, int n)
             row = gbWinBottom;
         }
     }
-    vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+    if (col != bCol || row != bRow)
+        vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
 }
 
 }  // namespace
@@ -81,12 +91,18 @@ void textattr(int attr) { gbTextAttr = static_cast<uint8_t>(attr); }
 void textcolor(int color) { gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x70) | (color & 0x8F)); }
 void textbackground(int color) { gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x8F) | ((color << 4) & 0x70)); }
 
-// A position outside the window is ignored.
-void gotoxy(int x, int y)
+// A position outside the window is ignored (and the text then starts at the cursor).
+void vConsoleWriteAt(int x, int y, const char *pText, int nLength)
 {
     int col = gbWinLeft + x - 1, row = gbWinTop + y - 1;
-    if (col < gbWinLeft || col > gbWinRight || row < gbWinTop || row > gbWinBottom) return;
-    vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+    if (col < gbWinLeft || col > gbWinRight || row < gbWinTop || row > gbWinBottom)
+        col = -1;
+    vWriteConsole(pText, nLength, col, row);
+}
+
+void gotoxy(int x, int y)
+{
+    vConsoleWriteAt(x, y, "", 0);
 }
 
 int wherex()
@@ -149,4 +165,45 @@ int getch()
         return 0;
     }
     return wKey & 0xFF;
+}
+
+void vHexDigits(char *pText, uint32_t dwValue, unsigned nDigits)
+{
+    for (char *p = pText + nDigits; p != pText; dwValue >>= 4)
+        *--p = "0123456789ABCDEF"[dwValue & 15];
+}
+
+void vOutHex(uint32_t dwValue, unsigned nDigits)
+{
+    if (gnOut + nDigits > OUT_TEXT)
+        vOutWrite();
+    vHexDigits(gacOut + gnOut, dwValue, nDigits);
+    gnOut += nDigits;
+}
+
+void vOutAddress(uint32_t dwValue)
+{
+    vOutHex(dwValue, 8);
+    // the zeros in front of the first digit (never the last) are blanks
+    for (char *p = gacOut + gnOut - 8; p < gacOut + gnOut - 1 && *p == '0'; ++p)
+        *p = ' ';
+}
+
+void vOutText(const char *szText)
+{
+    while (*szText)
+        vOutChar(*szText++);
+}
+
+void vOutChar(char c)
+{
+    if (gnOut == OUT_TEXT)
+        vOutWrite();
+    gacOut[gnOut++] = c;
+}
+
+void vOutWrite()
+{
+    vStdoutWrite(gacOut, gnOut);
+    gnOut = 0;
 }

@@ -19,8 +19,24 @@ void clrscr();                      // clears the window in the current attribut
 // output below the window's bottom scrolls the window up. Returns the characters written.
 int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int putch(int c);                   // one character in the current attribute, same rules
+// gotoxy(x, y), then the text as cprintf("%.*s", nLength, pText) writes it, the cursor set
+// once at the end (not at all when it is there already): the same cells and cursor.
+void vConsoleWriteAt(int x, int y, const char *pText, int nLength);
 int kbhit();                        // nonzero when a key is waiting (it stays waiting)
 int getch();                        // key without echo; extended keys give 0, then the scan code;
                                     // Ctrl-C and Ctrl-Break give 27, as Esc
+
+// nDigits (1 to 8) hex digits of the value's low bits, capitals, at pText (no terminator).
+void vHexDigits(char *pText, uint32_t dwValue, unsigned nDigits);
+// Standard output text built piece by piece without the printf engine, for the commands
+// that print per element; one text at a time. vOutHex gives "%0<n>lX"'s digits of a
+// value that fits in nDigits (1 to 8); vOutAddress "%8lX"'s. A piece that would not fit
+// writes out what came before; vOutWrite hands the text to standard output
+// (platform/stdout.h) and starts the next.
+void vOutHex(uint32_t dwValue, unsigned nDigits);
+void vOutAddress(uint32_t dwValue);
+void vOutText(const char *szText);
+void vOutChar(char c);
+void vOutWrite();
 
 #endif

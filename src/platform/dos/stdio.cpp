@@ -10,6 +10,7 @@
 
 #include "dos.h"
 #include "format.h"
+#include "platform/stdout.h"
 
 namespace {
 
@@ -489,6 +490,12 @@ int remove(const char *szName)
     stR.eax = 0x4100;
     stR.edx = wOffsetOf(szName);
     return blDos(&stR) ? 0 : -1;
+}
+
+void vStdoutWrite(const char *pText, unsigned nLength)
+{
+    vFileSink(stdout, pText, nLength);
+    vEndCall(stdout);
 }
 
 int vfprintf(FILE *f, const char *szFormat, va_list ap)

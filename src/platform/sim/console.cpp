@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/sim/sim.h"
+#include "platform/stdout.h"
 
 namespace sim {
 
@@ -58,3 +59,8 @@ void install_stdout_tee()
 }
 
 }  // namespace sim
+
+void vStdoutWrite(const char *pText, unsigned nLength)
+{
+    fwrite(pText, 1, nLength, stdout);
+}
