@@ -12,6 +12,7 @@
 #include "platform/real.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
+#include "platform/stdout.h"
 #include "sfloat.h"
 #include "work.h"
 #include "record.h"
@@ -204,26 +205,35 @@ static void vNeedValues(int argc, int k, int nValues)
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
 // to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
-// The line is built in one text and written in two pieces: the separator's cursor step
-// needs the first eight columns on the screen already.
+// The address and the text column are built in acText, the byte columns go out a run at
+// a time; the separator's cursor step needs the first eight columns on the screen already.
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
     uint32_t dwFirst = dwAdd & 0x0Fu;
     Boolean blTerFlag = FALSE;
-    vOutAddress(dwAdd & 0xFFFFFFF0u);
-    vOutText(":  ");
+    char acText[18];
+    uint32_t adwByte[8];
+    unsigned nHeld = 0;
+
+    vHexDigits(acText, dwAdd & 0xFFFFFFF0u, 8);     // "%8lX:  "
+    for (int i = 0; i < 7 && acText[i] == '0'; i++)
+        acText[i] = ' ';
+    memcpy(acText + 8, ":  ", 3);
+    vStdoutWrite(acText, 11);
     for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
         if (dwCol == 8) {
-            vOutWrite();
+            vStdoutHex(adwByte, nHeld, 2, ' ');
+            nHeld = 0;
             int x = wherex(), y = wherey();
             gotoxy(x - 1, y);
-            vOutChar('-');
+            vStdoutWrite("-", 1);
         }
         if (dwCol < dwFirst || blTerFlag) {
-            vOutText("   ");
+            vStdoutHex(adwByte, nHeld, 2, ' ');
+            nHeld = 0;
+            vStdoutWrite("   ", 3);
         } else {
-            vOutHex(MM.bPeek(dwAdd), 2);
-            vOutChar(' ');
+            adwByte[nHeld++] = MM.bPeek(dwAdd);
         }
         if (dwCol >= dwFirst) {
             if (blRange && dwAdd == dwAdd1)
@@ -231,26 +241,28 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
             dwAdd++;
         }
     }
-    vOutChar(' ');
+    vStdoutHex(adwByte, nHeld, 2, ' ');
+    acText[0] = ' ';
     dwAdd -= 16 - dwFirst;
     blTerFlag = FALSE;
     for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
-        if (dwCol < dwFirst || blTerFlag) {
-            vOutChar(' ');
-        } else {
+        char c = ' ';
+        if (dwCol >= dwFirst && !blTerFlag) {
             uint8_t bByte = MM.bPeek(dwAdd);
-            vOutChar((bByte >= 0x20 && bByte <= 0x7F) ? (char)bByte : ' ');
+            if (bByte >= 0x20 && bByte <= 0x7F)
+                c = (char)bByte;
             if (fpBin != 0)
                 fputc(bByte, fpBin);
         }
+        acText[1 + dwCol] = c;
         if (dwCol >= dwFirst) {
             if (blRange && dwAdd == dwAdd1)
                 blTerFlag = TRUE;
             dwAdd++;
         }
     }
-    vOutChar('\n');
-    vOutWrite();
+    acText[17] = '\n';
+    vStdoutWrite(acText, 18);
     return blTerFlag;
 }
 
@@ -506,12 +518,12 @@ static uint32_t dwWidthMask(int nWidth)
     return nWidth == 4 ? 0xFFFFFFFFu : (1u << (8 * nWidth)) - 1;
 }
 
-static uint32_t dwPeekWidth(uint32_t dwAdd, int nWidth)
+__attribute__((always_inline)) static inline uint32_t dwPeekWidth(uint32_t dwAdd, int nWidth)
 {
     return nWidth == 1 ? MM.bPeek(dwAdd) : nWidth == 2 ? MM.wPeek(dwAdd) : MM.dwPeek(dwAdd);
 }
 
-static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
+__attribute__((always_inline)) static inline void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 {
     if (nWidth == 1)
         MM.PokeB(dwAdd, (uint8_t)dwData);
@@ -519,6 +531,23 @@ static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
         MM.PokeW(dwAdd, (uint16_t)dwData);
     else
         MM.PokeDW(dwAdd, dwData);
+}
+
+// "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
+// values read are printed a run at a time.
+__attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
+{
+    uint32_t adwRead[32];
+    unsigned nHeld = 0;
+    for (uint32_t dwItem = 0; dwItem < dwCount; dwItem++) {
+        uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
+        vPokeWidth(dwAt, nWidth, dwData);
+        adwRead[nHeld++] = dwPeekWidth(dwAt, nWidth);
+        if (nHeld == 32 || dwItem + 1 == dwCount) {
+            vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
+            nHeld = 0;
+        }
+    }
 }
 
 // The width of a command named szName with one of the endings "B", "W" or "D" after
@@ -786,14 +815,7 @@ int main(int argc, char *argv[])
             dwSize = pega.atoh(argv[k + 3]);
             printf("Fill Add=%lX with Data=%0*lX by Size=%lX\nAdd Data = ", (unsigned long)dwAdd, 2 * nWidth,
                    (unsigned long)dwData, (unsigned long)dwSize);
-            // each item written, read back and printed, the text handed on when it is full
-            for (uint32_t dwItem = 0; dwItem < dwSize; dwItem++) {
-                uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
-                vPokeWidth(dwAt, nWidth, dwData);
-                vOutHex(dwPeekWidth(dwAt, nWidth), 2 * (unsigned)nWidth);
-                vOutChar(' ');
-            }
-            vOutWrite();
+            vFillItems(dwAdd, nWidth, dwData, dwSize);
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/B")) {

@@ -7,7 +7,6 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include "platform/stdout.h"
 #include "platform/video.h"
 
 namespace {
@@ -18,9 +17,6 @@ enum { CPRINTF_BUFFER = 512 };      // longest formatted console text, terminato
 uint8_t gbWinLeft = 0, gbWinTop = 0, gbWinRight = SCREEN_COLS - 1, gbWinBottom = SCREEN_ROWS - 1;
 uint8_t gbTextAttr = 0x07;
 int gnPendingScan = -1;             // second half of an extended key, for the next getch
-enum { OUT_TEXT = 96 };             // the standard output text of vOut*, before it goes out
-char gacOut[OUT_TEXT];
-unsigned gnOut = 0;
 
 // The classic console library's rule, character by character: the cursor advances after
 // each printable character and wraps as soon as it passes the right edge, so a text of
@@ -171,39 +167,4 @@ void vHexDigits(char *pText, uint32_t dwValue, unsigned nDigits)
 {
     for (char *p = pText + nDigits; p != pText; dwValue >>= 4)
         *--p = "0123456789ABCDEF"[dwValue & 15];
-}
-
-void vOutHex(uint32_t dwValue, unsigned nDigits)
-{
-    if (gnOut + nDigits > OUT_TEXT)
-        vOutWrite();
-    vHexDigits(gacOut + gnOut, dwValue, nDigits);
-    gnOut += nDigits;
-}
-
-void vOutAddress(uint32_t dwValue)
-{
-    vOutHex(dwValue, 8);
-    // the zeros in front of the first digit (never the last) are blanks
-    for (char *p = gacOut + gnOut - 8; p < gacOut + gnOut - 1 && *p == '0'; ++p)
-        *p = ' ';
-}
-
-void vOutText(const char *szText)
-{
-    while (*szText)
-        vOutChar(*szText++);
-}
-
-void vOutChar(char c)
-{
-    if (gnOut == OUT_TEXT)
-        vOutWrite();
-    gacOut[gnOut++] = c;
-}
-
-void vOutWrite()
-{
-    vStdoutWrite(gacOut, gnOut);
-    gnOut = 0;
 }

@@ -28,15 +28,4 @@ int getch();                        // key without echo; extended keys give 0, t
 
 // nDigits (1 to 8) hex digits of the value's low bits, capitals, at pText (no terminator).
 void vHexDigits(char *pText, uint32_t dwValue, unsigned nDigits);
-// Standard output text built piece by piece without the printf engine, for the commands
-// that print per element; one text at a time. vOutHex gives "%0<n>lX"'s digits of a
-// value that fits in nDigits (1 to 8); vOutAddress "%8lX"'s. A piece that would not fit
-// writes out what came before; vOutWrite hands the text to standard output
-// (platform/stdout.h) and starts the next.
-void vOutHex(uint32_t dwValue, unsigned nDigits);
-void vOutAddress(uint32_t dwValue);
-void vOutText(const char *szText);
-void vOutChar(char c);
-void vOutWrite();
-
 #endif

@@ -212,11 +212,16 @@ void vEndCall(FILE *f)
 // three bytes stay free there (a "\n" may become "\r\n"); the last bytes before the buffer
 // is full, and every change of state (the first write, an error), go through nTextPut,
 // so the bytes and the points where the buffer is written out are the same either way.
+bool blTakesStraight(const FILE *f)
+{
+    return (f->wFlags & (F_WRITE | F_WRITING | F_READING | F_ERROR | F_PROBE)) == (F_WRITE | F_WRITING);
+}
+
 void vFileSink(void *pCtx, const char *pText, unsigned nLength)
 {
     FILE *f = (FILE *)pCtx;
     while (nLength) {
-        if ((f->wFlags & (F_WRITE | F_WRITING | F_READING | F_ERROR | F_PROBE)) == (F_WRITE | F_WRITING)) {
+        if (blTakesStraight(f)) {
             const bool blText = !(f->wFlags & F_BINARY);
             char *pBuffer = f->pBuffer;
             // after up to two bytes the buffer still has one free: full is nTextPut's
@@ -234,6 +239,20 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
         }
         nTextPut(f, *pText++);
         nLength--;
+    }
+}
+
+// nRun "%0*lX%c" items of vStdoutHex from pAt on.
+__attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits, char cAfter)
+{
+    for (const uint32_t *pdwEnd = pdwValues + nRun; pdwValues != pdwEnd; pAt += nDigits + 1) {
+        uint32_t dwValue = *pdwValues++;
+        char *p = pAt + nDigits;
+        *p = cAfter;
+        do {
+            *--p = "0123456789ABCDEF"[dwValue & 15];
+            dwValue >>= 4;
+        } while (p != pAt);
     }
 }
 
@@ -496,6 +515,33 @@ void vStdoutWrite(const char *pText, unsigned nLength)
 {
     vFileSink(stdout, pText, nLength);
     vEndCall(stdout);
+}
+
+// As many items as fit go straight into the buffer where vFileSink would copy them
+// straight, the next one through vFileSink (so the buffer is written out at the same byte
+// either way), and so on.
+void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
+{
+    FILE *f = stdout;
+    const unsigned nItem = nDigits + 1;
+    while (nCount) {
+        char acItem[9], *pAt = acItem;
+        unsigned nRun = 1;
+        bool blStraight = blTakesStraight(f) && f->wLen + nItem <= f->wBufferSize - 2u;
+        if (blStraight) {
+            nRun = (f->wBufferSize - 2u - f->wLen) / nItem;
+            if (nRun > nCount)
+                nRun = nCount;
+            pAt = f->pBuffer + f->wLen;
+            f->wLen = (uint16_t)(f->wLen + nRun * nItem);
+        }
+        vHexRun(pAt, pdwValues, nRun, nDigits, cAfter);
+        pdwValues += nRun;
+        nCount -= nRun;
+        if (!blStraight)
+            vFileSink(f, acItem, nItem);
+    }
+    vEndCall(f);
 }
 
 int vfprintf(FILE *f, const char *szFormat, va_list ap)

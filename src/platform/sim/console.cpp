@@ -64,3 +64,9 @@ void vStdoutWrite(const char *pText, unsigned nLength)
 {
     fwrite(pText, 1, nLength, stdout);
 }
+
+void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
+{
+    for (unsigned i = 0; i < nCount; ++i)
+        printf("%0*lX%c", int(nDigits), (unsigned long)pdwValues[i], cAfter);
+}
