@@ -205,64 +205,52 @@ static void vNeedValues(int argc, int k, int nValues)
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
 // to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
-// The address and the text column are built in acText, the byte columns go out a run at
-// a time; the separator's cursor step needs the first eight columns on the screen already.
+// The line's bytes are columns nFirst to nLast; the address and the text column are built
+// in acText, each half of the byte columns goes out in one piece (the separator's cursor
+// step needs the first eight columns on the screen already).
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
-    uint32_t dwFirst = dwAdd & 0x0Fu;
-    Boolean blTerFlag = FALSE;
+    const uint32_t dwLine = dwAdd & 0xFFFFFFF0u;
+    const unsigned nFirst = dwAdd & 0x0Fu;
+    const Boolean blTerFlag = (blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15) ? TRUE : FALSE;
+    const unsigned nLast = blTerFlag ? dwAdd1 - dwLine : 15;
     char acText[18];
     uint32_t adwByte[8];
-    unsigned nHeld = 0;
 
-    vHexDigits(acText, dwAdd & 0xFFFFFFF0u, 8);     // "%8lX:  "
+    vHexDigits(acText, dwLine, 8);                  // "%8lX:  "
     for (int i = 0; i < 7 && acText[i] == '0'; i++)
         acText[i] = ' ';
     memcpy(acText + 8, ":  ", 3);
     vStdoutWrite(acText, 11);
-    for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
-        if (dwCol == 8) {
-            vStdoutHex(adwByte, nHeld, 2, ' ');
-            nHeld = 0;
+    for (unsigned nHalf = 0; nHalf < 16; nHalf += 8) {
+        if (nHalf == 8) {
             int x = wherex(), y = wherey();
             gotoxy(x - 1, y);
             vStdoutWrite("-", 1);
         }
-        if (dwCol < dwFirst || blTerFlag) {
-            vStdoutHex(adwByte, nHeld, 2, ' ');
-            nHeld = 0;
+        // this half's columns: blanks before the line's bytes, the bytes, blanks after
+        unsigned nFrom = nFirst > nHalf ? nFirst : nHalf, nTo = nLast < nHalf + 7 ? nLast + 1 : nHalf + 8;
+        if (nFrom > nTo)
+            nFrom = nTo = nHalf + 8;
+        for (unsigned nCol = nHalf; nCol < nFrom; nCol++)
             vStdoutWrite("   ", 3);
-        } else {
-            adwByte[nHeld++] = MM.bPeek(dwAdd);
-        }
-        if (dwCol >= dwFirst) {
-            if (blRange && dwAdd == dwAdd1)
-                blTerFlag = TRUE;
-            dwAdd++;
-        }
+        for (unsigned nCol = nFrom; nCol < nTo; nCol++)
+            adwByte[nCol - nFrom] = MM.bPeek(dwLine + nCol);
+        vStdoutHex(adwByte, nTo - nFrom, 2, ' ');
+        for (unsigned nCol = nTo; nCol < nHalf + 8; nCol++)
+            vStdoutWrite("   ", 3);
     }
-    vStdoutHex(adwByte, nHeld, 2, ' ');
-    acText[0] = ' ';
-    dwAdd -= 16 - dwFirst;
-    blTerFlag = FALSE;
-    for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
-        char c = ' ';
-        if (dwCol >= dwFirst && !blTerFlag) {
-            uint8_t bByte = MM.bPeek(dwAdd);
-            if (bByte >= 0x20 && bByte <= 0x7F)
-                c = (char)bByte;
-            if (fpBin != 0)
-                fputc(bByte, fpBin);
-        }
-        acText[1 + dwCol] = c;
-        if (dwCol >= dwFirst) {
-            if (blRange && dwAdd == dwAdd1)
-                blTerFlag = TRUE;
-            dwAdd++;
-        }
+    memset(acText, ' ', 17);
+    for (unsigned nCol = nFirst; nCol <= nLast; nCol++) {
+        uint8_t bByte = MM.bPeek(dwLine + nCol);
+        if ((unsigned)(bByte - 0x20) <= 0x7Fu - 0x20u)
+            acText[1 + nCol] = (char)bByte;
+        if (fpBin != 0)
+            fputc(bByte, fpBin);
     }
     acText[17] = '\n';
     vStdoutWrite(acText, 18);
+    dwAdd = dwLine + 16;
     return blTerFlag;
 }
 
@@ -518,12 +506,12 @@ static uint32_t dwWidthMask(int nWidth)
     return nWidth == 4 ? 0xFFFFFFFFu : (1u << (8 * nWidth)) - 1;
 }
 
-__attribute__((always_inline)) static inline uint32_t dwPeekWidth(uint32_t dwAdd, int nWidth)
+static uint32_t dwPeekWidth(uint32_t dwAdd, int nWidth)
 {
     return nWidth == 1 ? MM.bPeek(dwAdd) : nWidth == 2 ? MM.wPeek(dwAdd) : MM.dwPeek(dwAdd);
 }
 
-__attribute__((always_inline)) static inline void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
+static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 {
     if (nWidth == 1)
         MM.PokeB(dwAdd, (uint8_t)dwData);
@@ -535,7 +523,7 @@ __attribute__((always_inline)) static inline void vPokeWidth(uint32_t dwAdd, int
 
 // "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
 // values read are printed a run at a time.
-__attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
+__attribute__((noinline, flatten)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
 {
     uint32_t adwRead[32];
     unsigned nHeld = 0;

@@ -911,7 +911,7 @@ Boolean blRWTest(uint32_t dwAdd)
     if (f)
         fprintf(f, "Aging Address: %08lX\n", (unsigned long)dwAdd);
     dwOrgData = MM.dwPeek(dwAdd);
-    static char szPass[] = "Write Data: ........ Read Data: ........";
+    Boolean blShown = FALSE;
 
     for (;;) {
         if (kbhit()) {
@@ -928,10 +928,18 @@ Boolean blRWTest(uint32_t dwAdd)
         dwTimes++;
         MM.PokeDW(dwAdd, dwWriteData);
         dwReadData = MM.dwPeek(dwAdd);
-        // both values in one console text once the pass has read
-        vHexDigits(szPass + 12, dwWriteData, 8);
-        vHexDigits(szPass + 32, dwReadData, 8);
-        vConsoleWriteAt(30, 6, szPass, sizeof szPass - 1);
+        // Both values once the pass has read. The text is written at the first pass; each
+        // pass rewrites only its digits: the same cells, and the cursor stays after the
+        // text (the window is the whole screen here: only the usage text narrows it, and
+        // the usage ends the program).
+        if (blShown) {
+            vConsoleHexAt(30 + 12, 6, dwWriteData, 8);
+            vConsoleHexAt(30 + 32, 6, dwReadData, 8);
+        } else {
+            gotoxy(30, 6);
+            cprintf("Write Data: %08lX Read Data: %08lX", (unsigned long)dwWriteData, (unsigned long)dwReadData);
+            blShown = TRUE;
+        }
         if (dwReadData != dwWriteData) {
             if (f) {
                 fprintf(f, "Write Data: %08lX", (unsigned long)dwWriteData);

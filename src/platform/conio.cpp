@@ -21,16 +21,11 @@ int gnPendingScan = -1;             // second half of an extended key, for the n
 // The classic console library's rule, character by character: the cursor advances after
 // each printable character and wraps as soon as it passes the right edge, so a text of
 // exactly the window's width ends at the left edge of the next row; "\n" only moves down.
-// The text goes from (col, row) on, from the cursor when col is negative; the cursor is
-// set at the end unless it is there already.
-void vWriteConsole(const char *s, int n, int col = -1, int row = 0)
+void vWriteConsole(const char *s, int n)
 {
     uint8_t bCol, bRow;
     vVideoGetCursor(&bCol, &bRow);
-    if (col < 0) {
-        col = bCol;
-        row = bRow;
-    }
+    int col = bCol, row = bRow;
     for (int i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         switch (c) {
@@ -64,8 +59,7 @@ void vWriteConsole(const char *s, int n, int col = -1, int row = 0)
             row = gbWinBottom;
         }
     }
-    if (col != bCol || row != bRow)
-        vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+    vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
 }
 
 }  // namespace
@@ -87,18 +81,18 @@ void textattr(int attr) { gbTextAttr = static_cast<uint8_t>(attr); }
 void textcolor(int color) { gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x70) | (color & 0x8F)); }
 void textbackground(int color) { gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x8F) | ((color << 4) & 0x70)); }
 
-// A position outside the window is ignored (and the text then starts at the cursor).
-void vConsoleWriteAt(int x, int y, const char *pText, int nLength)
-{
-    int col = gbWinLeft + x - 1, row = gbWinTop + y - 1;
-    if (col < gbWinLeft || col > gbWinRight || row < gbWinTop || row > gbWinBottom)
-        col = -1;
-    vWriteConsole(pText, nLength, col, row);
-}
-
+// A position outside the window is ignored.
 void gotoxy(int x, int y)
 {
-    vConsoleWriteAt(x, y, "", 0);
+    int col = gbWinLeft + x - 1, row = gbWinTop + y - 1;
+    if (col < gbWinLeft || col > gbWinRight || row < gbWinTop || row > gbWinBottom) return;
+    vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+}
+
+void vConsoleHexAt(int x, int y, uint32_t dwValue, unsigned nDigits)
+{
+    vVideoPutHex(static_cast<uint8_t>(gbWinLeft + x - 1), static_cast<uint8_t>(gbWinTop + y - 1), dwValue,
+                 static_cast<uint8_t>(nDigits), gbTextAttr);
 }
 
 int wherex()

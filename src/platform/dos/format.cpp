@@ -341,26 +341,17 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
             break;
 
         const char *pSpec = p++;
-        // "%02X", "%04X", "%08lX" and "%0*lX" with a width of 1 to 8: zeros to a width of
-        // one digit, an unsigned int or long in hex capitals, written straight into the
-        // output. Another width given by '*' takes the general path below.
-        int nLeast = p[0] == '0' ? p[1] - '0' : 0;
-        if (p[0] == '0' && p[1] == '*') {
-            va_list aq;
-            va_copy(aq, ap);
-            nLeast = va_arg(aq, int);
-            va_end(aq);
-        }
-        if (nLeast >= 1 && nLeast <= 8 && (p[2] == 'X' || (p[2] == 'l' && p[3] == 'X'))) {
-            if (p[1] == '*')
-                (void)va_arg(ap, int);
+        // The dumps' and fills' "%02X", "%04X", "%08lX": zeros to a width of one digit,
+        // an unsigned int or long in hex capitals, written straight into the output.
+        if (p[0] == '0' && p[1] >= '1' && p[1] <= '8' &&
+            (p[2] == 'X' || (p[2] == 'l' && p[3] == 'X'))) {
             unsigned long ulValue = p[2] == 'l' ? va_arg(ap, unsigned long) : va_arg(ap, unsigned int);
             const int nMost = (int)(2 * sizeof ulValue);
             int nDigits = 1;
             while (nDigits < nMost && (ulValue >> (4 * nDigits)) != 0)
                 nDigits++;
-            if (nDigits < nLeast)
-                nDigits = nLeast;
+            if (nDigits < p[1] - '0')
+                nDigits = p[1] - '0';
             char acHex[2 * sizeof(unsigned long)];
             for (int i = nDigits; i-- > 0; ulValue >>= 4)
                 acHex[i] = "0123456789ABCDEF"[ulValue & 15];

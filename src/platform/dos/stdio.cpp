@@ -223,17 +223,17 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
     while (nLength) {
         if (blTakesStraight(f)) {
             const bool blText = !(f->wFlags & F_BINARY);
-            char *pBuffer = f->pBuffer;
             // after up to two bytes the buffer still has one free: full is nTextPut's
-            unsigned nUsed = f->wLen, nEnd = f->wBufferSize - 2u;
-            while (nLength && nUsed < nEnd) {
+            char *pTo = f->pBuffer + f->wLen, *const pStop = f->pBuffer + f->wBufferSize - 2u;
+            const char *const pEnd = pText + nLength;
+            while (pText != pEnd && pTo < pStop) {
                 char c = *pText++;
-                nLength--;
                 if (c == '\n' && blText)
-                    pBuffer[nUsed++] = '\r';
-                pBuffer[nUsed++] = c;
+                    *pTo++ = '\r';
+                *pTo++ = c;
             }
-            f->wLen = (uint16_t)nUsed;
+            f->wLen = (uint16_t)(pTo - f->pBuffer);
+            nLength = (unsigned)(pEnd - pText);
             if (!nLength)
                 return;
         }
@@ -245,12 +245,23 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
 // nRun "%0*lX%c" items of vStdoutHex from pAt on.
 __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits, char cAfter)
 {
-    for (const uint32_t *pdwEnd = pdwValues + nRun; pdwValues != pdwEnd; pAt += nDigits + 1) {
+    const char *const acHex = "0123456789ABCDEF";
+    const uint32_t *const pdwEnd = pdwValues + nRun;
+    if (nDigits == 2) {             // the bytes of the fills and dumps
+        for (; pdwValues != pdwEnd; pAt += 3) {
+            uint32_t dwValue = *pdwValues++;
+            pAt[0] = acHex[(dwValue >> 4) & 15];
+            pAt[1] = acHex[dwValue & 15];
+            pAt[2] = cAfter;
+        }
+        return;
+    }
+    for (; pdwValues != pdwEnd; pAt += nDigits + 1) {
         uint32_t dwValue = *pdwValues++;
         char *p = pAt + nDigits;
         *p = cAfter;
         do {
-            *--p = "0123456789ABCDEF"[dwValue & 15];
+            *--p = acHex[dwValue & 15];
             dwValue >>= 4;
         } while (p != pAt);
     }
@@ -525,21 +536,21 @@ void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, ch
     FILE *f = stdout;
     const unsigned nItem = nDigits + 1;
     while (nCount) {
-        char acItem[9], *pAt = acItem;
-        unsigned nRun = 1;
-        bool blStraight = blTakesStraight(f) && f->wLen + nItem <= f->wBufferSize - 2u;
-        if (blStraight) {
+        unsigned nRun = 0;
+        if (blTakesStraight(f) && f->wLen + nItem <= f->wBufferSize - 2u)
             nRun = (f->wBufferSize - 2u - f->wLen) / nItem;
-            if (nRun > nCount)
-                nRun = nCount;
-            pAt = f->pBuffer + f->wLen;
+        if (nRun > nCount)
+            nRun = nCount;
+        if (nRun) {
+            vHexRun(f->pBuffer + f->wLen, pdwValues, nRun, nDigits, cAfter);
             f->wLen = (uint16_t)(f->wLen + nRun * nItem);
+        } else {
+            char acItem[9];
+            vHexRun(acItem, pdwValues, nRun = 1, nDigits, cAfter);
+            vFileSink(f, acItem, nItem);
         }
-        vHexRun(pAt, pdwValues, nRun, nDigits, cAfter);
         pdwValues += nRun;
         nCount -= nRun;
-        if (!blStraight)
-            vFileSink(f, acItem, nItem);
     }
     vEndCall(f);
 }
