@@ -59,15 +59,12 @@ static const char szParameterError[] = "Parameter .. ERROR";
 // szName, or 0 when szArg does not start with it.
 static const char *pszAfterName(const char *szArg, const char *szName)
 {
-    for (;; szArg++, szName++) {
-        char a = *szArg, b = *szName;
-        if (b == 0)
-            return szArg;
-        if (a >= 'a' && a <= 'z') a = (char)(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = (char)(b - 'a' + 'A');
-        if (a != b)
+    for (; *szName; szArg++, szName++) {
+        unsigned a = (uint8_t)*szArg | 0x20u, b = (uint8_t)*szName | 0x20u;  // a letter's small form
+        if (*szArg != *szName && (a != b || a - 'a' > (unsigned)('z' - 'a')))
             return 0;
     }
+    return szArg;
 }
 
 // Names match as whole arguments.
@@ -205,8 +202,8 @@ static void vNeedValues(int argc, int k, int nValues)
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
 // to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
-// The line's bytes are columns nFirst to nLast; the address and the text column are built
-// in acText, each half of the byte columns goes out in one piece (the separator's cursor
+// The line's bytes are columns nFirst to nLast; the text column is built in acText, each
+// half of the byte columns goes out in one piece (the separator's cursor
 // step needs the first eight columns on the screen already).
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
@@ -217,11 +214,12 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     char acText[18];
     uint32_t adwByte[8];
 
-    vHexDigits(acText, dwLine, 8);                  // "%8lX:  "
-    for (int i = 0; i < 7 && acText[i] == '0'; i++)
-        acText[i] = ' ';
-    memcpy(acText + 8, ":  ", 3);
-    vStdoutWrite(acText, 11);
+    unsigned nBlanks = 0;                           // "%8lX:  "
+    while (nBlanks < 7 && (dwLine >> (28 - 4 * nBlanks)) == 0)
+        nBlanks++;
+    vStdoutWrite("       ", nBlanks);
+    vStdoutHex(&dwLine, 1, 8 - nBlanks, ':');
+    vStdoutWrite("  ", 2);
     for (unsigned nHalf = 0; nHalf < 16; nHalf += 8) {
         if (nHalf == 8) {
             int x = wherex(), y = wherey();

@@ -156,9 +156,3 @@ int getch()
     }
     return wKey & 0xFF;
 }
-
-void vHexDigits(char *pText, uint32_t dwValue, unsigned nDigits)
-{
-    for (char *p = pText + nDigits; p != pText; dwValue >>= 4)
-        *--p = "0123456789ABCDEF"[dwValue & 15];
-}

@@ -27,7 +27,4 @@ int kbhit();                        // nonzero when a key is waiting (it stays w
 int getch();                        // key without echo; extended keys give 0, then the scan code;
                                     // Ctrl-C and Ctrl-Break give 27, as Esc
 
-// nDigits (1 to 8) hex digits of the value's low bits, capitals, at pText (no terminator).
-void vHexDigits(char *pText, uint32_t dwValue, unsigned nDigits);
-
 #endif
