@@ -167,7 +167,8 @@ void vPrintTable(const std::vector<Row> &rows) {
   std::printf("\nGuest instructions (QEMU -icount shift=0,sleep=off; per element = (total - start-and-end run) / elements,\n"
               "for RZ-K.COM less its \"-nl /RB 0\" run (%llu), for REF.COM less its \"N\" run (%llu));\n"
               "ref = REF.COM's plain loop (one element an iteration), best = its best loop (\"+\", unrolled by 8),\n"
-              "for the fills its lean output path (\"HB\", \"HD\"); the goal is against the best loop\n\n",
+              "for the fills, the dump and the aging pass their lean output paths (\"HB\", \"HD\", \"HL\", \"HA\");\n"
+              "the goal is against the best loop\n\n",
               (unsigned long long)gqwRzkBase, (unsigned long long)gqwRefBase);
   std::printf("%-34s %10s %-6s %13s %9s %9s %9s %7s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit",
               "instructions", "per elem", "ref/elem", "best/elem", "/ref", "/best", "goal", "");
