@@ -202,9 +202,9 @@ static void vNeedValues(int argc, int k, int nValues)
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
 // to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
-// The line's bytes are columns nFirst to nLast; the text column is built in acText, each
-// half of the byte columns goes out in one piece (the separator's cursor
-// step needs the first eight columns on the screen already).
+// The line's bytes are columns nFirst to nLast; each half of the byte columns goes out
+// in one piece (the separator's cursor step needs the first eight columns on the screen
+// already), the text column is built in acText.
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
     const uint32_t dwLine = dwAdd & 0xFFFFFFF0u;
