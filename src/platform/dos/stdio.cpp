@@ -208,15 +208,16 @@ void vEndCall(FILE *f)
         nFlushWrite(f);
 }
 
-// A stream that is already writing takes the characters straight into its buffer while
-// three bytes stay free there (a "\n" may become "\r\n"); the last bytes before the buffer
-// is full, and every change of state (the first write, an error), go through nTextPut,
-// so the bytes and the points where the buffer is written out are the same either way.
+// Whether the stream is writing already and nothing stands in the way of its buffer.
 bool blTakesStraight(const FILE *f)
 {
     return (f->wFlags & (F_WRITE | F_WRITING | F_READING | F_ERROR | F_PROBE)) == (F_WRITE | F_WRITING);
 }
 
+// A stream that is already writing takes the characters straight into its buffer while
+// three bytes stay free there (a "\n" may become "\r\n"); the last bytes before the buffer
+// is full, and every change of state (the first write, an error), go through nTextPut,
+// so the bytes and the points where the buffer is written out are the same either way.
 void vFileSink(void *pCtx, const char *pText, unsigned nLength)
 {
     FILE *f = (FILE *)pCtx;
@@ -242,7 +243,8 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
     }
 }
 
-// nRun "%0*lX%c" items of vStdoutHex from pAt on.
+// nRun "%0*lX%c" items of vStdoutHex from pAt on (out of line, so that its loops have the
+// registers to themselves).
 __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits, char cAfter)
 {
     const char *const acHex = "0123456789ABCDEF";
