@@ -150,6 +150,7 @@ struct Row {
   bool blBest = false;      // REF.COM's best loop ("+" before the tail) runs too
   std::string szBestTail;   // or this tail of REF.COM instead (the lean output path)
   uint64_t qwElements = 0;  // 0 = no elements
+  uint64_t qwBestElements = 0;  // the best (lean) loop's own count, 0 = qwElements
   std::string szUnit;
   uint64_t qwTotal = 0, qwRefTotal = 0, qwBestTotal = 0;
   double dGoal = 0;         // 0 = no goal (against the best loop where there is one)
@@ -166,7 +167,8 @@ void vPrintTable(const std::vector<Row> &rows) {
   std::printf("\nGuest instructions (QEMU -icount shift=0,sleep=off; per element = (total - start-and-end run) / elements,\n"
               "for RZ-K.COM less its \"-nl /RB 0\" run (%llu), for REF.COM less its \"N\" run (%llu));\n"
               "ref = REF.COM's plain loop (one element an iteration), best = its best loop (\"+\", unrolled by 8),\n"
-              "for the fills its lean output path (\"HB\", \"HD\"); the goal is against the best loop\n\n",
+              "for the fills, the dump and the aging pass their lean output paths (\"HB\", \"HD\", \"HL\", \"HA\");\n"
+              "the goal is against the best loop\n\n",
               (unsigned long long)gqwRzkBase, (unsigned long long)gqwRefBase);
   std::printf("%-34s %10s %-6s %13s %9s %9s %9s %7s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit",
               "instructions", "per elem", "ref/elem", "best/elem", "/ref", "/best", "goal", "");
@@ -181,13 +183,13 @@ void vPrintTable(const std::vector<Row> &rows) {
     if (r.qwElements) {
       double dRzk = dPer(r.qwTotal, gqwRzkBase, r.qwElements);
       szPer = szFmt("%.3f", dRzk);
-      if (!r.szRef.empty()) {
-        double dRef = dPer(r.qwRefTotal, gqwRefBase, r.qwElements);
-        szRefPer = szFmt("%.3f", dRef);
+      if (!r.szRef.empty() || r.blBest) {
+        double dRef = r.szRef.empty() ? 0 : dPer(r.qwRefTotal, gqwRefBase, r.qwElements);
+        if (!r.szRef.empty()) szRefPer = szFmt("%.3f", dRef);
         if (dRef > 0) szRatio = szFmt("%.3f", dRzk / dRef);
         double dAgainst = dRef;
         if (r.blBest) {
-          double dBest = dPer(r.qwBestTotal, gqwRefBase, r.qwElements);
+          double dBest = dPer(r.qwBestTotal, gqwRefBase, r.qwBestElements ? r.qwBestElements : r.qwElements);
           szBestPer = szFmt("%.3f", dBest);
           if (dBest > 0) szBestRatio = szFmt("%.3f", dRzk / dBest);
           dAgainst = dBest;
@@ -206,8 +208,8 @@ void vPrintTable(const std::vector<Row> &rows) {
   }
   std::printf("\nReference loops (REF.COM tails; the best loop is the same tail after \"+\"):\n");
   for (const Row &r : rows)
-    if (!r.szRef.empty())
-      std::printf("  %-34s REF %s%s%s\n", r.szCommand.c_str(), r.szRef.c_str(),
+    if (!r.szRef.empty() || !r.szBestTail.empty())
+      std::printf("  %-34s REF %s%s%s\n", r.szCommand.c_str(), r.szRef.empty() ? "-" : r.szRef.c_str(),
                   !r.szBestTail.empty() ? "   lean: REF " : r.blBest ? "   and +" : "", r.szBestTail.c_str());
 }
 
@@ -404,6 +406,11 @@ void vIcountBench() {
   lean("HD " + szF + " 12345678 " + szHex(z.dwSmall / 4));
   add("/DD " + szF + " " + szHex(F + z.dwSmall - 1), 255, "R " + szF + " " + szS, "done", z.dwSmall, "byte", 0,
       "a dump line per 16 bytes; REF reads each byte once");
+  lean("HL " + szF + " " + szS);
+  // The lean aging loop (its passes are counted here; RZ-K's come from its log below).
+  const uint64_t qwLeanPasses = gOpt.blQuick ? 0x1000 : 0x10000;
+  const size_t nLeanAging = steps.size();
+  steps.push_back(RefStep("HA " + szF + " " + szHex(uint32_t(qwLeanPasses)), "done"));
 
   // The reports at a difference, plain and best loops alike: one byte 42h at A + 1235h
   // (its address printed whole, the low byte included).
@@ -458,9 +465,14 @@ void vIcountBench() {
       } else {
         uint64_t qwPasses = std::strtoull(szLog.substr(at + 6, 17).c_str(), nullptr, 16) + 1;
         r.qwElements = qwPasses;
-        r.szNote = "two console prints per pass; REF has no aging loop";
+        r.szNote = "the values' digits rewritten at their places each pass";
       }
     }
+    r.blBest = true;
+    r.dGoal = 2.0;
+    r.szBestTail = "HA " + szF + " " + szHex(uint32_t(qwLeanPasses));
+    r.qwBestTotal = jr.tsc[nLeanAging];
+    r.qwBestElements = qwLeanPasses;
     rows.push_back(r);
   }
 

@@ -20,6 +20,13 @@
 ;   HB adr val n         a lean fill-and-print: n bytes written, read back and printed
 ;                        as "%02X " through a 512-byte buffer written to standard output
 ;   HD adr val n         the same for n double words ("%08lX ")
+;   HL adr n             a lean dump: n bytes (a multiple of 16) from adr, read once each,
+;                        printed as RZ-K's redirected dump lines ("%8lX:  ", 16 "%02X " with
+;                        the separator "-" before the ninth, " ", the text column, CR LF)
+;   HA adr n             a lean aging loop: n passes of the key test, RZ-K's value (8 steps
+;                        of its rand(), each % 255), write, read back, compare, and the two
+;                        values' 16 digits as cells at their places on the screen (the
+;                        labels written once, the cursor set once, at the first pass)
 ;
 ; The plain loops handle one element per iteration (no unrolling) and count with a
 ; negative index up to 0, so the per-element instructions are the accesses, one index
@@ -114,6 +121,8 @@ commands:
         dw 'T' | 0x8000, best_search
         dw 'H' | 'B' << 8, lean_fill_b
         dw 'H' | 'D' << 8, lean_fill_d
+        dw 'H' | 'L' << 8, lean_dump
+        dw 'H' | 'A' << 8, lean_aging
         dw 0
 
 ; ---- the loops: ESI/EDI one past the block's end, ECX = -count up to 0 ----
@@ -548,6 +557,17 @@ CHAIN_BLOCK equ (chain.ret - chain) / CHAIN
 
 ;; ---- the lean output path: fill, read back, hex digits into a buffer, one write a buffer ----
 
+; The CX hex digits at the top of EDX (the first in its top four bits) at DI, by rotation.
+%macro digits_at_di 0
+%%d:    rol edx, 4
+        mov bx, dx
+        and bx, 0x0F
+        mov al, [hex_digits + bx]
+        mov [di], al
+        inc di
+        loop %%d
+%endmacro
+
 ; DI = the next free byte of out_buf; a full buffer (or the end) goes out by INT 21h 40h.
 out_flush:
         push ax
@@ -577,13 +597,7 @@ out_hex:
         sub cl, al
         shl edx, cl                     ; the first digit in the top four bits
         pop cx
-.d:     rol edx, 4
-        mov bx, dx
-        and bx, 0x0F
-        mov al, [hex_digits + bx]
-        mov [di], al
-        inc di
-        loop .d
+        digits_at_di
         mov byte [di], ' '
         inc di
         cmp di, out_buf + 512 - 10
@@ -623,6 +637,151 @@ lean_fill_d:
         dec ebp
         jnz .l
 .end:   call out_flush
+        jmp say_done
+
+;; ---- the lean dump: each line's 16 bytes read once, the line built in out_buf ----
+
+; DL = the byte: two digits at DI.
+out_byte:
+        mov bl, dl
+        shr bl, 4
+        and bx, 0x0F
+        mov al, [hex_digits + bx]
+        mov bl, dl
+        and bl, 0x0F
+        mov ah, [hex_digits + bx]
+        mov [di], ax
+        add di, 2
+        ret
+
+lean_dump:
+        mov esi, [arg1]
+        mov ebp, [arg2]
+        shr ebp, 4                      ; lines
+        mov di, out_buf
+        test ebp, ebp
+        jz .end
+.line:  mov ecx, 8                      ; the address, "%8lX:  " (blanks for its zeros)
+        mov edx, esi
+        digits_at_di
+        mov cx, 7                       ; leading zeros but the last digit become blanks
+        lea bx, [di - 8]
+.z:     cmp byte [bx], '0'
+        jne .nz
+        mov byte [bx], ' '
+        inc bx
+        loop .z
+.nz:    mov dword [di], 0x2020203A      ; ":  " and one byte more, written over next
+        add di, 3
+        mov cx, 16
+.col:   mov dl, [gs:esi]
+        inc esi
+        mov bx, 16
+        sub bx, cx
+        mov [line + bx], dl             ; kept for the text column
+        cmp cx, 8
+        jne .h
+        mov byte [di], '-'
+        inc di
+.h:     call out_byte
+        mov byte [di], ' '
+        inc di
+        loop .col
+        mov byte [di], ' '
+        inc di
+        mov cx, 16
+        mov bx, line
+.txt:   mov al, [bx]
+        inc bx
+        cmp al, 0x20
+        jb .blank
+        cmp al, 0x7F
+        jbe .put
+.blank: mov al, ' '
+.put:   mov [di], al
+        inc di
+        loop .txt
+        mov word [di], 0x0A0D
+        add di, 2
+        cmp di, out_buf + 512 - 80
+        jb .more
+        call out_flush
+.more:  dec ebp
+        jnz .line
+.end:   call out_flush
+        jmp say_done
+
+;; ---- the lean aging loop ----
+
+AGING_ROW equ 5                         ; the values' row and first column, 0-based
+AGING_COL equ 29
+
+; EDX = the value: 8 digits as cells ending before DI (ES = B800h, AH = the attribute).
+cells_hex:
+        mov cx, 8
+.d:     mov bx, dx
+        and bx, 0x0F
+        mov al, [hex_digits + bx]
+        sub di, 2
+        mov [es:di], ax
+        shr edx, 4
+        loop .d
+        ret
+
+lean_aging:
+        mov esi, [arg1]
+        mov ebp, [arg2]
+        test ebp, ebp
+        jz say_done
+        push es
+        mov ax, 0xB800
+        mov es, ax
+        mov di, (AGING_ROW * 80 + AGING_COL) * 2      ; the labels, once
+        mov si, msg_aging
+        mov ah, 7
+.lab:   lodsb
+        test al, al
+        jz .cur
+        stosw
+        jmp .lab
+.cur:   mov ah, 2                       ; the cursor after the text, once
+        mov bh, 0
+        mov dx, AGING_ROW << 8 | (AGING_COL + 40)
+        int 0x10
+        mov esi, [arg1]
+.pass:  mov ax, [gs:0x41A]              ; a key ends the loop
+        cmp ax, [gs:0x41C]
+        jne .end
+        xor edi, edi                    ; the value: 8 steps of rand() % 255, shifted
+        mov cx, 8 << 8                  ; CH = steps left, CL = the shift
+.r:     imul eax, [seed], 22695477
+        inc eax
+        mov [seed], eax
+        shr eax, 16
+        and eax, 0x7FFF
+        xor edx, edx
+        mov ebx, 255
+        div ebx
+        shl edx, cl
+        add edi, edx
+        add cl, 8
+        and cl, 31
+        dec ch
+        jnz .r
+        mov [gs:esi], edi               ; write, read back, compare
+        mov edx, [gs:esi]
+        cmp edx, edi
+        jne .end
+        mov [wdata], edi
+        mov ah, 7
+        mov di, (AGING_ROW * 80 + AGING_COL + 40) * 2
+        call cells_hex                  ; the value read, then the value written
+        sub di, 2 * 12
+        mov edx, [wdata]
+        call cells_hex
+        dec ebp
+        jnz .pass
+.end:   pop es
         jmp say_done
 
 ; ---- results ----
@@ -731,10 +890,13 @@ msg_notfound: db 'not found', 13, 10, '$'
 msg_usage:   db 'usage', 13, 10, '$'
 msg_differs: db 'differs at ', 0
 msg_found:   db 'found at ', 0
+msg_aging:   db 'Write Data: ........ Read Data: ........', 0
+seed:        dd 1
 msg_key:     db 'key at ', 0
 
 section .bss
 tail_end:    resw 1
+wdata:       resd 1
 cmd:         resw 1
 arg1:        resd 1
 arg2:        resd 1

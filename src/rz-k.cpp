@@ -12,6 +12,7 @@
 #include "platform/real.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
+#include "platform/stdout.h"
 #include "sfloat.h"
 #include "work.h"
 #include "record.h"
@@ -25,18 +26,23 @@ RZK_DRIVER_GLOBALS(RZK_DEFINE_GLOBAL)
 
 static const char szParameterError[] = "Parameter .. ERROR";
 
-// Names match as whole arguments, ignoring the case of the ASCII letters only.
+// Names match ignoring the case of the ASCII letters only. The rest of szArg after
+// szName, or 0 when szArg does not start with it.
+static const char *pszAfterName(const char *szArg, const char *szName)
+{
+    for (; *szName; szArg++, szName++) {
+        unsigned a = (uint8_t)*szArg | 0x20u, b = (uint8_t)*szName | 0x20u;  // a letter's small form
+        if (*szArg != *szName && (a != b || a - 'a' > (unsigned)('z' - 'a')))
+            return 0;
+    }
+    return szArg;
+}
+
+// Names match as whole arguments.
 static Boolean blArgIs(const char *szArg, const char *szName)
 {
-    for (;; szArg++, szName++) {
-        char a = *szArg, b = *szName;
-        if (a >= 'a' && a <= 'z') a = (char)(a - 'a' + 'A');
-        if (b >= 'a' && b <= 'z') b = (char)(b - 'a' + 'A');
-        if (a != b)
-            return FALSE;
-        if (a == 0)
-            return TRUE;
-    }
+    const char *pRest = pszAfterName(szArg, szName);
+    return (pRest != 0 && *pRest == 0) ? TRUE : FALSE;
 }
 
 void Logo()
@@ -167,51 +173,53 @@ static void vNeedValues(int argc, int k, int nValues)
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
 // to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
+// The line's bytes are columns nFirst to nLast; each half of the byte columns goes out
+// in one piece (the separator's cursor step needs the first eight columns on the screen
+// already), the text column is built in acText.
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
-    uint32_t dwFirst = dwAdd & 0x0Fu;
-    Boolean blTerFlag = FALSE;
+    const uint32_t dwLine = dwAdd & 0xFFFFFFF0u;
+    const unsigned nFirst = dwAdd & 0x0Fu;
+    const Boolean blTerFlag = (blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15) ? TRUE : FALSE;
+    const unsigned nLast = blTerFlag ? dwAdd1 - dwLine : 15;
+    char acText[18];
+    uint32_t adwByte[8];
 
-    printf("%8lX:  ", (unsigned long)(dwAdd & 0xFFFFFFF0u));
-    for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
-        if (dwCol == 8) {
+    unsigned nBlanks = 0;                           // "%8lX:  "
+    while (nBlanks < 7 && (dwLine >> (28 - 4 * nBlanks)) == 0)
+        nBlanks++;
+    vStdoutWrite("       ", nBlanks);
+    vStdoutHex(&dwLine, 1, 8 - nBlanks, ':');
+    vStdoutWrite("  ", 2);
+    for (unsigned nHalf = 0; nHalf < 16; nHalf += 8) {
+        if (nHalf == 8) {
             int x = wherex(), y = wherey();
             gotoxy(x - 1, y);
-            printf("-");
+            vStdoutWrite("-", 1);
         }
-        if (dwCol < dwFirst) {
-            printf("   ");
-            continue;
-        }
-        if (!blTerFlag)
-            printf("%02X ", MM.bPeek(dwAdd));
-        else
-            printf("   ");
-        if (blRange && dwAdd == dwAdd1)
-            blTerFlag = TRUE;
-        dwAdd++;
+        // this half's columns: blanks before the line's bytes, the bytes, blanks after
+        unsigned nFrom = nFirst > nHalf ? nFirst : nHalf, nTo = nLast < nHalf + 7 ? nLast + 1 : nHalf + 8;
+        if (nFrom > nTo)
+            nFrom = nTo = nHalf + 8;
+        for (unsigned nCol = nHalf; nCol < nFrom; nCol++)
+            vStdoutWrite("   ", 3);
+        for (unsigned nCol = nFrom; nCol < nTo; nCol++)
+            adwByte[nCol - nFrom] = MM.bPeek(dwLine + nCol);
+        vStdoutHex(adwByte, nTo - nFrom, 2, ' ');
+        for (unsigned nCol = nTo; nCol < nHalf + 8; nCol++)
+            vStdoutWrite("   ", 3);
     }
-    printf(" ");
-    dwAdd -= 16 - dwFirst;
-    blTerFlag = FALSE;
-    for (uint32_t dwCol = 0; dwCol < 16; dwCol++) {
-        if (dwCol < dwFirst) {
-            printf(" ");
-            continue;
-        }
-        if (!blTerFlag) {
-            uint8_t bByte = MM.bPeek(dwAdd);
-            printf("%c", (bByte >= 0x20 && bByte <= 0x7F) ? bByte : ' ');
-            if (fpBin != 0)
-                fputc(bByte, fpBin);
-        } else {
-            printf(" ");
-        }
-        if (blRange && dwAdd == dwAdd1)
-            blTerFlag = TRUE;
-        dwAdd++;
+    memset(acText, ' ', 17);
+    for (unsigned nCol = nFirst; nCol <= nLast; nCol++) {
+        uint8_t bByte = MM.bPeek(dwLine + nCol);
+        if ((unsigned)(bByte - 0x20) <= 0x7Fu - 0x20u)
+            acText[1 + nCol] = (char)bByte;
+        if (fpBin != 0)
+            fputc(bByte, fpBin);
     }
-    printf("\n");
+    acText[17] = '\n';
+    vStdoutWrite(acText, 18);
+    dwAdd = dwLine + 16;
     return blTerFlag;
 }
 
@@ -460,6 +468,56 @@ static void vCachesOff()
     gblCacheDisabled = TRUE;
 }
 
+// The commands of three widths (1, 2 or 4 bytes): the bits of a value of that width,
+// and one access of that width; their values print as "%0*lX" with 2 * nWidth digits.
+static uint32_t dwWidthMask(int nWidth)
+{
+    return nWidth == 4 ? 0xFFFFFFFFu : (1u << (8 * nWidth)) - 1;
+}
+
+static uint32_t dwPeekWidth(uint32_t dwAdd, int nWidth)
+{
+    return nWidth == 1 ? MM.bPeek(dwAdd) : nWidth == 2 ? MM.wPeek(dwAdd) : MM.dwPeek(dwAdd);
+}
+
+static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
+{
+    if (nWidth == 1)
+        MM.PokeB(dwAdd, (uint8_t)dwData);
+    else if (nWidth == 2)
+        MM.PokeW(dwAdd, (uint16_t)dwData);
+    else
+        MM.PokeDW(dwAdd, dwData);
+}
+
+// "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
+// values read are printed a run at a time.
+__attribute__((noinline, flatten)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
+{
+    uint32_t adwRead[32];
+    unsigned nHeld = 0;
+    for (uint32_t dwItem = 0; dwItem < dwCount; dwItem++) {
+        uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
+        vPokeWidth(dwAt, nWidth, dwData);
+        adwRead[nHeld++] = dwPeekWidth(dwAt, nWidth);
+        if (nHeld == 32 || dwItem + 1 == dwCount) {
+            vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
+            nHeld = 0;
+        }
+    }
+}
+
+// The width of a command named szName with one of the endings "B", "W" or "D" after
+// szStem (the letters in any case), or 0 when it is none of them.
+static int nWidthOf(const char *szName, const char *szStem)
+{
+    const char *pEnd = pszAfterName(szName, szStem);
+    if (pEnd == 0 || pEnd[0] == 0 || pEnd[1] != 0)
+        return 0;
+    char c = (char)(pEnd[0] & 0xDF);    // 'b', 'w', 'd' as capitals; no other letter
+    return c == 'B' ? 1 : c == 'W' ? 2 : c == 'D' ? 4 : 0;
+}
+
 int main(int argc, char *argv[])
 {
     Boolean blMaskData = FALSE, blCheckData = FALSE, blTerFlag = FALSE;
@@ -547,8 +605,9 @@ int main(int argc, char *argv[])
         const char *a = argv[k];
         uint32_t dwAdd, dwAdd1, dwData, dwSize, dwPosition;
         uint8_t bData, bSrcData, bTarData;
-        uint16_t wData, wSrcData;
+        uint16_t wSrcData;
         uint32_t dwSrcData;
+        int nWidth;
 
         if (blArgIs(a, "?") || blArgIs(a, "/?") || blArgIs(a, "/h") || blArgIs(a, "/help")) {
             blParameterOK = TRUE;
@@ -671,102 +730,49 @@ int main(int argc, char *argv[])
             printf("Write Add=%lX, Bit%d=%d -> Data=%02X", (unsigned long)dwAdd, nBit, nValue, bByte);
             End(nErrorLevel);
 
-        } else if (blArgIs(a, "/RB") || blArgIs(a, "/rw") || blArgIs(a, "/RD")) {
-            // Read one item, mask it, compare it: the width decides the formats and which
+        } else if ((nWidth = nWidthOf(a, "/R")) != 0) {
+            // Read one item, mask it, compare it: the width decides the digits and which
             // bits of the mask and check values take part.
-            int nWidth = blArgIs(a, "/RB") ? 1 : blArgIs(a, "/rw") ? 2 : 4;
+            int nDigits = 2 * nWidth;
+            uint32_t dwMask = dwWidthMask(nWidth);
             vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
             dwAdd = pega.atoh(argv[k + 1]);
-            if (nWidth == 1) {
-                dwData = MM.bPeek(dwAdd);
-                printf("Read Add=%lX -> Data=%02X ", (unsigned long)dwAdd, (unsigned)dwData);
-            } else if (nWidth == 2) {
-                dwData = MM.wPeek(dwAdd);
-                printf("Read Add=%lX -> Data=%04X ", (unsigned long)dwAdd, (unsigned)dwData);
-            } else {
-                dwData = MM.dwPeek(dwAdd);
-                printf("Read Add=%lX -> Data=%08lX ", (unsigned long)dwAdd, (unsigned long)dwData);
-            }
+            dwData = dwPeekWidth(dwAdd, nWidth);
+            printf("Read Add=%lX -> Data=%0*lX ", (unsigned long)dwAdd, nDigits, (unsigned long)dwData);
             vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheckData);
             if (blMaskData) {
-                if (nWidth == 1) {
-                    dwData &= dwMaskData & 0xFF;
-                    printf("-> MaskHEX=%02X -> DataAfterMask=%02X ", (unsigned)(dwMaskData & 0xFF), (unsigned)dwData);
-                } else if (nWidth == 2) {
-                    dwData &= dwMaskData & 0xFFFF;
-                    printf("-> MaskHEX=%04X -> DataAfterMask=%04X ", (unsigned)(dwMaskData & 0xFFFF), (unsigned)dwData);
-                } else {
-                    dwData &= dwMaskData;
-                    printf("-> MaskHEX=%08lX -> DataAfterMask=%08lX ", (unsigned long)dwMaskData, (unsigned long)dwData);
-                }
+                dwData &= dwMaskData & dwMask;
+                printf("-> MaskHEX=%0*lX -> DataAfterMask=%0*lX ", nDigits, (unsigned long)(dwMaskData & dwMask),
+                       nDigits, (unsigned long)dwData);
             }
             if (blCheckData) {
-                if (nWidth == 1) {
-                    printf("-> CheckData=%02X ", (unsigned)(dwCheckData & 0xFF));
-                    blResultOK = (dwData == dwCheckData) ? TRUE : FALSE;   // all 32 bits
-                } else if (nWidth == 2) {
-                    printf("-> CheckData=%04X ", (unsigned)(dwCheckData & 0xFFFF));
-                    blResultOK = (dwData == (dwCheckData & 0xFFFF)) ? TRUE : FALSE;
-                } else {
-                    printf("-> CheckData=%08lX ", (unsigned long)dwCheckData);
-                    blResultOK = (dwData == dwCheckData) ? TRUE : FALSE;
-                }
+                printf("-> CheckData=%0*lX ", nDigits, (unsigned long)(dwCheckData & dwMask));
+                // a byte is held against all 32 bits of the check value, a word its low 16
+                blResultOK = (dwData == (nWidth == 2 ? dwCheckData & dwMask : dwCheckData)) ? TRUE : FALSE;
             }
             End(blResultOK ? 0 : nErrorLevel);
 
-        } else if (blArgIs(a, "/WB") || blArgIs(a, "/ww") || blArgIs(a, "/WD")) {
-            int nWidth = blArgIs(a, "/WB") ? 1 : blArgIs(a, "/ww") ? 2 : 4;
+        } else if ((nWidth = nWidthOf(a, "/W")) != 0) {
             vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
             vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
-            dwData = pega.atoh(argv[k + 2]);
-            if (nWidth == 1) {
-                bData = (uint8_t)dwData;
-                printf("Write Add=%lX -> Data=%02X", (unsigned long)dwAdd, bData);
-                MM.PokeB(dwAdd, bData);
-            } else if (nWidth == 2) {
-                wData = (uint16_t)dwData;
-                printf("Write Add=%lX -> Data=%04X", (unsigned long)dwAdd, wData);
-                MM.PokeW(dwAdd, wData);
-            } else {
-                printf("Write Add=%lX -> Data=%08lX", (unsigned long)dwAdd, (unsigned long)dwData);
-                MM.PokeDW(dwAdd, dwData);
-            }
+            dwData = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
+            printf("Write Add=%lX -> Data=%0*lX", (unsigned long)dwAdd, 2 * nWidth, (unsigned long)dwData);
+            vPokeWidth(dwAdd, nWidth, dwData);
             End(nErrorLevel);
 
-        } else if (blArgIs(a, "/FB") || blArgIs(a, "/FW") || blArgIs(a, "/FD")) {
-            int nWidth = blArgIs(a, "/FB") ? 1 : blArgIs(a, "/FW") ? 2 : 4;
+        } else if ((nWidth = nWidthOf(a, "/F")) != 0) {
             vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
             vRecordDone();
             dwAdd = pega.atoh(argv[k + 1]);
-            dwData = pega.atoh(argv[k + 2]);
+            dwData = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
-            if (nWidth == 1) {
-                bData = (uint8_t)dwData;
-                printf("Fill Add=%lX with Data=%02X by Size=%lX\n", (unsigned long)dwAdd, bData, (unsigned long)dwSize);
-            } else if (nWidth == 2) {
-                wData = (uint16_t)dwData;
-                printf("Fill Add=%lX with Data=%04X by Size=%lX\n", (unsigned long)dwAdd, wData, (unsigned long)dwSize);
-            } else {
-                printf("Fill Add=%lX with Data=%08lX by Size=%lX\n", (unsigned long)dwAdd, (unsigned long)dwData, (unsigned long)dwSize);
-            }
-            printf("Add Data = ");
-            for (uint32_t dwItem = 0; dwItem < dwSize; dwItem++) {
-                uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
-                if (nWidth == 1) {
-                    MM.PokeB(dwAt, bData);
-                    printf("%02X ", MM.bPeek(dwAt));
-                } else if (nWidth == 2) {
-                    MM.PokeW(dwAt, wData);
-                    printf("%04X ", MM.wPeek(dwAt));
-                } else {
-                    MM.PokeDW(dwAt, dwData);
-                    printf("%08lX ", (unsigned long)MM.dwPeek(dwAt));
-                }
-            }
+            printf("Fill Add=%lX with Data=%0*lX by Size=%lX\nAdd Data = ", (unsigned long)dwAdd, 2 * nWidth,
+                   (unsigned long)dwData, (unsigned long)dwSize);
+            vFillItems(dwAdd, nWidth, dwData, dwSize);
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/B")) {
@@ -798,47 +804,35 @@ int main(int argc, char *argv[])
                                bSrcData, (unsigned long)dwPosition, bTarData);
             End(blResultOK ? 0 : nErrorLevel);
 
-        } else if (blArgIs(a, "/CPB") || blArgIs(a, "/CPW") || blArgIs(a, "/CPD")) {
-            int nWidth = blArgIs(a, "/CPB") ? 1 : blArgIs(a, "/CPW") ? 2 : 4;
+        } else if ((nWidth = nWidthOf(a, "/CP")) != 0) {
             uint32_t dwPattern;
             vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
             dwAdd = pega.atoh(argv[k + 1]);
-            dwPattern = pega.atoh(argv[k + 2]);
+            dwPattern = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
             dwPosition = 0; bSrcData = 0; wSrcData = 0; dwSrcData = 0;
             if (nWidth == 1) {
                 blResultOK = MM.blComparePatternB(dwAdd, dwSize, (uint8_t)dwPattern, &dwPosition, &bSrcData);
-                if (blResultOK) {
-                    printf("Compare Pattern=%02X", (unsigned)(dwPattern & 0xFF));
-                    printf("with data at Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwSize);
-                } else {
-                    printf("The data is not the same\n");
-                    printf(" at Add=%lX, Data(%02X <> %02X)", (unsigned long)dwPosition, bSrcData, (unsigned)(dwPattern & 0xFF));
-                }
+                dwSrcData = bSrcData;
             } else if (nWidth == 2) {
                 blResultOK = MM.blComparePatternW(dwAdd, dwSize >> 1, (uint16_t)dwPattern, &dwPosition, &wSrcData);
-                if (blResultOK) {
-                    printf("Compare Pattern=%04X\n", (unsigned)(dwPattern & 0xFFFF));
-                    printf("with data at Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwSize);
-                } else {
-                    printf("The data is not the same\n");
-                    printf(" at Add=%lX, Data(%04X <> %04X)", (unsigned long)dwPosition, wSrcData, (unsigned)(dwPattern & 0xFFFF));
-                }
+                dwSrcData = wSrcData;
             } else {
                 blResultOK = MM.blComparePatternDW(dwAdd, dwSize >> 2, dwPattern, &dwPosition, &dwSrcData);
-                if (blResultOK) {
-                    printf("Compare Pattern = %08lX\n", (unsigned long)dwPattern);
-                    printf("with data at Add = %lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwSize);
-                } else {
-                    printf("The data is not the same\n");
-                    printf(" at Add=%lX, Data(%08lX <> %08lX)", (unsigned long)dwPosition, (unsigned long)dwSrcData, (unsigned long)dwPattern);
-                }
             }
-            if (!blResultOK)
+            if (blResultOK) {
+                // the three widths have always said it in slightly different words
+                printf(nWidth == 1   ? "Compare Pattern=%0*lXwith data at Add=%lX by Size=%lX"
+                       : nWidth == 2 ? "Compare Pattern=%0*lX\nwith data at Add=%lX by Size=%lX"
+                                     : "Compare Pattern = %0*lX\nwith data at Add = %lX by Size=%lX",
+                       2 * nWidth, (unsigned long)dwPattern, (unsigned long)dwAdd, (unsigned long)dwSize);
+            } else {
+                printf("The data is not the same\n at Add=%lX, Data(%0*lX <> %0*lX)", (unsigned long)dwPosition,
+                       2 * nWidth, (unsigned long)dwSrcData, 2 * nWidth, (unsigned long)dwPattern);
                 vRecordFigures("addr=%lX data=%0*lX pattern=%0*lX", (unsigned long)dwPosition, 2 * nWidth,
-                               (unsigned long)(nWidth == 1 ? bSrcData : nWidth == 2 ? wSrcData : dwSrcData), 2 * nWidth,
-                               (unsigned long)(nWidth == 1 ? dwPattern & 0xFF : nWidth == 2 ? dwPattern & 0xFFFF : dwPattern));
+                               (unsigned long)dwSrcData, 2 * nWidth, (unsigned long)dwPattern);
+            }
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/D")) {

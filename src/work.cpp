@@ -960,6 +960,7 @@ Boolean blRWTest(uint32_t dwAdd)
     if (f)
         fprintf(f, "Aging Address: %08lX\n", (unsigned long)dwAdd);
     dwOrgData = MM.dwPeek(dwAdd);
+    Boolean blShown = FALSE;
 
     for (;;) {
         if (kbhit()) {
@@ -974,11 +975,20 @@ Boolean blRWTest(uint32_t dwAdd)
             dwWriteData = dwTimes;
         }
         dwTimes++;
-        gotoxy(30, 6);
-        cprintf("Write Data: %08lX", (unsigned long)dwWriteData);
         MM.PokeDW(dwAdd, dwWriteData);
         dwReadData = MM.dwPeek(dwAdd);
-        cprintf(" Read Data: %08lX", (unsigned long)dwReadData);
+        // Both values once the pass has read. The text is written at the first pass; each
+        // pass rewrites only its digits: the same cells, and the cursor stays after the
+        // text (the window is the whole screen here: only the usage text narrows it, and
+        // the usage ends the program).
+        if (blShown) {
+            vConsoleHexAt(30 + 12, 6, dwWriteData, 8);
+            vConsoleHexAt(30 + 32, 6, dwReadData, 8);
+        } else {
+            gotoxy(30, 6);
+            cprintf("Write Data: %08lX Read Data: %08lX", (unsigned long)dwWriteData, (unsigned long)dwReadData);
+            blShown = TRUE;
+        }
         if (dwReadData != dwWriteData) {
             if (f) {
                 fprintf(f, "Write Data: %08lX", (unsigned long)dwWriteData);

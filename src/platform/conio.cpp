@@ -89,6 +89,12 @@ void gotoxy(int x, int y)
     vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
 }
 
+void vConsoleHexAt(int x, int y, uint32_t dwValue, unsigned nDigits)
+{
+    vVideoPutHex(static_cast<uint8_t>(gbWinLeft + x - 1), static_cast<uint8_t>(gbWinTop + y - 1), dwValue,
+                 static_cast<uint8_t>(nDigits), gbTextAttr);
+}
+
 int wherex()
 {
     uint8_t bCol, bRow;

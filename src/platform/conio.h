@@ -19,6 +19,10 @@ void clrscr();                      // clears the window in the current attribut
 // output below the window's bottom scrolls the window up. Returns the characters written.
 int cprintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int putch(int c);                   // one character in the current attribute, same rules
+// A part of a text written there before rewritten in place: nDigits (1 to 8) hex digits
+// of the value from window position (x, y) on, which must lie on the window's row; the
+// cursor stays where it is.
+void vConsoleHexAt(int x, int y, uint32_t dwValue, unsigned nDigits);
 int kbhit();                        // nonzero when a key is waiting (it stays waiting)
 int getch();                        // key without echo; extended keys give 0, then the scan code;
                                     // Ctrl-C and Ctrl-Break give 27, as Esc

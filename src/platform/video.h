@@ -18,6 +18,9 @@ void vVideoPutCell(uint8_t bCol, uint8_t bRow, uint8_t bChar, uint8_t bAttr);
 // nCount cells of one row from bCol on, the characters of pText with bAttr, as that many
 // vVideoPutCell calls would write them (cells off the screen are left out).
 void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, uint8_t bAttr);
+// bDigits (1 to 8) hex digits of dwValue, capitals, from bCol on: the cells vVideoPutCells
+// would write for that text, which must lie on the screen's row.
+void vVideoPutHex(uint8_t bCol, uint8_t bRow, uint32_t dwValue, uint8_t bDigits, uint8_t bAttr);
 // INT 10h 06h: scroll the rectangle up by bLines (0 clears it), filling with bAttr blanks.
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom,
                     uint8_t bLines, uint8_t bAttr);

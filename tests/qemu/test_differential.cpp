@@ -323,6 +323,42 @@ TEST_F(RzkQemuTest, DifferentialOrdinaryCommands) {
   ExpectBothAlike(cases, {}, {"ram_init=zero"}, SeaBiosDumpbin({}));
 }
 
+// Standard output redirected to a file: the fills' items and the dump lines go through
+// the stdout stream's 512-byte buffer, whose end falls inside items of every width (the
+// counts put it at other offsets of an item each time), and dumps start and end inside a
+// line. Compared byte for byte with the simulated PC's standard output, and on the screen,
+// whose cursor the dump's separator still moves.
+TEST_F(RzkQemuTest, DifferentialRedirectedFillsAndDumps) {
+  const char *const aszCases[] = {
+      "/FB 500000 AA 1FF", "/FW 500400 1234 101", "/FD 500800 CAFEBABE 171", "/FD 500800 7 3",
+      "/DD 300007 30012C", "/DD 30000F 300010",   "/DD 300005 300005",       "/DD 300000 300FFF",
+  };
+  QemuJob job;
+  job.szProgramPath = RZK_COM_PATH;
+  for (size_t i = 0; i < std::size(aszCases); ++i) {
+    job.runs.emplace_back(aszCases[i]);
+    job.runs.back().szRedirect = "OUT" + std::to_string(i) + ".TXT";
+    job.runs.back().blClsBefore = true;
+  }
+  QemuResult qemu = qemu_rig::RunJob(job);
+  ASSERT_TRUE(qemu.blOK) << qemu.szError;
+  ASSERT_EQ(qemu.runs.size(), std::size(aszCases));
+  for (size_t i = 0; i < std::size(aszCases); ++i) {
+    SCOPED_TRACE(std::string("RZ-K.COM ") + aszCases[i] + " > " + job.runs[i].szRedirect);
+    const QemuRunResult &q = qemu.runs[i];
+    EXPECT_EQ(q.szFault, "");
+    SimMachine m;
+    m.settings = {"ram_init=zero", "redirected=1"};
+    SimResult s = run_sim(m, Split(aszCases[i]));
+    ASSERT_EQ(s.setup_error, "");
+    EXPECT_EQ(s.status, q.nErrorLevel);
+    EXPECT_EQ(s.out, szUnix(qemu.files[job.runs[i].szRedirect]));
+    for (int y = 1; y <= 25; ++y) EXPECT_EQ(s.text(1, 80, y), q.Row(y)) << "row " << y;
+    EXPECT_EQ(s.cursor_x, q.nCursorX);
+    EXPECT_EQ(s.cursor_y, q.nCursorY);
+  }
+}
+
 #else
 
 TEST_F(RzkQemuTest, DifferentialNeedsTheSimulatedPc) {

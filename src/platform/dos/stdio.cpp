@@ -10,6 +10,7 @@
 
 #include "dos.h"
 #include "format.h"
+#include "platform/stdout.h"
 
 namespace {
 
@@ -207,6 +208,12 @@ void vEndCall(FILE *f)
         nFlushWrite(f);
 }
 
+// Whether the stream is writing already and nothing stands in the way of its buffer.
+bool blTakesStraight(const FILE *f)
+{
+    return (f->wFlags & (F_WRITE | F_WRITING | F_READING | F_ERROR | F_PROBE)) == (F_WRITE | F_WRITING);
+}
+
 // A stream that is already writing takes the characters straight into its buffer while
 // three bytes stay free there (a "\n" may become "\r\n"); the last bytes before the buffer
 // is full, and every change of state (the first write, an error), go through nTextPut,
@@ -215,24 +222,50 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
 {
     FILE *f = (FILE *)pCtx;
     while (nLength) {
-        if ((f->wFlags & (F_WRITE | F_WRITING | F_READING | F_ERROR | F_PROBE)) == (F_WRITE | F_WRITING)) {
+        if (blTakesStraight(f)) {
             const bool blText = !(f->wFlags & F_BINARY);
-            char *pBuffer = f->pBuffer;
             // after up to two bytes the buffer still has one free: full is nTextPut's
-            unsigned nUsed = f->wLen, nEnd = f->wBufferSize - 2u;
-            while (nLength && nUsed < nEnd) {
+            char *pTo = f->pBuffer + f->wLen, *const pStop = f->pBuffer + f->wBufferSize - 2u;
+            const char *const pEnd = pText + nLength;
+            while (pText != pEnd && pTo < pStop) {
                 char c = *pText++;
-                nLength--;
                 if (c == '\n' && blText)
-                    pBuffer[nUsed++] = '\r';
-                pBuffer[nUsed++] = c;
+                    *pTo++ = '\r';
+                *pTo++ = c;
             }
-            f->wLen = (uint16_t)nUsed;
+            f->wLen = (uint16_t)(pTo - f->pBuffer);
+            nLength = (unsigned)(pEnd - pText);
             if (!nLength)
                 return;
         }
         nTextPut(f, *pText++);
         nLength--;
+    }
+}
+
+// nRun "%0*lX%c" items of vStdoutHex from pAt on (out of line, so that its loops have the
+// registers to themselves).
+__attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits, char cAfter)
+{
+    const char *const acHex = "0123456789ABCDEF";
+    const uint32_t *const pdwEnd = pdwValues + nRun;
+    if (nDigits == 2) {             // the bytes of the fills and dumps
+        for (; pdwValues != pdwEnd; pAt += 3) {
+            uint32_t dwValue = *pdwValues++;
+            pAt[0] = acHex[(dwValue >> 4) & 15];
+            pAt[1] = acHex[dwValue & 15];
+            pAt[2] = cAfter;
+        }
+        return;
+    }
+    for (; pdwValues != pdwEnd; pAt += nDigits + 1) {
+        uint32_t dwValue = *pdwValues++;
+        char *p = pAt + nDigits;
+        *p = cAfter;
+        do {
+            *--p = acHex[dwValue & 15];
+            dwValue >>= 4;
+        } while (p != pAt);
     }
 }
 
@@ -489,6 +522,39 @@ int remove(const char *szName)
     stR.eax = 0x4100;
     stR.edx = wOffsetOf(szName);
     return blDos(&stR) ? 0 : -1;
+}
+
+void vStdoutWrite(const char *pText, unsigned nLength)
+{
+    vFileSink(stdout, pText, nLength);
+    vEndCall(stdout);
+}
+
+// As many items as fit go straight into the buffer where vFileSink would copy them
+// straight, the next one through vFileSink (so the buffer is written out at the same byte
+// either way), and so on.
+void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
+{
+    FILE *f = stdout;
+    const unsigned nItem = nDigits + 1;
+    while (nCount) {
+        unsigned nRun = 0;
+        if (blTakesStraight(f) && f->wLen + nItem <= f->wBufferSize - 2u)
+            nRun = (f->wBufferSize - 2u - f->wLen) / nItem;
+        if (nRun > nCount)
+            nRun = nCount;
+        if (nRun) {
+            vHexRun(f->pBuffer + f->wLen, pdwValues, nRun, nDigits, cAfter);
+            f->wLen = (uint16_t)(f->wLen + nRun * nItem);
+        } else {
+            char acItem[9];
+            vHexRun(acItem, pdwValues, nRun = 1, nDigits, cAfter);
+            vFileSink(f, acItem, nItem);
+        }
+        pdwValues += nRun;
+        nCount -= nRun;
+    }
+    vEndCall(f);
 }
 
 int vfprintf(FILE *f, const char *szFormat, va_list ap)

@@ -102,6 +102,30 @@ void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, u
                      : "memory", "cc");
 }
 
+// The aging test rewrites its values every pass: the digits go straight to the screen, the
+// last first, ES at the text segment once.
+void vVideoPutHex(uint8_t bCol, uint8_t bRow, uint32_t dwValue, uint8_t bDigits, uint8_t bAttr)
+{
+    uint32_t dwCount = bDigits;
+    uint32_t dwAt = ((uint32_t)bRow * SCREEN_COLS + bCol + dwCount) * 2;
+    uint32_t dwCell = (uint32_t)bAttr << 8, dwDigit = 0;
+    __asm__ volatile("pushw %%es\n\t"
+                     "movw %w[seg], %%es\n"
+                     "1:\n\t"
+                     "movl %[v], %[d]\n\t"
+                     "andl $15, %[d]\n\t"
+                     "movb %c[hex](%[d]), %%al\n\t"
+                     "subl $2, %[at]\n\t"
+                     "movw %%ax, %%es:(%[at])\n\t"
+                     "shrl $4, %[v]\n\t"
+                     "decl %[n]\n\t"
+                     "jnz 1b\n\t"
+                     "popw %%es"
+                     : [at] "+r"(dwAt), [v] "+r"(dwValue), [n] "+r"(dwCount), [d] "+r"(dwDigit), [cell] "+a"(dwCell)
+                     : [seg] "r"((uint16_t)TEXT_SEGMENT), [hex] "i"("0123456789ABCDEF")
+                     : "memory", "cc");
+}
+
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines,
                     uint8_t bAttr)
 {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/sim/sim.h"
+#include "platform/stdout.h"
 
 namespace sim {
 
@@ -58,3 +59,14 @@ void install_stdout_tee()
 }
 
 }  // namespace sim
+
+void vStdoutWrite(const char *pText, unsigned nLength)
+{
+    fwrite(pText, 1, nLength, stdout);
+}
+
+void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
+{
+    for (unsigned i = 0; i < nCount; ++i)
+        printf("%0*lX%c", int(nDigits), (unsigned long)pdwValues[i], cAfter);
+}

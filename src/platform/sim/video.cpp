@@ -158,6 +158,14 @@ void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, u
         vVideoPutCell(static_cast<uint8_t>(bCol + i), bRow, static_cast<uint8_t>(pText[i]), bAttr);
 }
 
+void vVideoPutHex(uint8_t bCol, uint8_t bRow, uint32_t dwValue, uint8_t bDigits, uint8_t bAttr)
+{
+    char text[8];
+    if (bDigits > 8 || bCol + bDigits > SCREEN_COLS) return;     // not a call the program makes
+    for (int i = bDigits - 1; i >= 0; --i, dwValue >>= 4) text[i] = "0123456789ABCDEF"[dwValue & 15];
+    vVideoPutCells(bCol, bRow, text, bDigits, bAttr);
+}
+
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines, uint8_t bAttr)
 {
     sim::scroll_up(bLeft, bTop, bRight, bBottom, bLines, bAttr);
