@@ -42,7 +42,7 @@ static const char *pszAfterName(const char *szArg, const char *szName)
 static Boolean blArgIs(const char *szArg, const char *szName)
 {
     const char *pRest = pszAfterName(szArg, szName);
-    return (pRest != 0 && *pRest == 0) ? TRUE : FALSE;
+    return blOf(pRest != 0 && *pRest == 0);
 }
 
 void Logo()
@@ -180,7 +180,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
 {
     const uint32_t dwLine = dwAdd & 0xFFFFFFF0u;
     const unsigned nFirst = dwAdd & 0x0Fu;
-    const Boolean blTerFlag = (blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15) ? TRUE : FALSE;
+    const Boolean blTerFlag = blOf(blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15);
     const unsigned nLast = blTerFlag ? dwAdd1 - dwLine : 15;
     char acText[18];
     uint32_t adwByte[8];
@@ -648,14 +648,14 @@ int main(int argc, char *argv[])
             if (gblUserSetRange_MB) {
                 uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
                 uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;
-                blHeld = (dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh) ? TRUE : FALSE;
+                blHeld = blOf(dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh);
             } else {
                 if (k + 1 < argc)
                     gdwUserCheckSize_MB = (uint32_t)lAtol(argv[k + 1]);
                 if (k + 2 < argc)
                     gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
                 gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
-                blHeld = dwMemorySize_KB == gdwUserCheckSize_KB ? TRUE : FALSE;
+                blHeld = blOf(dwMemorySize_KB == gdwUserCheckSize_KB);
             }
             vRecordSizeCheck(dwMemorySize_KB, gblUserSetRange_MB);
             // A size of 0 is a detection that found nothing: never a pass, whatever
@@ -711,7 +711,7 @@ int main(int argc, char *argv[])
             int nBit = (bData >> 4) & 7, nExpect = bData & 1;
             vRecordFigures("addr=%lX data=%02X bit=%d check=%d", (unsigned long)dwAdd, bRead, nBit, nExpect);
             printf("Read Add=%lX, Data=%02X -> Bit%d(CheckData=%d) ", (unsigned long)dwAdd, bRead, nBit, nExpect);
-            blResultOK = (((bRead >> nBit) & 1) == nExpect) ? TRUE : FALSE;
+            blResultOK = blOf(((bRead >> nBit) & 1) == nExpect);
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/wbit")) {
@@ -749,7 +749,7 @@ int main(int argc, char *argv[])
             if (blCheckData) {
                 printf("-> CheckData=%0*lX ", nDigits, (unsigned long)(dwCheckData & dwMask));
                 // a byte is held against all 32 bits of the check value, a word its low 16
-                blResultOK = (dwData == (nWidth == 2 ? dwCheckData & dwMask : dwCheckData)) ? TRUE : FALSE;
+                blResultOK = blOf(dwData == (nWidth == 2 ? dwCheckData & dwMask : dwCheckData));
             }
             End(blResultOK ? 0 : nErrorLevel);
 
