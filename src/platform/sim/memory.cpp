@@ -92,7 +92,7 @@ void Memory::build(const Config &c)
     for (const Fault &f : m_faults) m_pageFaulty[f.addr >> PAGE_SHIFT] = 1;
     m_random = c.ram_random;
     m_seed = c.ram_seed;
-    a20 = c.a20_open;
+    a20 = m_a20Built = c.a20_open;
     for (int i = 0; i < 3; ++i) reads[i] = writes[i] = 0;
     uncached = false;
     uncached_accesses = 0;
@@ -251,8 +251,24 @@ void Memory::write32(uint32_t a, uint32_t v)
     for (uint32_t i = 0; i < 4; ++i) wr(a + i, static_cast<uint8_t>(v >> (8 * i)));
 }
 
+void Memory::restore()
+{
+    for (size_t i = m_baseTouched; i < m_touched.size(); ++i) {
+        Page &pg = m_pages[m_touched[i]];
+        if (m_spare.size() < 1024) m_spare.push_back(std::move(pg.data));
+        pg.data.reset();
+    }
+    m_touched.resize(m_baseTouched);
+    for (uint32_t p : m_touched) std::memcpy(m_pages[p].data.get(), m_pages[p].initial.get(), PAGE_SIZE);
+    a20 = m_a20Built;
+    for (int i = 0; i < 3; ++i) reads[i] = writes[i] = 0;
+    uncached = false;
+    uncached_accesses = 0;
+}
+
 void Memory::baseline()
 {
+    m_baseTouched = m_touched.size();
     for (uint32_t p : m_touched) {
         Page &pg = m_pages[p];
         pg.initial.reset(new uint8_t[PAGE_SIZE]);
