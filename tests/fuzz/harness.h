@@ -61,6 +61,7 @@ int target_smbios(const uint8_t *p, size_t n);
 int target_e820(const uint8_t *p, size_t n);
 int target_format(const uint8_t *p, size_t n);
 int target_tail(const uint8_t *p, size_t n);
+int target_stdio(const uint8_t *p, size_t n);
 
 }  // namespace fuzz
 

@@ -1,7 +1,7 @@
 // replay.cpp - rzk-fuzz-replay: runs saved fuzz inputs through their targets, the way the
 // fuzzer ran them, in any build (no libFuzzer needed). Each argument is a directory whose
 // subdirectories are named after the targets (cmdline, restore, smbios, e820, format,
-// tail) and hold one input per file. A finding aborts (or the sanitizers stop the process)
+// tail, stdio) and hold one input per file. A finding aborts (or the sanitizers stop the process)
 // with the file named on standard error just before. Each input runs twice, and both runs
 // must end alike (status and standard output): a run that depends on the one before could
 // not be reproduced from its input alone.
@@ -36,7 +36,7 @@ using Target = int (*)(const uint8_t *, size_t);
 const std::map<std::string, Target> kTargets = {
     {"cmdline", fuzz::target_cmdline}, {"restore", fuzz::target_restore}, {"smbios", fuzz::target_smbios},
     {"e820", fuzz::target_e820},       {"format", fuzz::target_format},
-    {"tail", fuzz::target_tail},
+    {"tail", fuzz::target_tail},       {"stdio", fuzz::target_stdio},
 };
 
 std::vector<uint8_t> slurp(const fs::path &f)
@@ -114,8 +114,8 @@ int main(int argc, char **argv)
                 t.second(bytes.data(), bytes.size());
                 int nStatus = fuzz::last_status();
                 std::string out = fuzz::last_output();
-                // format and tail run no program: nothing of theirs outlives an input
-                if (blFresh && t.first != "format" && t.first != "tail" && outcome() != fresh_outcome(self, t.first, f)) {
+                // format, tail and stdio run no program: nothing of theirs outlives an input
+                if (blFresh && t.first != "format" && t.first != "tail" && t.first != "stdio" && outcome() != fresh_outcome(self, t.first, f)) {
                     fprintf(stderr, "rzk-fuzz-replay: %s: ends otherwise after the input before it than in a "
                             "fresh process\n", f.c_str());
                     return 1;
