@@ -185,6 +185,9 @@ void put_file(const std::string &name, const uint8_t *p, size_t n)
     if (!gbScratchDirty && known != gScratchFiles.end() && known->second.size() == n &&
         (n == 0 || memcmp(known->second.data(), p, n) == 0))
         return;
+    // A new file rather than the old one cut short: the file system writes back a file
+    // truncated and rewritten when it is closed, which costs a disk write per input.
+    if (known != gScratchFiles.end()) unlink(scratch_path(name).c_str());
     gScratchFiles[name].assign(reinterpret_cast<const char *>(p), n);
     FILE *f = fopen(scratch_path(name).c_str(), "wb");
     if (!f || (n && fwrite(p, 1, n, f) != n) || fclose(f) != 0) {

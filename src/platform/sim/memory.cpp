@@ -20,6 +20,12 @@ uint64_t mix(uint64_t x)
     return x ^ (x >> 31);
 }
 
+// The byte of ram_init=random:SEED at address a.
+uint8_t pattern(uint32_t seed, uint32_t a)
+{
+    return static_cast<uint8_t>(mix((uint64_t(seed) << 32) | (a >> 3)) >> ((a & 7) * 8));
+}
+
 }  // namespace
 
 // The page map is painted over the pages the areas reach and cleared again over just
@@ -139,8 +145,7 @@ uint8_t *Memory::screen()
 uint8_t Memory::generated(uint32_t a) const
 {
     if (kind(a) == ROM) return 0xFF;    // blank ROM reads as erased flash
-    if (!m_random) return 0;
-    return static_cast<uint8_t>(mix((uint64_t(m_seed) << 32) | (a >> 3)) >> ((a & 7) * 8));
+    return m_random ? pattern(m_seed, a) : 0;
 }
 
 Memory::Page &Memory::page_for_write(uint32_t a)
@@ -163,11 +168,16 @@ Memory::Page &Memory::page_for_write(uint32_t a)
     return pg;
 }
 
+// The kind looked up once: every read of the program comes here (the SMBIOS scan of the
+// F segment alone reads thousands of bytes a run).
 uint8_t Memory::peek(uint32_t a) const
 {
-    if (kind(a) == HOLE) return 0xFF;
     const Page &pg = m_pages[a >> PAGE_SHIFT];
-    return pg.data ? pg.data[a & (PAGE_SIZE - 1)] : generated(a);
+    uint8_t k = m_pageKind[a >> PAGE_SHIFT];
+    if (k == MIXED) k = pg.kinds[a & (PAGE_SIZE - 1)];
+    if (k == HOLE || (k == ROM && !pg.data)) return 0xFF;   // blank ROM reads as erased flash
+    if (pg.data) return pg.data[a & (PAGE_SIZE - 1)];
+    return m_random ? pattern(m_seed, a) : 0;
 }
 
 void Memory::load(uint32_t a, const uint8_t *p, uint32_t n)
