@@ -293,12 +293,17 @@ void do_close(Pair &s)
     check(gDisk[kName] == model_bytes(), "the file's bytes differ from C's after fclose");
 }
 
-// glibc's fseek from SEEK_CUR after a character given back and read again can land past
-// where ftell says the stream is (the file's offset after the read-ahead); the model
-// seeks from the start to ftell's answer instead, which C defines to be the same.
+// Two places where glibc's fseek is not what C says, after a character given back and
+// read again: from SEEK_CUR it can land past where ftell says the stream is (the file's
+// offset after the read-ahead), so the model seeks from the start to ftell's answer,
+// which C defines to be the same; and a seek to where the stream already is can leave
+// the end-of-file flag set, which a successful fseek clears (no error flag is ever set
+// on the model's side: the sequence makes no call that fails).
 int model_seek(FILE *m, long off, int whence)
 {
-    return whence == SEEK_CUR ? fseek(m, ftell(m) + off, SEEK_SET) : fseek(m, off, whence);
+    int n = whence == SEEK_CUR ? fseek(m, ftell(m) + off, SEEK_SET) : fseek(m, off, whence);
+    if (n == 0 && !ferror(m)) clearerr(m);
+    return n;
 }
 
 // A transfer in the other direction than the last one: C wants a seek between them.
@@ -389,11 +394,14 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         return;
     }
     case 10: {                          // fseek, within the file and a little past its end
+        // Never before the start (where a failed fseek leaves the flags is not C's to say):
+        // from the start or from here to at most the file's size as far as it is known
+        // (the disk's, or the position when data is pending) and a little past it; from the
+        // end only onwards, since the file may be shorter than that.
         int whence = r.u8() % 3;
-        // at most the file's size (the disk's, or the position when the data is pending)
         long pos = ftell(s.m), size = std::max(long(gDisk[kName].size()), pos);
-        long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? pos : size;
-        long off = -base + long(r.u8() % (size + 6));
+        long k = r.u8();
+        long off = whence == SEEK_END ? k % 6 : k % (size + 6) - (whence == SEEK_CUR ? pos : 0);
         check(dos_fseek(s.d, off, whence) == model_seek(s.m, off, whence), "fseek");
         s.nLast = 0;
         s.bUnget = false;
@@ -409,6 +417,9 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         s.bUnget = false;
         return;
     case 13:                            // the flags, and clearerr
+        if (gbTrace)
+            fprintf(stderr, "rzk-fuzz: stdio: eof %d %d, error %d %d\n", dos_feof(s.d), feof(s.m), dos_ferror(s.d),
+                    ferror(s.m));
         check(!dos_feof(s.d) == !feof(s.m) && !dos_ferror(s.d) == !ferror(s.m), "feof or ferror");
         if (r.u8() & 1) {
             dos_clearerr(s.d);
