@@ -257,7 +257,7 @@ private:
     void derive_bios_maps(bool bE820, bool bE801);
     Config m_config;
     Config m_built;                     // the description of the last build, as given
-    bool m_snapshot = false;            // the build succeeded: restore() may go back to it
+    bool m_snapshot = false;            // the last build succeeded: a reset may go back to it
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_inputs;  // files it read
 };
 
