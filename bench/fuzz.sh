@@ -130,15 +130,20 @@ coverage_of() {
   ln -s "$(realpath "tests/fuzz/corpus/$t")" "$dir/seeds/$t"
   LLVM_PROFILE_FILE="$dir/%p.profraw" "$cov_build/tests/fuzz/rzk-fuzz-replay" "$dir/grown" "$dir/seeds" \
     > "$dir/replay.txt" 2>&1 || { echo "(the replay failed: $dir/replay.txt)"; return; }
-  llvm-profdata merge -sparse "$dir"/*.profraw -o "$dir/profdata"
+  "$profdata" merge -sparse "$dir"/*.profraw -o "$dir/profdata"
   local f files=()
   for f in ${cov_files[$t]:-$program_files}; do files+=("$PWD/$f"); done
-  llvm-cov report "$cov_build/tests/fuzz/rzk-fuzz-replay" -instr-profile="$dir/profdata" "${files[@]}" |
+  "$llvm_cov" report "$cov_build/tests/fuzz/rzk-fuzz-replay" -instr-profile="$dir/profdata" "${files[@]}" |
     awk '/^Filename/ { for (i = 1; i <= NF && !col; i++) { ++k; if ($i == "Missed") i++; else if ($i == "Lines") col = k } }
          /^TOTAL/ { n = $(col); m = $(col + 1); printf "%d of %d (%.1f %%)\n", n - m, n, n ? 100 * (n - m) / n : 0 }'
 }
+llvm_cov=$(command -v llvm-cov || command -v llvm-cov-14 || true)
+profdata=$(command -v llvm-profdata || command -v llvm-profdata-14 || true)
+if [ "$coverage" = 1 ] && { [ -z "$llvm_cov" ] || [ -z "$profdata" ]; }; then
+  echo "fuzz.sh: no coverage: llvm-cov or llvm-profdata not found (Debian package llvm-14)"
+  coverage=0
+fi
 if [ "$coverage" = 1 ]; then
-  command -v llvm-cov >/dev/null && command -v llvm-profdata >/dev/null || skip "llvm-cov not found"
   echo "fuzz.sh: coverage build in $cov_build"
   cmake -S . -B "$cov_build" -G Ninja -DRZK_DOS=OFF -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" \
         "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping" \
