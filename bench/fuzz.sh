@@ -45,7 +45,7 @@ while [ $# -gt 0 ]; do
     --no-coverage) coverage=0; shift ;;
     --workers) workers=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
-    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     cmdline|restore|smbios|e820|format|tail|stdio) targets+=("$1"); shift ;;
     *) echo "fuzz.sh: unknown argument: $1" >&2; exit 2 ;;
   esac
