@@ -10,6 +10,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <map>
 #include <new>
 #include <set>
 
@@ -32,6 +33,13 @@ int gnLastStatus = fuzz::MACHINE_REFUSED;
 std::string gLastOutput;
 std::string gScratch;
 std::set<FILE *> gOpenFiles;            // files the program opened and has not closed
+// The scratch directory between inputs: while no run could have changed it (no file
+// opened for writing, none removed), it holds exactly gScratchFiles, and an input's files
+// that are already there are not written again. gWanted: the files of the current input;
+// the others are removed before its run.
+bool gbScratchDirty = true;
+std::map<std::string, std::string> gScratchFiles;
+std::set<std::string> gWanted;
 
 // Every global of the driver and the work module, saved as it stands before the first
 // run and put back before each one: a run starts as a fresh process would.
@@ -71,6 +79,7 @@ void init_once()
     }
     gScratch = buf[0] ? buf.data() : tmpl;
     atexit([] {
+        gbScratchDirty = true;
         fuzz::new_input();
         rmdir(gScratch.c_str());
     });
@@ -114,6 +123,7 @@ extern "C" {
 FILE *rzk_fuzz_fopen(const char *name, const char *mode)
 {
     if (name == nullptr || *name == 0) return nullptr;
+    if (mode == nullptr || mode[0] != 'r' || strchr(mode, '+')) gbScratchDirty = true;
     // As on the simulated PC: a file read as text is read as DOS text mode reads it.
     FILE *f = rzk_sim_fopen(fuzz::scratch_path(name).c_str(), mode);
     if (f) gOpenFiles.insert(f);
@@ -132,6 +142,7 @@ int rzk_fuzz_fclose(FILE *f)
 int rzk_fuzz_remove(const char *name) noexcept
 {
     if (name == nullptr || *name == 0) return -1;
+    gbScratchDirty = true;
     return remove(fuzz::scratch_path(name).c_str());
 }
 
@@ -152,6 +163,15 @@ std::string scratch_path(const std::string &name)
 
 void put_file(const std::string &name, const uint8_t *p, size_t n)
 {
+    gWanted.insert(name);
+    auto known = gScratchFiles.find(name);
+    if (!gbScratchDirty && known != gScratchFiles.end() && known->second.size() == n &&
+        (n == 0 || memcmp(known->second.data(), p, n) == 0))
+        return;
+    // A new file rather than the old one cut short: the file system writes back a file
+    // truncated and rewritten when it is closed, which costs a disk write per input.
+    if (known != gScratchFiles.end()) unlink(scratch_path(name).c_str());
+    gScratchFiles[name].assign(reinterpret_cast<const char *>(p), n);
     FILE *f = fopen(scratch_path(name).c_str(), "wb");
     if (!f || (n && fwrite(p, 1, n, f) != n) || fclose(f) != 0) {
         perror("rzk-fuzz: scratch file");
@@ -167,6 +187,10 @@ void put_file(const std::string &name, const std::string &text)
 void new_input()
 {
     init_once();
+    gWanted.clear();
+    if (!gbScratchDirty) return;
+    gbScratchDirty = false;
+    gScratchFiles.clear();
     DIR *d = opendir(gScratch.c_str());
     if (!d) return;
     std::vector<std::string> names;
@@ -183,6 +207,15 @@ int run_program(const sim::Config &c, const std::vector<std::string> &args)
     std::string err;
     gnLastStatus = MACHINE_REFUSED;
     gLastOutput.clear();
+    // Files an input before this one left that this one did not put there.
+    for (auto it = gScratchFiles.begin(); it != gScratchFiles.end();) {
+        if (gWanted.count(it->first)) {
+            ++it;
+            continue;
+        }
+        unlink(scratch_path(it->first).c_str());
+        it = gScratchFiles.erase(it);
+    }
     sim::Config cc = c;
     cc.capture_stdout = true;
     if (!m.reset(cc, &err)) return MACHINE_REFUSED;

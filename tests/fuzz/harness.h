@@ -38,8 +38,10 @@ int run_program(const sim::Config &c, const std::vector<std::string> &args);
 int last_status();
 const std::string &last_output();
 
-// Starts a fuzz input: the scratch directory is emptied, so nothing one input wrote
-// reaches the next. Every target calls it first, then put_file, then run_program.
+// Starts a fuzz input: the scratch directory is emptied (when a run before may have
+// written or removed a file in it; else only the files this input does not put are
+// removed, at run_program), so nothing one input left reaches the next. Every target
+// calls it first, then put_file, then run_program.
 void new_input();
 
 // Little readers of the fuzz input: they never read past the end (0 when it is used up).
@@ -59,6 +61,7 @@ int target_smbios(const uint8_t *p, size_t n);
 int target_e820(const uint8_t *p, size_t n);
 int target_format(const uint8_t *p, size_t n);
 int target_tail(const uint8_t *p, size_t n);
+int target_stdio(const uint8_t *p, size_t n);
 
 }  // namespace fuzz
 

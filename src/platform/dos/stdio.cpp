@@ -400,7 +400,7 @@ char *fgets(char *pBuffer, int nSize, FILE *f)
         if (c == '\n')
             break;
     }
-    if (n == 0)
+    if (n == 0 && nSize > 1)   // a size of 1 reads nothing and gives "", as in C
         return nullptr;
     pBuffer[n] = '\0';
     return pBuffer;
@@ -473,8 +473,10 @@ int fseek(FILE *f, long lOffset, int nWhence)
 {
     if (nFlushWrite(f) == EOF)
         return -1;
-    if (nWhence == SEEK_CUR && (f->wFlags & F_READING))
-        lOffset -= (long)(f->wLen - f->wPos) + (f->nUnget >= 0 ? 1 : 0);
+    // the reader's position: less what was read ahead, less a character given back (also
+    // one given back right after a seek, with nothing read ahead)
+    if (nWhence == SEEK_CUR)
+        lOffset -= ((f->wFlags & F_READING) ? (long)(f->wLen - f->wPos) : 0) + (f->nUnget >= 0 ? 1 : 0);
     f->wFlags &= ~(F_READING | F_EOF);
     f->wPos = f->wLen = 0;
     f->nUnget = -1;
@@ -484,11 +486,15 @@ int fseek(FILE *f, long lOffset, int nWhence)
 long ftell(FILE *f)
 {
     uint32_t dwPos;
-    if (!blSeek(f, 0, SEEK_CUR, &dwPos))
+    // appending, the bytes not yet written go to the end of the file, wherever it was read
+    const bool blToEnd = (f->wFlags & (F_APPEND | F_WRITING)) == (F_APPEND | F_WRITING);
+    if (!blSeek(f, 0, blToEnd ? SEEK_END : SEEK_CUR, &dwPos))
         return -1;
     long lPos = (long)dwPos;
     if (f->wFlags & F_READING)
-        lPos -= (long)(f->wLen - f->wPos) + (f->nUnget >= 0 ? 1 : 0);
+        lPos -= (long)(f->wLen - f->wPos);
+    if (f->nUnget >= 0)
+        lPos--;
     if (f->wFlags & F_WRITING)
         lPos += f->wLen;
     return lPos;

@@ -1,6 +1,6 @@
 // console.cpp - standard output of the simulated PC behaves like DOS's console device:
-// every byte goes to the host's standard output and, unless the description says it is
-// redirected to a file, is drawn on the screen as BIOS teletype, "\n" as CR LF the way a
+// every byte goes to the host's standard output (or, captured, to a buffer only) and,
+// unless the description says it is redirected to a file, is drawn on the screen as BIOS teletype, "\n" as CR LF the way a
 // DOS C library writes it. stdout_full=N makes writes fail past N bytes (a full disk).
 #define _GNU_SOURCE 1
 #include <errno.h>
@@ -21,7 +21,9 @@ ssize_t tee_write(void *, const char *buf, size_t size)
     size_t n = size;
     if (c.stdout_full >= 0 && m.stdout_written + n > uint64_t(c.stdout_full))
         n = m.stdout_written >= uint64_t(c.stdout_full) ? 0 : size_t(c.stdout_full - int64_t(m.stdout_written));
-    for (size_t done = 0; done < n;) {
+    // Captured output stays in memory (the fuzz harness, in-process tests): no system
+    // call per printf.
+    for (size_t done = c.capture_stdout ? n : 0; done < n;) {
         ssize_t w = write(1, buf + done, n - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;      // the harness went away: the screen still gets it

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace sim {
 
@@ -187,12 +188,15 @@ bool parse_keys(const std::string &list, uint64_t after, std::vector<ScriptKey> 
 
 bool read_file(const std::string &path, std::vector<uint8_t> *pb, std::string *pErr)
 {
-    std::ifstream f(path, std::ios::binary);
+    FILE *f = fopen(path.c_str(), "rb");
     if (!f) {
         *pErr = "cannot read " + path;
         return false;
     }
-    pb->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    pb->clear();
+    char chunk[8192];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) pb->insert(pb->end(), chunk, chunk + n);
+    fclose(f);
     return true;
 }
 
@@ -208,6 +212,40 @@ bool parse_file_at(const std::string &v, FileAt *pf)
 Config::Config()
 {
     parse_clock("2026-12-20 10:00:00", &clock);
+}
+
+// Field by field, for the snapshot. Every field counts: each one either shapes the machine
+// or is read during the run or at exit.
+static bool operator==(const Range &a, const Range &b) { return a.base == b.base && a.last == b.last; }
+static bool operator==(const Fault &a, const Fault &b) { return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind; }
+static bool operator==(const E820Entry &a, const E820Entry &b)
+{
+    return a.base == b.base && a.length == b.length && a.type == b.type && a.ecx == b.ecx;
+}
+static bool operator==(const Blob &a, const Blob &b) { return a.addr == b.addr && a.bytes == b.bytes; }
+static bool operator==(const FileAt &a, const FileAt &b) { return a.addr == b.addr && a.file == b.file; }
+static bool operator==(const DumpRequest &a, const DumpRequest &b)
+{
+    return a.addr == b.addr && a.len == b.len && a.file == b.file;
+}
+static bool operator==(const ScriptKey &a, const ScriptKey &b) { return a.after_polls == b.after_polls && a.code == b.code; }
+
+bool Config::same_description(const Config &o) const
+{
+    // A field added to Config changes its size: compare it below, then update the size.
+    static_assert(sizeof(Config) == 592, "every field of Config is compared here");
+    auto fields = [](const Config &c) {
+        return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
+                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu,
+                        c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
+                        c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0],
+                        c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
+                        c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start,
+                        c.cursor_end, c.keys, c.idle_polls, c.clock, c.clock_step, c.redirected,
+                        c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth, c.heap_fail_all,
+                        c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps);
+    };
+    return fields(*this) == fields(o);
 }
 
 bool Config::is_key(const std::string &key)
@@ -256,7 +294,7 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
         ok = parse_dec(v, &n) && n >= 2;
         if (ok) {
             uint64_t top = std::min<uint64_t>(n << 20, 0x100000000ull) - 1;
-            ram = {{0x0, 0x9FFFF}, {0x100000, static_cast<uint32_t>(top)}};
+            ram = {{0x0, 0x9FFFF}, {ONE_MB, static_cast<uint32_t>(top)}};
             ram_set = true;
         }
     } else if (key == "ram" || key == "rom_area" || key == "hole" || key == "heap") {
@@ -334,8 +372,8 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
             e820_supported = false;
         } else {
             std::vector<std::string> f = split(v, ':');
-            E820Entry e{0, 0, 0, 20};
-            uint64_t t = 0, ecx = 20;
+            E820Entry e{0, 0, 0, E820_ENTRY_SIZE};
+            uint64_t t = 0, ecx = E820_ENTRY_SIZE;
             ok = (f.size() == 3 || f.size() == 4) && parse_u64(f[0], 16, &e.base) &&
                  parse_u64(f[1], 16, &e.length) && parse_u64(f[2], 16, &t) && t <= 0xFFFFFFFF &&
                  (f.size() == 3 || (parse_dec(f[3], &ecx) && ecx <= 0xFFFFFFFF));
@@ -484,13 +522,48 @@ void load_default_fsegment(Memory &mem)
 
 bool Machine::reset(const Config &c, std::string *pErr)
 {
-    // A description that cannot be built leaves the default machine behind.
-    auto fail = [&](const std::string &why) {
-        *pErr = why;
+    if (m_snapshot && c.same_description(m_built) && inputs_unchanged()) {
+        ++restores;
+        mem.restore();
+        start_run();
+        return true;
+    }
+    ++builds;
+    m_snapshot = false;
+    if (!build(c, pErr)) {
+        // A description that cannot be built leaves the default machine behind.
         std::string ignored;
         reset(Config(), &ignored);
         return false;
+    }
+    m_built = c;
+    m_snapshot = true;
+    return true;
+}
+
+bool Machine::read_input(const std::string &path, std::vector<uint8_t> *pb, std::string *pErr)
+{
+    if (!read_file(path, pb, pErr)) return false;
+    m_inputs.emplace_back(path, *pb);
+    return true;
+}
+
+bool Machine::inputs_unchanged() const
+{
+    std::vector<uint8_t> now;
+    std::string ignored;
+    for (const auto &in : m_inputs)
+        if (!read_file(in.first, &now, &ignored) || now != in.second) return false;
+    return true;
+}
+
+bool Machine::build(const Config &c, std::string *pErr)
+{
+    auto fail = [&](const std::string &why) {
+        *pErr = why;
+        return false;
     };
+    m_inputs.clear();
     m_config = c;
     stats = Stats();
     e820 = c.e820;
@@ -503,7 +576,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
         // keeps, like SeaBIOS's tables below the top of memory).
         m_config.ram.clear();
         for (const E820Entry &e : e820) {
-            if (e.length == 0 || e.base >= 0xFEC00000ull || (e.base >= 0xA0000 && e.base < 0x100000)) continue;
+            if (e.length == 0 || e.base >= 0xFEC00000ull || (e.base >= 0xA0000 && e.base < ONE_MB)) continue;
             uint64_t last = std::min<uint64_t>(e.base + e.length - 1, e.base < 0xA0000 ? 0x9FFFF : 0xFEBFFFFF);
             m_config.ram.push_back({static_cast<uint32_t>(e.base), static_cast<uint32_t>(last)});
         }
@@ -512,7 +585,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
     load_default_fsegment(mem);
     for (const FileAt &f : c.rom_files) {
         std::vector<uint8_t> b;
-        if (!read_file(f.file, &b, pErr)) return fail(*pErr);
+        if (!read_input(f.file, &b, pErr)) return fail(*pErr);
         if (b.empty()) continue;
         uint64_t last = uint64_t(f.addr) + b.size() - 1;
         if (last > 0xFFFFFFFFull) return fail("rom image past 4 GB: " + f.file);
@@ -521,7 +594,7 @@ bool Machine::reset(const Config &c, std::string *pErr)
     }
     for (const FileAt &f : c.load_files) {
         std::vector<uint8_t> b;
-        if (!read_file(f.file, &b, pErr)) return fail(*pErr);
+        if (!read_input(f.file, &b, pErr)) return fail(*pErr);
         if (uint64_t(f.addr) + b.size() > 0x100000000ull) return fail("load image past 4 GB: " + f.file);
         mem.load(f.addr, b.data(), static_cast<uint32_t>(b.size()));
     }
@@ -529,9 +602,9 @@ bool Machine::reset(const Config &c, std::string *pErr)
 
     if (!c.smbios_file.empty()) {
         std::vector<uint8_t> b;
-        if (!read_file(c.smbios_file, &b, pErr)) return fail(*pErr);
-        if (b.size() < 0x20 || (memcmp(b.data(), "_SM_", 4) && memcmp(b.data(), "_SM3_", 5) &&
-                                memcmp(b.data(), "_DMI_", 5)))
+        if (!read_input(c.smbios_file, &b, pErr)) return fail(*pErr);
+        if (b.size() < 0x20 || (memcmp(b.data(), SMBIOS_ANCHOR_SM, 4) && memcmp(b.data(), SMBIOS_ANCHOR_SM3, 5) &&
+                                memcmp(b.data(), SMBIOS_ANCHOR_DMI, 5)))
             return fail("not a dmidecode dump: " + c.smbios_file);
         place_smbios(b);
     }
@@ -550,18 +623,28 @@ bool Machine::reset(const Config &c, std::string *pErr)
         mem.load(c.pnp_addr, s, sizeof s);
     }
     // The screen as DOS leaves it after booting: blanks in light grey.
-    for (uint32_t a = SCREEN_BASE; a < SCREEN_LAST; a += 2) {
-        static const uint8_t blank[2] = {' ', 0x07};
-        mem.load(a, blank, 2);
+    static const uint8_t blank[2] = {' ', 0x07};
+    if (uint8_t *scr = mem.screen()) {
+        for (uint32_t i = 0; i <= SCREEN_LAST - SCREEN_BASE; i += 2) memcpy(scr + i, blank, 2);
+    } else {
+        for (uint32_t a = SCREEN_BASE; a < SCREEN_LAST; a += 2) mem.load(a, blank, 2);
     }
     for (const Blob &b : c.presets) mem.load(b.addr, b.bytes.data(), static_cast<uint32_t>(b.bytes.size()));
     mem.baseline();
+    start_run();
+    return true;
+}
 
+void Machine::start_run()
+{
+    const Config &c = m_config;
+    stats = Stats();
     cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u) | (c.caches_off ? 0x60000000u : 0u);
-    kbc_pending_cmd = 0;
-    kbc_output_port = c.a20_open ? 0xDF : 0xDD;
-    kbc_data = 0;
-    kbc_busy_left = 0;
+    kbc = Kbc();
+    kbc.present = c.kbc_present;
+    kbc.port92 = c.port92;
+    kbc.busy_after_write = c.kbc_busy;
+    kbc.output_port = c.a20_open ? KBC_A20_ON : KBC_A20_OFF;
     cursor_col = c.cursor_col;
     cursor_row = c.cursor_row;
     cursor_start = c.cursor_start;
@@ -578,7 +661,6 @@ bool Machine::reset(const Config &c, std::string *pErr)
     stdout_written = 0;
     stdout_last = '\n';
     stdout_text.clear();
-    return true;
 }
 
 void Machine::derive_bios_maps(bool bE820, bool bE801)
@@ -588,19 +670,19 @@ void Machine::derive_bios_maps(bool bE820, bool bE801)
     std::vector<E820Entry> map;
     uint32_t extended_last = 0;     // last byte of the RAM that runs on from 1 MB
     for (const Range &r : m_config.ram) {
-        if (r.base == 0x100000) extended_last = r.last;
+        if (r.base == ONE_MB) extended_last = r.last;
         if (!bE820) continue;
         if (r.base == 0 && r.last >= 0x3FF) {
             uint32_t top = std::min<uint32_t>(r.last, 0x9FFFF) + 1;
-            map.push_back({0, top - 0x400u, 1, 20});
-            map.push_back({top - 0x400u, 0x400, 2, 20});
-        } else if (r.base >= 0x100000) {
-            map.push_back({r.base, uint64_t(r.last) - r.base + 1, 1, 20});
+            map.push_back({0, top - 0x400u, 1, E820_ENTRY_SIZE});
+            map.push_back({top - 0x400u, 0x400, 2, E820_ENTRY_SIZE});
+        } else if (r.base >= ONE_MB) {
+            map.push_back({r.base, uint64_t(r.last) - r.base + 1, 1, E820_ENTRY_SIZE});
         }
     }
     if (bE820) {
-        map.push_back({0xF0000, 0x10000, 2, 20});
-        map.push_back({0xFFFC0000, 0x40000, 2, 20});
+        map.push_back({0xF0000, 0x10000, 2, E820_ENTRY_SIZE});
+        map.push_back({0xFFFC0000, 0x40000, 2, E820_ENTRY_SIZE});
         std::stable_sort(map.begin(), map.end(),
                          [](const E820Entry &a, const E820Entry &b) { return a.base < b.base; });
         e820 = map;
@@ -609,7 +691,7 @@ void Machine::derive_bios_maps(bool bE820, bool bE801)
     uint32_t below16 = 0, above16 = 0;      // KB from 1 MB to 16 MB, 64 KB blocks above
     if (extended_last) {
         uint64_t end = uint64_t(extended_last) + 1;
-        below16 = static_cast<uint32_t>((std::min<uint64_t>(end, 0x1000000) - 0x100000) >> 10);
+        below16 = static_cast<uint32_t>((std::min<uint64_t>(end, 0x1000000) - ONE_MB) >> 10);
         if (end > 0x1000000) above16 = static_cast<uint32_t>(std::min<uint64_t>((end - 0x1000000) >> 16, 0xFFFF));
     }
     e801[0] = e801[2] = static_cast<uint16_t>(below16);
@@ -623,7 +705,7 @@ bool Machine::load_e820raw(const std::string &path, std::string *pErr)
     // +200h the E820 entries, 32 bytes apart (u64 base, u64 length, u32 type, u32 ext,
     // u32 ECX returned).
     std::vector<uint8_t> b;
-    if (!read_file(path, &b, pErr)) return false;
+    if (!read_input(path, &b, pErr)) return false;
     if (b.size() < 0x200) return *pErr = "short e820raw file: " + path, false;
     auto u16 = [&](size_t o) { return static_cast<uint16_t>(b[o] | b[o + 1] << 8); };
     auto u32 = [&](size_t o) { return uint32_t(u16(o)) | uint32_t(u16(o + 2)) << 16; };
@@ -745,13 +827,9 @@ void fix_checksum(uint8_t *p, size_t n, size_t at)
     p[at] = static_cast<uint8_t>(-sum);
 }
 
-// Never destroyed: used by exit handlers. A plain pointer rather than a function-local
-// static: the program's port and memory calls ask for the machine millions of times a
-// run (a missing 8042 is polled to the end of every bounded wait), and the local's
-// thread-safe initialisation check was a good part of that.
-static Machine *g_pMachine = nullptr;
+Machine *g_pMachine = nullptr;
 
-Machine &machine()
+Machine &new_machine()
 {
     if (!g_pMachine) g_pMachine = new Machine;
     return *g_pMachine;

@@ -20,6 +20,12 @@ uint64_t mix(uint64_t x)
     return x ^ (x >> 31);
 }
 
+// The byte of ram_init=random:SEED at address a.
+uint8_t pattern(uint32_t seed, uint32_t a)
+{
+    return static_cast<uint8_t>(mix((uint64_t(seed) << 32) | (a >> 3)) >> ((a & 7) * 8));
+}
+
 }  // namespace
 
 // The page map is painted over the pages the areas reach and cleared again over just
@@ -92,7 +98,7 @@ void Memory::build(const Config &c)
     for (const Fault &f : m_faults) m_pageFaulty[f.addr >> PAGE_SHIFT] = 1;
     m_random = c.ram_random;
     m_seed = c.ram_seed;
-    a20 = c.a20_open;
+    a20 = m_a20Built = c.a20_open;
     for (int i = 0; i < 3; ++i) reads[i] = writes[i] = 0;
     uncached = false;
     uncached_accesses = 0;
@@ -139,8 +145,7 @@ uint8_t *Memory::screen()
 uint8_t Memory::generated(uint32_t a) const
 {
     if (kind(a) == ROM) return 0xFF;    // blank ROM reads as erased flash
-    if (!m_random) return 0;
-    return static_cast<uint8_t>(mix((uint64_t(m_seed) << 32) | (a >> 3)) >> ((a & 7) * 8));
+    return m_random ? pattern(m_seed, a) : 0;
 }
 
 Memory::Page &Memory::page_for_write(uint32_t a)
@@ -163,11 +168,16 @@ Memory::Page &Memory::page_for_write(uint32_t a)
     return pg;
 }
 
+// The kind looked up once: every read of the program comes here (the SMBIOS scan of the
+// F segment alone reads thousands of bytes a run).
 uint8_t Memory::peek(uint32_t a) const
 {
-    if (kind(a) == HOLE) return 0xFF;
     const Page &pg = m_pages[a >> PAGE_SHIFT];
-    return pg.data ? pg.data[a & (PAGE_SIZE - 1)] : generated(a);
+    uint8_t k = m_pageKind[a >> PAGE_SHIFT];
+    if (k == MIXED) k = pg.kinds[a & (PAGE_SIZE - 1)];
+    if (k == HOLE || (k == ROM && !pg.data)) return 0xFF;   // blank ROM reads as erased flash
+    if (pg.data) return pg.data[a & (PAGE_SIZE - 1)];
+    return m_random ? pattern(m_seed, a) : 0;
 }
 
 void Memory::load(uint32_t a, const uint8_t *p, uint32_t n)
@@ -206,7 +216,7 @@ void Memory::write8(uint32_t a, uint8_t v)
 
 uint8_t Memory::rd(uint32_t a)
 {
-    if (!a20) a &= ~0x100000u;          // A20 closed: the address wraps at 1 MB
+    if (!a20) a &= ~ONE_MB;          // A20 closed: the address wraps at 1 MB
     uint8_t v = peek(a);
     if (m_pageFaulty[a >> PAGE_SHIFT]) v = apply_faults(a, v);
     return v;
@@ -214,7 +224,7 @@ uint8_t Memory::rd(uint32_t a)
 
 void Memory::wr(uint32_t a, uint8_t v)
 {
-    if (!a20) a &= ~0x100000u;
+    if (!a20) a &= ~ONE_MB;
     if (kind(a) != RAM) return;         // ROM and holes drop writes
     page_for_write(a).data[a & (PAGE_SIZE - 1)] = v;
 }
@@ -251,8 +261,24 @@ void Memory::write32(uint32_t a, uint32_t v)
     for (uint32_t i = 0; i < 4; ++i) wr(a + i, static_cast<uint8_t>(v >> (8 * i)));
 }
 
+void Memory::restore()
+{
+    for (size_t i = m_baseTouched; i < m_touched.size(); ++i) {
+        Page &pg = m_pages[m_touched[i]];
+        if (m_spare.size() < 1024) m_spare.push_back(std::move(pg.data));
+        pg.data.reset();
+    }
+    m_touched.resize(m_baseTouched);
+    for (uint32_t p : m_touched) std::memcpy(m_pages[p].data.get(), m_pages[p].initial.get(), PAGE_SIZE);
+    a20 = m_a20Built;
+    for (int i = 0; i < 3; ++i) reads[i] = writes[i] = 0;
+    uncached = false;
+    uncached_accesses = 0;
+}
+
 void Memory::baseline()
 {
+    m_baseTouched = m_touched.size();
     for (uint32_t p : m_touched) {
         Page &pg = m_pages[p];
         pg.initial.reset(new uint8_t[PAGE_SIZE]);

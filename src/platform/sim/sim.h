@@ -111,6 +111,8 @@ struct Config {
     std::vector<DumpRequest> dumps;
 
     Config();
+    // The same machine and the same files at exit: a reset to it may restore the snapshot.
+    bool same_description(const Config &o) const;
     bool set(const std::string &key, const std::string &value, std::string *pErr);
     bool set(const std::string &keyValue, std::string *pErr);  // "key=value"
     bool load_file(const std::string &path, std::string *pErr);
@@ -139,6 +141,8 @@ public:
     // view, as load() and peek()), else null.
     uint8_t *screen();
     void baseline();                    // the current contents become the initial ones
+    // Back to the state baseline() saw: the initial contents, A20 as built, no accesses.
+    void restore();
     // Ranges whose contents differ from the initial ones, outside the excluded ranges.
     std::vector<Range> changed(const std::vector<Range> &exclude) const;
 
@@ -171,6 +175,8 @@ private:
     std::vector<uint32_t> m_mixed;                  // pages with kinds
     std::vector<std::unique_ptr<uint8_t[]>> m_spare;    // page buffers of a reset, for reuse
     std::vector<Fault> m_faults;
+    size_t m_baseTouched = 0;                       // m_touched[0..this) have initial contents
+    bool m_a20Built = true;
     bool m_random = false;
     uint32_t m_seed = 0;
     bool m_screenRam = false;
@@ -191,8 +197,11 @@ struct Stats {
 class Machine {
 public:
     // Builds the machine of the description; on failure returns false with the reason
-    // and the machine is the default one.
+    // and the machine is the default one. A reset to the description of the last build,
+    // with every file it read unchanged, restores the snapshot taken after that build
+    // instead: the memory back to its initial contents, the run's state as at start.
     bool reset(const Config &c, std::string *pErr);
+    uint64_t builds = 0, restores = 0;  // how each reset went (not reset by either)
     const Config &config() const { return m_config; }
 
     Memory mem;
@@ -201,9 +210,14 @@ public:
     // Processor.
     uint32_t cr0 = 0x00000010;          // ET set, caches on, PE clear
 
-    // Keyboard controller.
-    uint8_t kbc_pending_cmd = 0, kbc_output_port = 0xDD, kbc_data = 0;
-    uint32_t kbc_busy_left = 0;
+    // Keyboard controller and the fast A20 gate (kbc.cpp): what the description says of
+    // them, copied at the start of a run, and their state.
+    struct Kbc {
+        bool present = true, port92 = true;
+        uint32_t busy_after_write = 0;  // kbc_busy=N
+        uint8_t pending_cmd = 0, output_port = KBC_A20_OFF, data = 0;
+        uint32_t busy_left = 0;
+    } kbc;
 
     // INT 15h: the map the BIOS answers from.
     std::vector<E820Entry> e820;
@@ -237,13 +251,24 @@ public:
     void write_exit_files() const;      // the screen, attrs, cursor, memlog, stats, dumps
 
 private:
+    bool build(const Config &c, std::string *pErr);
+    void start_run();                   // the state every run starts with, from m_config
+    bool read_input(const std::string &path, std::vector<uint8_t> *pb, std::string *pErr);
+    bool inputs_unchanged() const;
     void place_smbios(const std::vector<uint8_t> &file);
     bool load_e820raw(const std::string &path, std::string *pErr);
     void derive_bios_maps(bool bE820, bool bE801);
     Config m_config;
+    Config m_built;                     // the description of the last build, as given
+    bool m_snapshot = false;            // the last build succeeded: a reset may go back to it
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> m_inputs;  // files it read
 };
 
-Machine &machine();
+// The machine: built on first use, never destroyed (exit handlers use it). Inline and a
+// plain pointer: the program's port and memory calls ask for it millions of times a run.
+extern Machine *g_pMachine;
+Machine &new_machine();
+inline Machine &machine() { return g_pMachine ? *g_pMachine : new_machine(); }
 
 // CP437 character as UTF-8 (0 shows as a blank, as on the screen).
 const char *cp437_utf8(uint8_t c);
