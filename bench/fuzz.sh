@@ -27,6 +27,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 all_targets=(cmdline restore smbios e820 format tail stdio)
+# The targets' scratch files (the harness's directory, the stdio target's reference
+# files) on a RAM file system where there is one: on a disk, creating and removing them
+# for every input leaves the workers waiting on the file system half of the time.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
 seconds=1800
 runs=10000000
 workers=1

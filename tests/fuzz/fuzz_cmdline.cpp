@@ -116,7 +116,10 @@ int target_cmdline(const uint8_t *p, size_t n)
     sim::Config c;
     set(c, "clock=2026-12-20 10:00:00");
     if (bMachine & 0x01) set(c, "protected=yes");
-    if (bMachine & 0x02) set(c, "kbc=none");
+    // A PC without an 8042 makes every A20 wait run to its bound (300,000 port reads a
+    // write, several writes a run): one input in eight takes that path, not one in two,
+    // so the waits do not take most of the fuzzing time.
+    if ((bMachine & 0x02) && (bKeyKind & 0x08)) set(c, "kbc=none");
     if (bMachine & 0x04) set(c, "a20=closed");
     if (bMachine & 0x08) set(c, "heap_fail=all");
     if (bMachine & 0x10) set(c, "redirected=yes");
