@@ -50,6 +50,9 @@ void dos_clearerr(RZK_FILE *f);
 int dos_fprintf(RZK_FILE *f, const char *szFormat, ...);
 int dos_printf(const char *szFormat, ...);
 int dos_remove(const char *szName);
+// The direct writers of standard output (C++ names in stdio.cpp, renamed in its object).
+void dos_vStdoutWrite(const char *pText, unsigned nLength);
+void dos_vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter);
 }
 
 namespace {
@@ -521,11 +524,34 @@ int target_stdio(const uint8_t *p, size_t n)
     std::string expected;
     while (r.n > 8) {
         uint8_t op = r.u8();
-        if ((op & 0xF0) == 0xF0) {      // standard output
-            std::string t = text(r, 20);
-            check(dos_printf("%s\n", t.c_str()) == int(t.size()) + 1, "printf");
-            expected += as_written(t + "\n");
-            check(!gbStdoutDevice || gStdout == expected, "a device keeps output behind after printf");
+        if ((op & 0xF0) == 0xF0) {      // standard output: printf, or the direct writers
+            if ((op & 3) == 2) {
+                // vStdoutWrite: the bytes as fwrite writes them ("\n" as CR LF).
+                std::string t = text(r, 40);
+                dos_vStdoutWrite(t.data(), unsigned(t.size()));
+                expected += as_written(t);
+            } else if ((op & 3) == 3) {
+                // vStdoutHex: what printf("%0*lX%c") writes for each value; runs long enough
+                // to cross the stream's buffer.
+                unsigned nDigits = 1 + r.u8() % 8, nCount = r.u8() % 64;
+                char cAfter = char(r.u8());
+                if (cAfter == '\n') cAfter = ' ';
+                uint32_t adwValues[64];
+                for (unsigned i = 0; i < nCount; ++i) {
+                    uint32_t v = uint32_t(r.u8()) << 24 | uint32_t(r.u8()) << 16 | uint32_t(r.u8()) << 8 | r.u8();
+                    adwValues[i] = nDigits == 8 ? v : v & ((1u << (4 * nDigits)) - 1);
+                    char item[16];
+                    snprintf(item, sizeof item, "%0*lX%c", int(nDigits), (unsigned long)adwValues[i], cAfter);
+                    expected.append(item, nDigits + 1);
+                }
+                dos_vStdoutHex(adwValues, nCount, nDigits, cAfter);
+            } else {
+                std::string t = text(r, 20);
+                check(dos_printf("%s\n", t.c_str()) == int(t.size()) + 1, "printf");
+                expected += as_written(t + "\n");
+            }
+            check(!gbStdoutDevice || gStdout == expected, "a device keeps output behind");
+            check(gStdout == expected.substr(0, gStdout.size()), "standard output otherwise than written");
             continue;
         }
         if (op == 0xE0) break;          // on to the text mode
