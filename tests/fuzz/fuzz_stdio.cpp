@@ -205,19 +205,23 @@ namespace fuzz {
 namespace {
 
 // ---- the model: glibc's stdio on a file of the host's ----
+// The file is removed and made again for every input, in a directory of this process's
+// own: workers sharing one directory wait on its lock at every unlink.
 const std::string &model_path()
 {
-    static std::string path;
+    static std::string dir, path;
     if (path.empty()) {
         const char *tmp = getenv("TMPDIR");
         std::string t = std::string(tmp && *tmp ? tmp : "/tmp") + "/rzk-fuzz-stdio-XXXXXX";
         std::vector<char> name(t.begin(), t.end());
         name.push_back(0);
-        int fd = mkstemp(name.data());
-        if (fd < 0) fail("mkstemp");
-        close(fd);
-        path = name.data();
-        atexit([] { remove(path.c_str()); });
+        if (!mkdtemp(name.data())) fail("mkdtemp");
+        dir = name.data();
+        path = dir + "/MODEL.DAT";
+        atexit([] {
+            remove(path.c_str());
+            rmdir(dir.c_str());
+        });
     }
     return path;
 }
