@@ -179,12 +179,11 @@ static void vNeedValues(int argc, int k, int nValues)
 // falls inside it), else in acLine, which goes out in pieces: what is built goes out
 // before each read, as it always did, and the first eight columns are on the screen before
 // the separator's cursor step.
-// The dump line's text from pPiece to p goes out now when the line is built in its own
-// buffer (pLine 0); the next piece starts at p.
-__attribute__((noinline)) static char *pcDumpPiece(const char *pLine, const char *pPiece, char *p)
+// A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
+// the next piece starts at p.
+__attribute__((noinline)) static char *pcDumpPiece(const char *pPiece, char *p)
 {
-    if (pLine == 0)
-        vStdoutWrite(pPiece, (unsigned)(p - pPiece));
+    vStdoutWrite(pPiece, (unsigned)(p - pPiece));
     return p;
 }
 
@@ -211,24 +210,30 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     *p++ = ' ';
     for (unsigned nCol = 0; nCol < 16; nCol++, p += 3) {
         if (nCol == 8) {
-            pPiece = pcDumpPiece(pLine, pPiece, p);
+            if (pLine == 0)
+                pPiece = pcDumpPiece(pPiece, p);
             int x = wherex(), y = wherey();
             gotoxy(x - 1, y);
             *p++ = '-';
         }
-        p[0] = p[1] = p[2] = ' ';
+        char cHigh = ' ', cLow = ' ';
         if (nCol >= nFirst && nCol <= nLast) {
             if (nCol == nFirst || nCol == 8) {      // the first byte of its half
-                pPiece = pcDumpPiece(pLine, pPiece, p);
+                if (pLine == 0)
+                    pPiece = pcDumpPiece(pPiece, p);
                 unsigned nTo = (nCol | 7) < nLast ? (nCol | 7) : nLast;
                 MM.ReadBlockB(dwLine + nCol, abByte + nCol, nTo + 1 - nCol);
             }
-            p[0] = acHex[abByte[nCol] >> 4];
-            p[1] = acHex[abByte[nCol] & 15];
+            cHigh = acHex[abByte[nCol] >> 4];
+            cLow = acHex[abByte[nCol] & 15];
         }
+        p[0] = cHigh;
+        p[1] = cLow;
+        p[2] = ' ';
     }
     *p++ = ' ';
-    pPiece = pcDumpPiece(pLine, pPiece, p);
+    if (pLine == 0)
+        pPiece = pcDumpPiece(pPiece, p);
     if (fpBin == 0)
         MM.ReadBlockB(dwLine + nFirst, abByte + nFirst, nLast + 1 - nFirst);
     for (unsigned nCol = 0; nCol < 16; nCol++) {
@@ -238,15 +243,17 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
                 abByte[nCol] = MM.bPeek(dwLine + nCol);
                 fputc(abByte[nCol], fpBin);
             }
-            if ((unsigned)(abByte[nCol] - 0x20) <= 0x7Fu - 0x20u)
-                c = (char)abByte[nCol];
+            c = (char)abByte[nCol];
+            if ((unsigned char)(c - 0x20) > 0x7Fu - 0x20u)
+                c = ' ';
         }
         *p++ = c;
     }
     *p++ = '\n';
     if (pLine != 0)
         vStdoutTaken(p);
-    pPiece = pcDumpPiece(pLine, pPiece, p);
+    else
+        pcDumpPiece(pPiece, p);
     dwAdd = dwLine + 16;
     return blTerFlag;
 }
