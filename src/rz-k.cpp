@@ -169,6 +169,14 @@ static void vNeedValues(int argc, int k, int nValues)
         vParameterError();
 }
 
+// A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
+// the next piece starts at p.
+__attribute__((noinline)) static char *pcDumpPiece(const char *pPiece, char *p)
+{
+    vStdoutWrite(pPiece, (unsigned)(p - pPiece));
+    return p;
+}
+
 // One dump line: the address, 16 byte columns with the separator over the eighth
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
@@ -179,14 +187,6 @@ static void vNeedValues(int argc, int k, int nValues)
 // falls inside it), else in acLine, which goes out in pieces: what is built goes out
 // before each read, as it always did, and the first eight columns are on the screen before
 // the separator's cursor step.
-// A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
-// the next piece starts at p.
-__attribute__((noinline)) static char *pcDumpPiece(const char *pPiece, char *p)
-{
-    vStdoutWrite(pPiece, (unsigned)(p - pPiece));
-    return p;
-}
-
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
     enum { LINE = 11 + 24 + 1 + 24 + 1 + 16 + 1 };

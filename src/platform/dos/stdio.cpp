@@ -532,7 +532,8 @@ void vStdoutWrite(const char *pText, unsigned nLength)
 
 // Room only while vFileSink would copy every byte straight (a "\n" takes two) and the
 // buffer keeps bytes free after them, as vStdoutHex's run; a text stream ends its "\n"
-// with the "\r" in front, as vFileSink writes it.
+// with the "\r" in front, as vFileSink writes it. A device never gives room (each call
+// leaves it with nothing buffered, so it is not writing), so the call has nothing to end.
 char *pcStdoutRoom(unsigned nLength)
 {
     FILE *f = stdout;
