@@ -405,7 +405,7 @@ void vIcountBench() {
       "done", z.dwSmall / 4, "dword", 0, "each dword written, read back, printed \"%08lX \"");
   lean("HD " + szF + " 12345678 " + szHex(z.dwSmall / 4));
   add("/DD " + szF + " " + szHex(F + z.dwSmall - 1), 255, "R " + szF + " " + szS, "done", z.dwSmall, "byte", 0,
-      "a dump line per 16 bytes; REF reads each byte once");
+      "a dump line per 16 bytes; REF R reads each byte once, HL twice as RZ-K");
   lean("HL " + szF + " " + szS);
   // The lean aging loop (its passes are counted here; RZ-K's come from its log below).
   const uint64_t qwLeanPasses = gOpt.blQuick ? 0x1000 : 0x10000;

@@ -20,7 +20,8 @@
 ;   HB adr val n         a lean fill-and-print: n bytes written, read back and printed
 ;                        as "%02X " through a 512-byte buffer written to standard output
 ;   HD adr val n         the same for n double words ("%08lX ")
-;   HL adr n             a lean dump: n bytes (a multiple of 16) from adr, read once each,
+;   HL adr n             a lean dump: n bytes (a multiple of 16) from adr, each read twice as
+;                        RZ-K reads it (a line's 16 bytes for the digits, then again for the text),
 ;                        printed as RZ-K's redirected dump lines ("%8lX:  ", 16 "%02X " with
 ;                        the separator "-" before the ninth, " ", the text column, CR LF)
 ;   HA adr n             a lean aging loop: n passes of the key test, RZ-K's value (8 steps
@@ -639,7 +640,8 @@ lean_fill_d:
 .end:   call out_flush
         jmp say_done
 
-;; ---- the lean dump: each line's 16 bytes read once, the line built in out_buf ----
+;; ---- the lean dump: each line's 16 bytes read twice (ascending for the digits, then ascending
+;; again for the text column, one byte-wide read each time), the line built in out_buf ----
 
 ; DL = the byte: two digits at DI.
 out_byte:
@@ -674,11 +676,8 @@ lean_dump:
 .nz:    mov dword [di], 0x2020203A      ; ":  " and one byte more, written over next
         add di, 3
         mov cx, 16
-.col:   mov dl, [gs:esi]
+.col:   mov dl, [gs:esi]                ; the first read: the digits
         inc esi
-        mov bx, 16
-        sub bx, cx
-        mov [line + bx], dl             ; kept for the text column
         cmp cx, 8
         jne .h
         mov byte [di], '-'
@@ -689,10 +688,10 @@ lean_dump:
         loop .col
         mov byte [di], ' '
         inc di
+        sub esi, 16
         mov cx, 16
-        mov bx, line
-.txt:   mov al, [bx]
-        inc bx
+.txt:   mov al, [gs:esi]                ; the second read: the text column
+        inc esi
         cmp al, 0x20
         jb .blank
         cmp al, 0x7F

@@ -45,6 +45,8 @@ public:
     void PokeW(uint32_t dwAddress, uint16_t wData);
     void PokeDW(uint32_t dwAddress, uint32_t dwData);
     void CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize);
+    // dwSize bytes from dwSource into the program's own pbTarget, one read each.
+    void ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize);
     void CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize);
     void FillB(uint32_t dwAddress, uint8_t bData, uint32_t dwSize);
     void FillW(uint32_t dwAddress, uint16_t wData, uint32_t dwSize);

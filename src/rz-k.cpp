@@ -169,56 +169,91 @@ static void vNeedValues(int argc, int k, int nValues)
         vParameterError();
 }
 
+// A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
+// the next piece starts at p.
+__attribute__((noinline)) static char *pcDumpPiece(const char *pPiece, char *p)
+{
+    vStdoutWrite(pPiece, (unsigned)(p - pPiece));
+    return p;
+}
+
 // One dump line: the address, 16 byte columns with the separator over the eighth
 // column's space, the gap and the text column. A range dump ("/DD") leaves the columns
 // before its first byte and after its last byte blank and writes the text column's bytes
 // to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
-// The line's bytes are columns nFirst to nLast; each half of the byte columns goes out
-// in one piece (the separator's cursor step needs the first eight columns on the screen
-// already), the text column is built in acText.
+// The line's bytes are columns nFirst to nLast: each half of its byte columns read in one
+// go, then the text column's bytes (each one's fputc after its read). The line is built
+// straight in standard output's buffer where it fits there whole (no write of the stream
+// falls inside it), else in acLine, which goes out in pieces: what is built goes out
+// before each read, as it always did, and the first eight columns are on the screen before
+// the separator's cursor step.
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
+    enum { LINE = 11 + 24 + 1 + 24 + 1 + 16 + 1 };
+    const char *const acHex = "0123456789ABCDEF";
     const uint32_t dwLine = dwAdd & 0xFFFFFFF0u;
     const unsigned nFirst = dwAdd & 0x0Fu;
     const Boolean blTerFlag = blOf(blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15);
     const unsigned nLast = blTerFlag ? dwAdd1 - dwLine : 15;
-    char acText[18];
-    uint32_t adwByte[8];
+    uint8_t abByte[16];
+    char acLine[LINE];
+    char *const pLine = pcStdoutRoom(LINE + 1), *const pAt = pLine ? pLine : acLine;
+    char *p = pAt, *pPiece = pAt;
 
-    unsigned nBlanks = 0;                           // "%8lX:  "
-    while (nBlanks < 7 && (dwLine >> (28 - 4 * nBlanks)) == 0)
-        nBlanks++;
-    vStdoutWrite("       ", nBlanks);
-    vStdoutHex(&dwLine, 1, 8 - nBlanks, ':');
-    vStdoutWrite("  ", 2);
-    for (unsigned nHalf = 0; nHalf < 16; nHalf += 8) {
-        if (nHalf == 8) {
+    for (int nShift = 28; nShift >= 0; nShift -= 4)     // "%8lX:  "
+        *p++ = acHex[(dwLine >> nShift) & 15];
+    for (p = pAt; p < pAt + 7 && *p == '0'; p++)
+        *p = ' ';
+    p = pAt + 8;
+    *p++ = ':';
+    *p++ = ' ';
+    *p++ = ' ';
+    for (unsigned nCol = 0; nCol < 16; nCol++, p += 3) {
+        if (nCol == 8) {
+            if (pLine == 0)
+                pPiece = pcDumpPiece(pPiece, p);
             int x = wherex(), y = wherey();
             gotoxy(x - 1, y);
-            vStdoutWrite("-", 1);
+            *p++ = '-';
         }
-        // this half's columns: blanks before the line's bytes, the bytes, blanks after
-        unsigned nFrom = nFirst > nHalf ? nFirst : nHalf, nTo = nLast < nHalf + 7 ? nLast + 1 : nHalf + 8;
-        if (nFrom > nTo)
-            nFrom = nTo = nHalf + 8;
-        for (unsigned nCol = nHalf; nCol < nFrom; nCol++)
-            vStdoutWrite("   ", 3);
-        for (unsigned nCol = nFrom; nCol < nTo; nCol++)
-            adwByte[nCol - nFrom] = MM.bPeek(dwLine + nCol);
-        vStdoutHex(adwByte, nTo - nFrom, 2, ' ');
-        for (unsigned nCol = nTo; nCol < nHalf + 8; nCol++)
-            vStdoutWrite("   ", 3);
+        char cHigh = ' ', cLow = ' ';
+        if (nCol >= nFirst && nCol <= nLast) {
+            if (nCol == nFirst || nCol == 8) {      // the first byte of its half
+                if (pLine == 0)
+                    pPiece = pcDumpPiece(pPiece, p);
+                unsigned nTo = (nCol | 7) < nLast ? (nCol | 7) : nLast;
+                MM.ReadBlockB(dwLine + nCol, abByte + nCol, nTo + 1 - nCol);
+            }
+            cHigh = acHex[abByte[nCol] >> 4];
+            cLow = acHex[abByte[nCol] & 15];
+        }
+        p[0] = cHigh;
+        p[1] = cLow;
+        p[2] = ' ';
     }
-    memset(acText, ' ', 17);
-    for (unsigned nCol = nFirst; nCol <= nLast; nCol++) {
-        uint8_t bByte = MM.bPeek(dwLine + nCol);
-        if ((unsigned)(bByte - 0x20) <= 0x7Fu - 0x20u)
-            acText[1 + nCol] = (char)bByte;
-        if (fpBin != 0)
-            fputc(bByte, fpBin);
+    *p++ = ' ';
+    if (pLine == 0)
+        pPiece = pcDumpPiece(pPiece, p);
+    if (fpBin == 0)
+        MM.ReadBlockB(dwLine + nFirst, abByte + nFirst, nLast + 1 - nFirst);
+    for (unsigned nCol = 0; nCol < 16; nCol++) {
+        char c = ' ';
+        if (nCol >= nFirst && nCol <= nLast) {
+            if (fpBin != 0) {
+                abByte[nCol] = MM.bPeek(dwLine + nCol);
+                fputc(abByte[nCol], fpBin);
+            }
+            c = (char)abByte[nCol];
+            if ((unsigned char)(c - 0x20) > 0x7Fu - 0x20u)
+                c = ' ';
+        }
+        *p++ = c;
     }
-    acText[17] = '\n';
-    vStdoutWrite(acText, 18);
+    *p++ = '\n';
+    if (pLine != 0)
+        vStdoutTaken(p);
+    else
+        pcDumpPiece(pPiece, p);
     dwAdd = dwLine + 16;
     return blTerFlag;
 }

@@ -58,6 +58,14 @@ TEST_F(DosPrimitives, SingleAccessesAreLittleEndianAtAnyAlignment)
     EXPECT_EQ(memcmp(pb(LOW + 0x10), abW, sizeof abW), 0);
     EXPECT_EQ(memcmp(pb(LOW + 0x22), abDW, sizeof abDW), 0);
     EXPECT_EQ(pb(LOW + 0x30)[0], 0x5A);
+    // a block read out into the program's own bytes: the count's bytes, none beyond
+    uint8_t abOut[8];
+    memset(abOut, 0, sizeof abOut);
+    FRM.ReadBlockB(LOW + 1, abOut + 1, 6);
+    const uint8_t abOutWant[] = {0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0};
+    EXPECT_EQ(memcmp(abOut, abOutWant, sizeof abOut), 0);
+    FRM.ReadBlockB(LOW + 0x30, abOut, 0);
+    EXPECT_EQ(abOut[0], 0);
     FRM.PokeDW(0xFFFFFFFC, 0x01020304);
     EXPECT_EQ(FRM.dwPeek(0xFFFFFFFC), 0x01020304u);
     EXPECT_EQ(FRM.wPeek(0xFFFFFFFE), 0x0102);
@@ -260,6 +268,9 @@ TEST_F(DosPrimitives, RunsThatEndAtTheTopOfTheAddressSpace)
     EXPECT_EQ(dwVal, 0x00A5A5A5u);
     FRM.CopyBlockB(0xFFFFFFE0, LOW, 32);
     EXPECT_EQ(memcmp(pb(LOW), pb(0xFFFFFFE0), 32), 0);
+    uint8_t abTop[16];
+    FRM.ReadBlockB(0xFFFFFFF0, abTop, 16);
+    EXPECT_EQ(memcmp(abTop, pb(0xFFFFFFF0), 16), 0);
 }
 
 } // namespace

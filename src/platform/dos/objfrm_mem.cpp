@@ -143,6 +143,13 @@ RZK_FRM_LEAF uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
     return dwRead32(dwAddress);
 }
 
+void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
+{
+    vLoadGS0();
+    for (uint32_t i = 0; i < dwSize; i++)
+        pbTarget[i] = bRead8(dwSource + i);
+}
+
 RZK_FRM_LEAF void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData)
 {
     vLoadGS0();

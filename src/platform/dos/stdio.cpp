@@ -536,6 +536,28 @@ void vStdoutWrite(const char *pText, unsigned nLength)
     vEndCall(stdout);
 }
 
+// Room only while vFileSink would copy every byte straight (a "\n" takes two) and the
+// buffer keeps bytes free after them, as vStdoutHex's run; a text stream ends its "\n"
+// with the "\r" in front, as vFileSink writes it. A device never gives room (each call
+// leaves it with nothing buffered, so it is not writing), so the call has nothing to end.
+char *pcStdoutRoom(unsigned nLength)
+{
+    FILE *f = stdout;
+    if (!blTakesStraight(f) || (f->wFlags & F_BINARY) || f->wLen + nLength > f->wBufferSize - 2u)
+        return nullptr;
+    return f->pBuffer + f->wLen;
+}
+
+void vStdoutTaken(char *pEnd)
+{
+    FILE *f = stdout;
+    if (pEnd[-1] == '\n') {
+        pEnd[-1] = '\r';
+        *pEnd++ = '\n';
+    }
+    f->wLen = (uint16_t)(pEnd - f->pBuffer);
+}
+
 // As many items as fit go straight into the buffer where vFileSink would copy them
 // straight, the next one through vFileSink (so the buffer is written out at the same byte
 // either way), and so on.

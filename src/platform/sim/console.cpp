@@ -67,6 +67,10 @@ void vStdoutWrite(const char *pText, unsigned nLength)
     fwrite(pText, 1, nLength, stdout);
 }
 
+char *pcStdoutRoom(unsigned) { return nullptr; }
+
+void vStdoutTaken(char *) {}
+
 void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
 {
     for (unsigned i = 0; i < nCount; ++i)

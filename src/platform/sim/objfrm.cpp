@@ -73,6 +73,12 @@ void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData) { mem().write8(dwAddress,
 void obj_FRM::PokeW(uint32_t dwAddress, uint16_t wData) { mem().write16(dwAddress, wData); }
 void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData) { mem().write32(dwAddress, dwData); }
 
+void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
+{
+    for (uint32_t i = 0; i < dwSize; i++)
+        pbTarget[i] = mem().read8(dwSource + i);
+}
+
 // Each byte is written before the next is read: a target just above the source repeats
 // the first bytes of the source through the target, as the real loop does.
 void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
