@@ -36,7 +36,7 @@ public:
     Boolean blEnableL1Cache();
     void EnableA20();
     void DisableA20();
-    Boolean blA20Open();            // the gate tested by writing below 1 MB, reading 1 MB up
+    Boolean blA20Open();  // the gate tested by writing below 1 MB, reading 1 MB up
 
     uint8_t bPeek(uint32_t dwAddress);
     uint16_t wPeek(uint32_t dwAddress);
@@ -54,25 +54,24 @@ public:
     void FillQW(uint32_t dwAddress, uint32_t dwData_lo, uint32_t dwData_hi, uint32_t dwSize);
     // At a difference: *pdwPosition = target address, *pbSrcData = source byte as read,
     // *pbTarData = the target byte read a second time.
-    Boolean blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
-                            uint32_t *pdwPosition, uint8_t *pbSrcData, uint8_t *pbTarData);
-    Boolean blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
-                             uint32_t *pdwPosition, uint32_t *pdwSrcData, uint32_t *pdwTarData);
-    Boolean blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern,
-                              uint32_t *pdwPosition, uint8_t *pbSrcData);
-    Boolean blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern,
-                              uint32_t *pdwPosition, uint16_t *pwSrcData);
-    Boolean blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern,
+    Boolean blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize, uint32_t *pdwPosition,
+                            uint8_t *pbSrcData, uint8_t *pbTarData);
+    Boolean blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize, uint32_t *pdwPosition,
+                             uint32_t *pdwSrcData, uint32_t *pdwTarData);
+    Boolean blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern, uint32_t *pdwPosition,
+                              uint8_t *pbSrcData);
+    Boolean blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern, uint32_t *pdwPosition,
+                              uint16_t *pwSrcData);
+    Boolean blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern, uint32_t *pdwPosition,
+                               uint32_t *pdwSrcData);
+    Boolean blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo, uint32_t dwTestPattern_hi,
                                uint32_t *pdwPosition, uint32_t *pdwSrcData);
-    Boolean blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo,
-                               uint32_t dwTestPattern_hi, uint32_t *pdwPosition, uint32_t *pdwSrcData);
     // The search walk: for each start address from dwFrom up to dwTo, first whether a key
     // waits (FIND_KEY), then the dwLength bytes of pbPattern against memory from that
     // address up, one read per compared byte, to the first difference (FIND_MATCH when
     // none). *pdwAt is the address it stopped at; FIND_END when dwTo had neither.
     // dwLength is at least 1 and dwTo + dwLength - 1 does not pass FFFFFFFFh.
-    uint16_t wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
-                          uint32_t *pdwAt);
+    uint16_t wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength, uint32_t *pdwAt);
 
 private:
     // blSet's part on each platform: whether a protected-mode host (a memory manager)
@@ -81,6 +80,6 @@ private:
     static void vLoadFlatLimits();
 };
 
-extern obj_FRM MM;                      // the program's one obj_FRM (rz-k.cpp)
+extern obj_FRM MM;  // the program's one obj_FRM (rz-k.cpp)
 
 #endif

@@ -15,17 +15,17 @@
 namespace {
 
 enum {
-    RECORD_LINE_SIZE = 512,     // the whole line: header, CMD, figures, CR LF
-    RECORD_HEAD = 64,           // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
-    RECORD_TAIL = 17,           // kept free for " truncated=yes", CR LF and the NUL
+    RECORD_LINE_SIZE = 512,  // the whole line: header, CMD, figures, CR LF
+    RECORD_HEAD = 64,        // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
+    RECORD_TAIL = 17,        // kept free for " truncated=yes", CR LF and the NUL
     RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
 };
 
 char acLine[RECORD_LINE_SIZE];
-unsigned gnLen;                 // end of the line so far
-unsigned gnMark;                // where the figure being written began
+unsigned gnLen;   // end of the line so far
+unsigned gnMark;  // where the figure being written began
 Boolean gblTruncated, gblFailed;
-Boolean gblDone;                // the command is an operation without a check
+Boolean gblDone;  // the command is an operation without a check
 const char *gszError;
 const char *gszLogFile;
 uint32_t gdwSlotSize_MB;
@@ -87,7 +87,7 @@ void vPutValue(const char *s)
     vPut("\"");
 }
 
-} // namespace
+}  // namespace
 
 void vRecordCommand(int argc, char *argv[])
 {
@@ -102,7 +102,8 @@ void vRecordCommand(int argc, char *argv[])
     // double quotes, so the text gives the same arguments back.
     vPut("CMD=\"");
     for (int k = 1; k < argc; k++) {
-        const char *szQuote = (argv[k][0] == 0 || strchr(argv[k], ' ') != 0 || strchr(argv[k], '\t') != 0) ? "\\\"" : "";
+        const char *szQuote =
+            (argv[k][0] == 0 || strchr(argv[k], ' ') != 0 || strchr(argv[k], '\t') != 0) ? "\\\"" : "";
         vPut(k > 1 ? " %s" : "%s", szQuote);
         vPutEscaped(argv[k]);
         vPut("%s", szQuote);
@@ -146,8 +147,7 @@ void vRecordFigures(const char *szFormat, ...)
     va_end(args);
 }
 
-void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType,
-                 uint16_t wSpeed_MB)
+void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB)
 {
     vRecordFigures("dimm%u=", (unsigned)wPosition);
     vPutValue(szLocator);
@@ -230,8 +230,8 @@ void vRecordWrite(int nReturnCode)
     while (nMonth < 12 && strncmp(s + 4, szMonths + 3 * (nMonth - 1), 3) != 0)
         nMonth++;
     char acHead[RECORD_HEAD + 1];
-    int nHead = snprintf(acHead, sizeof(acHead), "RZK %s %.4s-%02d-%.2s %.8s RESULT=%s CODE=%d ", RZK_REVISION,
-                         s + 20, nMonth, s + 8, s + 11, szResult, nErrorlevel);
+    int nHead = snprintf(acHead, sizeof(acHead), "RZK %s %.4s-%02d-%.2s %.8s RESULT=%s CODE=%d ", RZK_REVISION, s + 20,
+                         nMonth, s + 8, s + 11, szResult, nErrorlevel);
     if (nHead <= 0 || nHead > RECORD_HEAD)
         return;
     char *pLine = acLine + RECORD_HEAD - nHead;

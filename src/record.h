@@ -6,8 +6,8 @@
 #include <stdint.h>
 #include "rz-k.h"
 
-static const uint32_t RECORD_UNKNOWN = 0xFFFFFFFFu;   // a size the records do not give
-enum { RECORD_FOUND_MAX = 4 };                          // search hits listed, addr1= on
+static const uint32_t RECORD_UNKNOWN = 0xFFFFFFFFu;  // a size the records do not give
+enum { RECORD_FOUND_MAX = 4 };                       // search hits listed, addr1= on
 
 // Start of main: a new record, with the command line for CMD=.
 void vRecordCommand(int argc, char *argv[]);
@@ -24,8 +24,7 @@ void vRecordError(const char *szCause);
 void vRecordFigures(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
 // A DIMM listing's entry: dimm<N>=<locator>:<size_mb>:<type>:<speed>; dwSize_MB 0 for an
 // empty slot, RECORD_UNKNOWN for a size the records do not give; szType 0 for none.
-void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType,
-                 uint16_t wSpeed_MB);
+void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB);
 // The installed module at the slot a "/CM" or "/CS" asked for, seen by the listing.
 void vRecordSlot(uint32_t dwSize_MB, uint16_t wSpeed_MB);
 // "/CM" (blSpeed FALSE) or "/CS": slot= and the module's size_mb= and want_mb= (or

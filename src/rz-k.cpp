@@ -200,7 +200,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     char *const pLine = pcStdoutRoom(LINE + 1), *const pAt = pLine ? pLine : acLine;
     char *p = pAt, *pPiece = pAt;
 
-    for (int nShift = 28; nShift >= 0; nShift -= 4)     // "%8lX:  "
+    for (int nShift = 28; nShift >= 0; nShift -= 4)  // "%8lX:  "
         *p++ = acHex[(dwLine >> nShift) & 15];
     for (p = pAt; p < pAt + 7 && *p == '0'; p++)
         *p = ' ';
@@ -218,7 +218,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
         }
         char cHigh = ' ', cLow = ' ';
         if (nCol >= nFirst && nCol <= nLast) {
-            if (nCol == nFirst || nCol == 8) {      // the first byte of its half
+            if (nCol == nFirst || nCol == 8) {  // the first byte of its half
                 if (pLine == 0)
                     pPiece = pcDumpPiece(pPiece, p);
                 unsigned nTo = (nCol | 7) < nLast ? (nCol | 7) : nLast;
@@ -265,7 +265,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
 [[noreturn]] static void vCompareSize(const char *szPercent)
 {
     // the two reals are held as their bits
-    uint32_t fComparePercent = 0x41200000u;            // 10.0
+    uint32_t fComparePercent = 0x41200000u;  // 10.0
     uint32_t dwMemorySize_KB_Tpye17 = 0, dwMemorySize_KB_Tpye19 = 0;
     uint32_t dwMaxSizeValue, dwSizeDiff;
     uint32_t fSizePercent;
@@ -291,7 +291,8 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
         printf("  Total: %ld MB %d KB\n", (long)(dwMemorySize_KB_Tpye19 >> 10), (int)(dwMemorySize_KB_Tpye19 & 1023));
     else
         printf("  Cannot get total size by DMI type 19\n");
-    vRecordFigures("t17_kb=%lu t19_kb=%lu", (unsigned long)dwMemorySize_KB_Tpye17, (unsigned long)dwMemorySize_KB_Tpye19);
+    vRecordFigures("t17_kb=%lu t19_kb=%lu", (unsigned long)dwMemorySize_KB_Tpye17,
+                   (unsigned long)dwMemorySize_KB_Tpye19);
 
     if (dwMemorySize_KB_Tpye17 > dwMemorySize_KB_Tpye19) {
         dwMaxSizeValue = dwMemorySize_KB_Tpye17;
@@ -302,7 +303,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     }
     // Both totals missing: nothing agrees with nothing, and 0/0 is no ratio.
     if (dwMaxSizeValue == 0)
-        fSizePercent = 0x3F800000u;                     // 1.0
+        fSizePercent = 0x3F800000u;  // 1.0
     else
         fSizePercent = dwSingleRatio(dwSizeDiff, dwMaxSizeValue);
     qwPercent = qwDoubleTimes100(fSizePercent);
@@ -549,7 +550,7 @@ static int nWidthOf(const char *szName, const char *szStem)
     const char *pEnd = pszAfterName(szName, szStem);
     if (pEnd == 0 || pEnd[0] == 0 || pEnd[1] != 0)
         return 0;
-    char c = (char)(pEnd[0] & 0xDF);    // 'b', 'w', 'd' as capitals; no other letter
+    char c = (char)(pEnd[0] & 0xDF);  // 'b', 'w', 'd' as capitals; no other letter
     return c == 'B' ? 1 : c == 'W' ? 2 : c == 'D' ? 4 : 0;
 }
 
@@ -581,7 +582,7 @@ int main(int argc, char *argv[])
             pega.blSaveScreen(0);
             pega.SaveXY();
         } else if (blArgIs(argv[k], "-log") && k + 1 < argc) {
-            vRecordLog(argv[k + 1]);        // here, so that every exit from now on is recorded
+            vRecordLog(argv[k + 1]);  // here, so that every exit from now on is recorded
         }
     }
 
@@ -628,7 +629,7 @@ int main(int argc, char *argv[])
                 strcpy(szBinFile, argv[k + 1]);
             }
         } else if (blArgIs(argv[k], "-log")) {
-            vNeedValues(argc, k, 1);        // the file was taken in pass 2
+            vNeedValues(argc, k, 1);  // the file was taken in pass 2
         }
     }
 
@@ -817,7 +818,8 @@ int main(int argc, char *argv[])
             dwAdd = pega.atoh(argv[k + 1]);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
-            printf("Copy data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1, (unsigned long)dwSize);
+            printf("Copy data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1,
+                   (unsigned long)dwSize);
             MM.CopyBlockB(dwAdd, dwAdd1, dwSize);
             End(nErrorLevel);
 
@@ -827,16 +829,20 @@ int main(int argc, char *argv[])
             dwAdd = pega.atoh(argv[k + 1]);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
-            dwPosition = 0; bSrcData = 0; bTarData = 0;
+            dwPosition = 0;
+            bSrcData = 0;
+            bTarData = 0;
             blResultOK = MM.blCompareBlockB(dwAdd, dwAdd1, dwSize, &dwPosition, &bSrcData, &bTarData);
             if (blResultOK)
-                printf("Compare data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1, (unsigned long)dwSize);
+                printf("Compare data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1,
+                       (unsigned long)dwSize);
             else
                 printf("Data Add=(%lX,%lX) -> Data=(%02X <> %02X)", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
                        (unsigned long)dwPosition, bSrcData, bTarData);
             if (!blResultOK)
-                vRecordFigures("addr1=%lX data1=%02X addr2=%lX data2=%02X", (unsigned long)(dwAdd + (dwPosition - dwAdd1)),
-                               bSrcData, (unsigned long)dwPosition, bTarData);
+                vRecordFigures("addr1=%lX data1=%02X addr2=%lX data2=%02X",
+                               (unsigned long)(dwAdd + (dwPosition - dwAdd1)), bSrcData, (unsigned long)dwPosition,
+                               bTarData);
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if ((nWidth = nWidthOf(a, "/CP")) != 0) {
@@ -846,7 +852,10 @@ int main(int argc, char *argv[])
             dwAdd = pega.atoh(argv[k + 1]);
             dwPattern = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
-            dwPosition = 0; bSrcData = 0; wSrcData = 0; dwSrcData = 0;
+            dwPosition = 0;
+            bSrcData = 0;
+            wSrcData = 0;
+            dwSrcData = 0;
             if (nWidth == 1) {
                 blResultOK = MM.blComparePatternB(dwAdd, dwSize, (uint8_t)dwPattern, &dwPosition, &bSrcData);
                 dwSrcData = bSrcData;

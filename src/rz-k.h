@@ -15,41 +15,41 @@ enum { BIN_FILE_NAME_SIZE = 20 };
 // The driver's globals (rz-k.cpp), each with its value at the start of a run: the
 // declarations below, the definitions in rz-k.cpp and the fuzz harness's reset between
 // inputs all expand this one list.
-#define RZK_DRIVER_GLOBALS(X)                                                                       \
-    /* The screen, the errorlevel and the caches. */                                                \
-    X(Boolean, blLogo, , TRUE)                                                                      \
-    X(Boolean, blClearScreen, , TRUE)                                                               \
-    X(Boolean, blNoDisplay, , FALSE)                                                                \
-    X(int16_t, nErrorLevel, , -1)                 /* a failed check's errorlevel ("-erv") */       \
-    X(Boolean, gblUncached, , FALSE)              /* "-u": the caches are to be off */              \
-    X(Boolean, gblCacheDisabled, , FALSE)         /* the command runs with the caches off */        \
-    X(Boolean, gblCacheToEnable, , FALSE)         /* this run turned them off: End turns them on */ \
-    X(Boolean, gblAgingFailed, , FALSE)           /* an aging test failed or made no pass */        \
-    /* Requests to the size methods: the method, what the DMI report shows, and what */             \
-    /* the command holds the result against (a size or a range, a module, a speed). */              \
-    X(_GetSizeAlgorithm, geGetSizeAlgorithm, , Type_Start)                                          \
-    X(_DMIInfromation, geDMIInformation, , MemorySize)                                              \
-    X(Boolean, gblUserSetRange_MB, , FALSE)                                                         \
-    X(uint32_t, gdwUserCheckSizeL_MB, , 0)                                                          \
-    X(uint32_t, gdwUserCheckSizeH_MB, , 0)                                                          \
-    X(uint32_t, gdwUserCheckSize_MB, , 0)                                                           \
-    X(uint32_t, gdwUserCheckSize_KB, , 0)                                                           \
-    X(Boolean, gblCheckSize, , FALSE)                                                               \
-    X(Boolean, gblCompareSize, , FALSE)                                                             \
-    X(Boolean, gblCheckSpeed, , FALSE)                                                              \
-    X(Boolean, gblCheckDIMMSize, , FALSE)                                                           \
-    X(Boolean, gblCheckDIMMSpeed, , FALSE)                                                          \
-    X(uint16_t, gwDIMMNumber, , 0)                                                                  \
-    X(uint32_t, gwDIMMSize, , 0)                  /* MB, 32 bits: modules of 64 GB exist */         \
-    X(uint16_t, gwDIMMSpeed, , 0)                                                                   \
-    X(uint32_t, gdwUserCheckSpeed_MB, , 0)                                                          \
-    X(int16_t, nDDR, , 2)                                                                           \
-    /* Results of the size methods. */                                                              \
-    X(Boolean, gblCheckDIMMSizeOK, , FALSE)                                                         \
-    X(Boolean, gblCheckDIMMSpeedOK, , FALSE)                                                        \
-    X(uint16_t, gwSpeed_MB, , 0x7FFF)             /* the lowest module speed; 7FFFh: none */        \
-    /* The dump file of "-bin". */                                                                  \
-    X(char, szBinFile, [BIN_FILE_NAME_SIZE], "DD.bin")                                              \
+#define RZK_DRIVER_GLOBALS(X)                                                                                          \
+    /* The screen, the errorlevel and the caches. */                                                                   \
+    X(Boolean, blLogo, , TRUE)                                                                                         \
+    X(Boolean, blClearScreen, , TRUE)                                                                                  \
+    X(Boolean, blNoDisplay, , FALSE)                                                                                   \
+    X(int16_t, nErrorLevel, , -1)         /* a failed check's errorlevel ("-erv") */                                   \
+    X(Boolean, gblUncached, , FALSE)      /* "-u": the caches are to be off */                                         \
+    X(Boolean, gblCacheDisabled, , FALSE) /* the command runs with the caches off */                                   \
+    X(Boolean, gblCacheToEnable, , FALSE) /* this run turned them off: End turns them on */                            \
+    X(Boolean, gblAgingFailed, , FALSE)   /* an aging test failed or made no pass */                                   \
+    /* Requests to the size methods: the method, what the DMI report shows, and what */                                \
+    /* the command holds the result against (a size or a range, a module, a speed). */                                 \
+    X(_GetSizeAlgorithm, geGetSizeAlgorithm, , Type_Start)                                                             \
+    X(_DMIInfromation, geDMIInformation, , MemorySize)                                                                 \
+    X(Boolean, gblUserSetRange_MB, , FALSE)                                                                            \
+    X(uint32_t, gdwUserCheckSizeL_MB, , 0)                                                                             \
+    X(uint32_t, gdwUserCheckSizeH_MB, , 0)                                                                             \
+    X(uint32_t, gdwUserCheckSize_MB, , 0)                                                                              \
+    X(uint32_t, gdwUserCheckSize_KB, , 0)                                                                              \
+    X(Boolean, gblCheckSize, , FALSE)                                                                                  \
+    X(Boolean, gblCompareSize, , FALSE)                                                                                \
+    X(Boolean, gblCheckSpeed, , FALSE)                                                                                 \
+    X(Boolean, gblCheckDIMMSize, , FALSE)                                                                              \
+    X(Boolean, gblCheckDIMMSpeed, , FALSE)                                                                             \
+    X(uint16_t, gwDIMMNumber, , 0)                                                                                     \
+    X(uint32_t, gwDIMMSize, , 0) /* MB, 32 bits: modules of 64 GB exist */                                             \
+    X(uint16_t, gwDIMMSpeed, , 0)                                                                                      \
+    X(uint32_t, gdwUserCheckSpeed_MB, , 0)                                                                             \
+    X(int16_t, nDDR, , 2)                                                                                              \
+    /* Results of the size methods. */                                                                                 \
+    X(Boolean, gblCheckDIMMSizeOK, , FALSE)                                                                            \
+    X(Boolean, gblCheckDIMMSpeedOK, , FALSE)                                                                           \
+    X(uint16_t, gwSpeed_MB, , 0x7FFF) /* the lowest module speed; 7FFFh: none */                                       \
+    /* The dump file of "-bin". */                                                                                     \
+    X(char, szBinFile, [BIN_FILE_NAME_SIZE], "DD.bin")                                                                 \
     X(uint8_t, blSaveBinFile, , 0)
 
 RZK_DRIVER_GLOBALS(RZK_DECLARE_GLOBAL)

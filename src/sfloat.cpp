@@ -11,11 +11,11 @@ uint32_t dwSingleRatio(uint32_t dwNum, uint32_t dwDen)
     // rounding (at most 2^-64) can move it.
     uint64_t qwRest = dwNum;
     int nExp = 0;
-    while (qwRest < dwDen) {        // dwNum * 2^-nExp / dwDen in [1, 2)
+    while (qwRest < dwDen) {  // dwNum * 2^-nExp / dwDen in [1, 2)
         qwRest <<= 1;
         nExp--;
     }
-    uint32_t dwQuot = 0;            // 1 + 23 fraction bits + the rounding bit
+    uint32_t dwQuot = 0;  // 1 + 23 fraction bits + the rounding bit
     for (int i = 0; i < 25; i++) {
         dwQuot <<= 1;
         if (qwRest >= dwDen) {

@@ -9,12 +9,20 @@
 enum Boolean : uint16_t { FALSE = 0, TRUE = 1, NO = 0, YES = 1, OK = 1, OFF = 0, ON = 1 };
 
 // The Boolean of a C++ condition.
-constexpr Boolean blOf(bool b) { return b ? TRUE : FALSE; }
+constexpr Boolean blOf(bool b)
+{
+    return b ? TRUE : FALSE;
+}
 
 enum _GetSizeAlgorithm : uint16_t {
-    Type_Start = 0, E820 = 1, E801 = 2, Sizing = 3,
-    DMI = 4,            // SMBIOS type 6
-    DMIType17 = 5, DMIType19 = 6, Type_End = 7
+    Type_Start = 0,
+    E820 = 1,
+    E801 = 2,
+    Sizing = 3,
+    DMI = 4,  // SMBIOS type 6
+    DMIType17 = 5,
+    DMIType19 = 6,
+    Type_End = 7
 };
 
 enum _DMIInfromation : uint16_t { unKnown = 0, MemorySize = 1, MemorySpeed = 2 };

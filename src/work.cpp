@@ -26,7 +26,7 @@ RZK_WORK_GLOBALS(RZK_DEFINE_GLOBAL)
 enum : uint32_t {
     E820_MAX_DESCRIPTORS = 1000,
     PROBE_FIRST_MB = 64,
-    PROBE_LAST_MB = 4095,               // the last probe window below 4 GB
+    PROBE_LAST_MB = 4095,  // the last probe window below 4 GB
     SPEED_UNKNOWN = 0x7FFF,
 };
 
@@ -60,8 +60,8 @@ static void vU64Dec(char *szOut, uint64_t qwValue, int nWidth)
 {
     char acDigits[24];
     int n = 0;
-    uint16_t awPart[4] = { (uint16_t)(qwValue >> 48), (uint16_t)(qwValue >> 32),
-                           (uint16_t)(qwValue >> 16), (uint16_t)qwValue };
+    uint16_t awPart[4] = { (uint16_t)(qwValue >> 48), (uint16_t)(qwValue >> 32), (uint16_t)(qwValue >> 16),
+                           (uint16_t)qwValue };
     do {
         uint32_t dwRemainder = 0;
         Boolean blZero = TRUE;
@@ -156,7 +156,10 @@ uint32_t dwMemSizeInt15FuncE820h()
         stRegs.edx = SMAP;
         stRegs.cf = 0;
         vBiosInt15(&stRegs, gsbuf);
-        gdwEAX = stRegs.eax; gdwEBX = stRegs.ebx; gdwECX = stRegs.ecx; gdwEDX = stRegs.edx;
+        gdwEAX = stRegs.eax;
+        gdwEBX = stRegs.ebx;
+        gdwECX = stRegs.ecx;
+        gdwEDX = stRegs.edx;
         gwCF = stRegs.cf ? 1 : 0;
         if (gwCF) {
             if (i == 0)
@@ -219,8 +222,10 @@ uint32_t dwMemSizeInt15FuncE801h()
     stRegs.ebx = stRegs.ecx = stRegs.edx = 0;
     stRegs.cf = 0;
     vBiosInt15(&stRegs, 0);
-    gdwEAX = stRegs.eax & 0xFFFF; gdwEBX = stRegs.ebx & 0xFFFF;
-    gdwECX = stRegs.ecx & 0xFFFF; gdwEDX = stRegs.edx & 0xFFFF;
+    gdwEAX = stRegs.eax & 0xFFFF;
+    gdwEBX = stRegs.ebx & 0xFFFF;
+    gdwECX = stRegs.ecx & 0xFFFF;
+    gdwEDX = stRegs.edx & 0xFFFF;
     gwCF = stRegs.cf ? 1 : 0;
     if (!gwCF) {
         uint32_t dwSize_KB16 = gdwECX, dwSize_64KB = gdwEDX;
@@ -269,7 +274,7 @@ uint32_t dwMemSizing()
             MM.PokeW(dwBase + adwWindow[w], wBackup[w]);
         if (blSizing_Over)
             break;
-        if (i == PROBE_LAST_MB) {       // every window below 4 GB held
+        if (i == PROBE_LAST_MB) {  // every window below 4 GB held
             i++;
             break;
         }
@@ -284,11 +289,10 @@ uint32_t dwMemSizing()
 // ---------------------------------------------------------------------------------
 // SMBIOS structure lookup, inside the table at Sm.pDMI only.
 
-
 static Boolean blInTable(uint32_t dwAddress, uint32_t dwBytes)
 {
     return blOf(Sm.pDMI != 0 && dwAddress >= Sm.pDMI && dwBytes <= Sm.dwDMILength &&
-            dwAddress - Sm.pDMI <= Sm.dwDMILength - dwBytes);
+                dwAddress - Sm.pDMI <= Sm.dwDMILength - dwBytes);
 }
 
 // Fields of a structure's formatted area; a field the structure is too short to hold
@@ -371,7 +375,7 @@ uint32_t DMIString(uint32_t pStringStartAddress, unsigned char bWhichString)
     if (!blInTable(dwAt, 1))
         return 0;
     for (unsigned char bNumber = 1; bNumber < bWhichString; bNumber++) {
-        if (MM.bPeek(dwAt) == SMB_STRING_END)   // the set ended before that string
+        if (MM.bPeek(dwAt) == SMB_STRING_END)  // the set ended before that string
             return dwAt;
         while (blInTable(dwAt, 1) && MM.bPeek(dwAt) != SMB_STRING_END)
             dwAt++;
@@ -417,10 +421,11 @@ static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t
 static const char *szMemType(unsigned char bMemType)
 {
     static const char *const aszMemType[] = {
-        "Unknown", "Other", "Unknown", "DRAM", "EDRAM", "VRAM", "SRAM", "RAM", "ROM", "FLASH",
-        "EEPROM", "FEPROM", "EPROM", "CDRAM", "3DRAM", "SDRAM", "SGRAM", "RDRAM", "DDR", "DDR2",
-        "DDR2 FB-DIMM", "Unknown", "Unknown", "Unknown", "DDR3", "FBD2", "DDR4", "LPDDR", "LPDDR2",
-        "LPDDR3", "LPDDR4", "Logical non-volatile device", "HBM", "HBM2", "DDR5", "LPDDR5", "HBM3",
+        "Unknown", "Other", "Unknown", "DRAM",   "EDRAM",        "VRAM",    "SRAM",    "RAM",
+        "ROM",     "FLASH", "EEPROM",  "FEPROM", "EPROM",        "CDRAM",   "3DRAM",   "SDRAM",
+        "SGRAM",   "RDRAM", "DDR",     "DDR2",   "DDR2 FB-DIMM", "Unknown", "Unknown", "Unknown",
+        "DDR3",    "FBD2",  "DDR4",    "LPDDR",  "LPDDR2",       "LPDDR3",  "LPDDR4",  "Logical non-volatile device",
+        "HBM",     "HBM2",  "DDR5",    "LPDDR5", "HBM3",
     };
     return bMemType < sizeof(aszMemType) / sizeof(aszMemType[0]) ? aszMemType[bMemType] : "Unknown";
 }
@@ -433,9 +438,22 @@ void vShowMemType(unsigned char bMemType)
 void vShowMemTypeDetail(unsigned int wMemTypeDetail)
 {
     static const char *const aszDetail[] = {
-        "Reserved", "Other", "Unknown", "Fast-paged", "Static column", "Pseudo-static", "RAMBUS",
-        "Synchronous", "CMOS", "EDO", "Window DRAM", "Cache DRAM", "Non-volatile",
-        "Registered (Buffered)", "Unbuffered (Unregistered)", "LRDIMM",
+        "Reserved",
+        "Other",
+        "Unknown",
+        "Fast-paged",
+        "Static column",
+        "Pseudo-static",
+        "RAMBUS",
+        "Synchronous",
+        "CMOS",
+        "EDO",
+        "Window DRAM",
+        "Cache DRAM",
+        "Non-volatile",
+        "Registered (Buffered)",
+        "Unbuffered (Unregistered)",
+        "LRDIMM",
     };
     const char *szDetail = "Reserved";
     for (unsigned nBit = 0; nBit < 16; nBit++) {
@@ -482,8 +500,8 @@ static uint16_t wDeviceSpeed(uint32_t p17)
     if (blHasField(p17, SMB17_CONFIGURED_SPEED, 2)) {
         dwSpeed = wField(p17, SMB17_CONFIGURED_SPEED);
         if (dwSpeed == SMB17_SPEED_EXTENDED)
-            dwSpeed = blHasField(p17, SMB17_EXTENDED_CONFIGURED_SPEED, 4)
-                          ? dwField(p17, SMB17_EXTENDED_CONFIGURED_SPEED) : 0;
+            dwSpeed =
+                blHasField(p17, SMB17_EXTENDED_CONFIGURED_SPEED, 4) ? dwField(p17, SMB17_EXTENDED_CONFIGURED_SPEED) : 0;
     }
     if (dwSpeed == 0 && blHasField(p17, SMB17_SPEED, 2)) {
         dwSpeed = wField(p17, SMB17_SPEED);
@@ -570,7 +588,7 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
         szStatus = "Module is installed, but no memory has been enabled";
     else if (bSizeCode == SMB6_SIZE_NOT_INSTALLED)
         szStatus = "Not installed";
-    else if (bSizeCode == SMB6_SIZE_NOT_DETERMINABLE || bSizeCode >= 32)   // 2^n MB would not fit a size in MB
+    else if (bSizeCode == SMB6_SIZE_NOT_DETERMINABLE || bSizeCode >= 32)  // 2^n MB would not fit a size in MB
         szStatus = "Not determinable";
     Boolean blMMsize = blOf(szStatus == 0);
     if (blMMsize) {
@@ -579,7 +597,7 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
         if (bSpeed_ns > 0) {
             int16_t nShift = nDDR < 0 ? 0 : (nDDR > 16 ? 16 : nDDR);
             uint32_t dwF = 1000ul << nShift;
-            pList->wSpeed_MB = (uint16_t)((2 * dwF + bSpeed_ns) / (2u * bSpeed_ns));   // F / t + 0.5, cut
+            pList->wSpeed_MB = (uint16_t)((2 * dwF + bSpeed_ns) / (2u * bSpeed_ns));  // F / t + 0.5, cut
         } else if (pList->wSpeed_MB >= 5 && pList->wSpeed_MB <= 7) {
             // A speed kept from the module before that is still a time in ns.
             static const uint16_t awFromNs[3] = { 400, 333, 266 };
@@ -600,8 +618,10 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
         vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
     vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
-                blMMsize ? dwSize_MB : bSizeCode == SMB6_SIZE_NOT_INSTALLED ? 0 : RECORD_UNKNOWN, 0,
-                blMMsize ? pList->wSpeed_MB : 0);
+                blMMsize                               ? dwSize_MB
+                : bSizeCode == SMB6_SIZE_NOT_INSTALLED ? 0
+                                                       : RECORD_UNKNOWN,
+                0, blMMsize ? pList->wSpeed_MB : 0);
 }
 
 // One type 17 device at the listing's next position.
@@ -637,7 +657,9 @@ static void vListDevice17(uint32_t p17, DMILISTING *pList)
     }
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
     vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
-                blMMsize ? dwSize_MB : wSizeField == SMB17_SIZE_NONE ? 0 : RECORD_UNKNOWN,
+                blMMsize                        ? dwSize_MB
+                : wSizeField == SMB17_SIZE_NONE ? 0
+                                                : RECORD_UNKNOWN,
                 blMMsize ? szMemType(bField(p17, SMB17_MEMORY_TYPE)) : 0, blMMsize ? pList->wSpeed_MB : 0);
 }
 
@@ -651,7 +673,7 @@ static void vListType6(DMILISTING *pList)
         uint32_t p6 = DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_MODULE, wHandle);
         if (p6 != 0)
             vListModule6(p6, pList);
-        else                            // a handle without its module structure
+        else  // a handle without its module structure
             pList->wPosition++;
     }
     uint32_t p6 = dwFirstOfType(SMB_TYPE_MEMORY_MODULE);
@@ -674,7 +696,7 @@ static void vListType17(DMILISTING *pList)
             uint32_t p17 = DMIPtr(dwSearch, SMB_TYPE_MEMORY_DEVICE, SMB_ANY_HANDLE);
             while (p17 != 0 && wField(p17, SMB17_ARRAY_HANDLE) != wHandle)
                 p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
-            if (p17 == 0)               // announced, but not in the table
+            if (p17 == 0)  // announced, but not in the table
                 break;
             vListDevice17(p17, pList);
             dwSearch = dwDMINext(p17);
@@ -697,7 +719,7 @@ static Boolean blRange19(uint32_t p19, uint64_t *pqwStart, uint64_t *pqwEnd)
     *pqwStart = dwField(p19, SMB19_START);
     *pqwEnd = dwField(p19, SMB19_END);
     if (*pqwStart == SMB19_ADDRESS_EXTENDED && blHasField(p19, SMB19_EXTENDED_END, 8)) {
-        *pqwStart = qwField(p19, SMB19_EXTENDED_START) >> 10;       // bytes to KB
+        *pqwStart = qwField(p19, SMB19_EXTENDED_START) >> 10;  // bytes to KB
         *pqwEnd = qwField(p19, SMB19_EXTENDED_END) >> 10;
     }
     return blOf(*pqwEnd >= *pqwStart);
@@ -806,8 +828,7 @@ uint32_t dwMemDMIFunc()
 
     if (!gblCompareSize)
         vTotalLine(dwTotal_MB);
-    if (!pega.forTN4UI && !gblCheckDIMMSize && !gblCompareSize && !gblCheckDIMMSpeed &&
-        (gblCheckSize || gblCheckSpeed))
+    if (!pega.forTN4UI && !gblCheckDIMMSize && !gblCompareSize && !gblCheckDIMMSpeed && (gblCheckSize || gblCheckSpeed))
         vBigDigits(dwTotal_MB);
 
     if (dwSize_KB == 0)
@@ -824,7 +845,6 @@ uint32_t dwMemDMIFunc()
 // digits, or two spaces for no byte) stands at 11 + 3i for i < 8 and at 12 + 3i above.
 // A line that is not a dump line (no address field ending in a colon), a line that ends
 // before its last data field and the rest of an overlong line never lead to a write.
-
 
 static Boolean blDumpAddress(const char *szLine, size_t nLength)
 {
@@ -903,8 +923,8 @@ Boolean blRestoreMemoryData(const char *filename)
             if (bReadData != bData) {
                 dwMismatches++;
                 blCheckOK = FALSE;
-                printf("Memory Address=%lX ,data=%X  != File %s ,data=%X\n", (unsigned long)(dwAddress + i),
-                       bReadData, filename, bData);
+                printf("Memory Address=%lX ,data=%X  != File %s ,data=%X\n", (unsigned long)(dwAddress + i), bReadData,
+                       filename, bData);
             }
         }
     }
@@ -1011,10 +1031,11 @@ Boolean blRWTest(uint32_t dwAdd)
         fprintf(f, "End Time: %s", ctime(&t));
         fclose(f);
     }
-    vRecordAging(((uint64_t)(uint16_t)nPassTimes << 32 | dwTimes) - (blMismatch ? 1 : 0), blMismatch, dwAdd, dwWriteData, dwReadData);
+    vRecordAging(((uint64_t)(uint16_t)nPassTimes << 32 | dwTimes) - (blMismatch ? 1 : 0), blMismatch, dwAdd,
+                 dwWriteData, dwReadData);
     MM.PokeDW(dwAdd, dwOrgData);
     if (blKey && getch() == 0)
-        getch();                        // an extended key: its scan code too
+        getch();  // an extended key: its scan code too
     // A key waiting before the first pass: nothing was checked.
     if (blMismatch || (dwTimes == 0 && nPassTimes == 0))
         return FALSE;

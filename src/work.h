@@ -10,15 +10,15 @@
 enum { GSBUF_SIZE = 255, FILE_DATA_SIZE = 100 };
 
 // The work module's globals (work.cpp), expanded as the driver's are (rz-k.h).
-#define RZK_WORK_GLOBALS(X)                                                                         \
-    X(uint8_t, gsbuf, [GSBUF_SIZE], {})           /* E820h descriptors, the search pattern */       \
-    X(uint32_t, gdwEAX, , 0)                      /* registers of the last INT 15h call */          \
-    X(uint32_t, gdwEBX, , 0)                                                                        \
-    X(uint32_t, gdwECX, , 0)                                                                        \
-    X(uint32_t, gdwEDX, , 0)                                                                        \
-    X(uint16_t, gwCF, , 0)                                                                          \
-    X(char, gsFileData, [FILE_DATA_SIZE], {})     /* the restore's line buffer */                   \
-    X(uint32_t, pData, , 0)                       /* the table copy made by blAllocDMITable */
+#define RZK_WORK_GLOBALS(X)                                                                                            \
+    X(uint8_t, gsbuf, [GSBUF_SIZE], {}) /* E820h descriptors, the search pattern */                                    \
+    X(uint32_t, gdwEAX, , 0)            /* registers of the last INT 15h call */                                       \
+    X(uint32_t, gdwEBX, , 0)                                                                                           \
+    X(uint32_t, gdwECX, , 0)                                                                                           \
+    X(uint32_t, gdwEDX, , 0)                                                                                           \
+    X(uint16_t, gwCF, , 0)                                                                                             \
+    X(char, gsFileData, [FILE_DATA_SIZE], {}) /* the restore's line buffer */                                          \
+    X(uint32_t, pData, , 0)                   /* the table copy made by blAllocDMITable */
 
 RZK_WORK_GLOBALS(RZK_DECLARE_GLOBAL)
 

@@ -15,25 +15,189 @@ enum { CURSOR_LINE_START = 14, CURSOR_LINE_END = 15 };
 // Glyph rows, top first, 7 cells each: DBh is the full block of code page 437.
 #define B "\xDB"
 static const char acGlyph[BIG_GLYPHS][BIG_GLYPH_SIZE] = {
-    B B B B B B B   B B " " " " " " B B   B B " " " " " " B B   B B " " " " " " B B   B B B B B B B,  // 0
-    " " " " B B " " " " " "   " " " " B B " " " " " "   " " " " B B " " " " " "   " " " " B B " " " " " "   " " " " B B " " " " " ",  // 1
-    B B B B B B B   " " " " " " " " " " B B   B B B B B B B   B B " " " " " " " " " "   B B B B B B B,  // 2
-    B B B B B B B   " " " " " " " " " " B B   B B B B B B B   " " " " " " " " " " B B   B B B B B B B,  // 3
-    B B " " " " " " B B   B B " " " " " " B B   B B B B B B B   " " " " " " " " " " B B   " " " " " " " " " " B B,  // 4
-    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   " " " " " " " " " " B B   B B B B B B B,  // 5
-    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // 6
-    B B B B B B B   " " " " " " " " " " B B   " " " " " " " " " " B B   " " " " " " " " " " B B   " " " " " " " " " " B B,  // 7
-    B B B B B B B   B B " " " " " " B B   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // 8
-    B B B B B B B   B B " " " " " " B B   B B B B B B B   " " " " " " " " " " B B   B B B B B B B,  // 9
-    " " " " B B B " " " "   " " B B " " B B " "   B B " " " " " " B B   B B B B B B B   B B " " " " " " B B,  // A
-    B B " " " " " " " " " "   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // b
-    B B B B B B B   B B " " " " " " " " " "   B B " " " " " " " " " "   B B " " " " " " " " " "   B B B B B B B,  // C
-    " " " " " " " " " " B B   " " " " " " " " " " B B   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // d
-    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " " " " "   B B B B B B B,  // E
-    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " " " " "   B B " " " " " " " " " ",  // F
-    "       " "       " "  ---  " "       " "       ",                                                   // minus
-    "       " "   " B "   " "       " "   " B "   " "       ",                                         // colon
-    "       " "       " "       " "       " "       ",                                                   // blank
+    B B B B B B B B B " "
+                      " "
+                      " " B B B B " "
+                      " "
+                      " " B B B B " "
+                      " "
+                      " " B B B B B B B B B,  // 0
+    " "
+    " " B B " "
+    " "
+    " "
+    " "
+    " " B B " "
+    " "
+    " "
+    " "
+    " " B B " "
+    " "
+    " "
+    " "
+    " " B B " "
+    " "
+    " "
+    " "
+    " " B B " "
+    " "
+    " ",  // 1
+    B B B B B B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B B B B B B B B B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B B B B B B,  // 2
+    B B B B B B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B B B B B B B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B B B B B B B B,  // 3
+    B B " "
+        " "
+        " " B B B B " "
+        " "
+        " " B B B B B B B B B " "
+        " "
+        " "
+        " "
+        " " B B " "
+        " "
+        " "
+        " "
+        " " B B,  // 4
+    B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B B B,  // 5
+    B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B B B " "
+                      " "
+                      " " B B B B B B B B B,  // 6
+    B B B B B B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B " "
+                  " "
+                  " "
+                  " "
+                  " " B B,  // 7
+    B B B B B B B B B " "
+                      " "
+                      " " B B B B B B B B B B B " "
+                      " "
+                      " " B B B B B B B B B,  // 8
+    B B B B B B B B B " "
+                      " "
+                      " " B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B B B,  // 9
+    " "
+    " " B B B " "
+    " "
+    " " B B " " B B " " B B " "
+    " "
+    " " B B B B B B B B B B B " "
+    " "
+    " " B B,  // A
+    B B " "
+        " "
+        " "
+        " "
+        " " B B " "
+        " "
+        " "
+        " "
+        " " B B B B B B B B B " "
+        " "
+        " " B B B B B B B B B,  // b
+    B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B,  // C
+    " "
+    " "
+    " "
+    " "
+    " " B B " "
+    " "
+    " "
+    " "
+    " " B B B B B B B B B B B " "
+    " "
+    " " B B B B B B B B B,  // d
+    B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B,  // E
+    B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B B B B B B B B " "
+                      " "
+                      " "
+                      " "
+                      " " B B " "
+                      " "
+                      " "
+                      " "
+                      " ",  // F
+    "       "
+    "       "
+    "  ---  "
+    "       "
+    "       ",  // minus
+    "       "
+    "   " B "   "
+    "       "
+    "   " B "   "
+    "       ",  // colon
+    "       "
+    "       "
+    "       "
+    "       "
+    "       ",  // blank
 };
 #undef B
 
@@ -72,10 +236,14 @@ void obj_Function::PutString(int x, int y, const char *s, unsigned char color)
 
 void obj_Function::PrintCh(int x, int y, char c, unsigned char color, int count)
 {
-    if (x < 1) x = 1;
-    if (x > SCREEN_COLS) x = SCREEN_COLS;
-    if (y < 1) y = 1;
-    if (y > SCREEN_ROWS) y = SCREEN_ROWS;
+    if (x < 1)
+        x = 1;
+    if (x > SCREEN_COLS)
+        x = SCREEN_COLS;
+    if (y < 1)
+        y = 1;
+    if (y > SCREEN_ROWS)
+        y = SCREEN_ROWS;
     vVideoSetCursor((uint8_t)(x - 1), (uint8_t)(y - 1));
     if (forTN4UI) {
         for (int i = 0; i < count; i++)
@@ -116,7 +284,7 @@ Boolean obj_Function::blSaveScreen(signed char n)
         return TRUE;
     if (n < 0 || n >= SCREEN_SAVE_SLOTS)
         return FALSE;
-    if (TextBuffer[n] != 0) {           // a slot owns one block: drop the older copy
+    if (TextBuffer[n] != 0) {  // a slot owns one block: drop the older copy
         farfree(TextBuffer[n]);
         TextBuffer[n] = 0;
     }
@@ -166,9 +334,12 @@ void obj_Function::PrintTeamTitle()
 
 static int nHexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 

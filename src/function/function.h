@@ -12,7 +12,7 @@
 
 enum {
     SCREEN_SAVE_SLOTS = 10,
-    BIG_GLYPHS = 19,            // 0..15 hexadecimal digits, 16 minus, 17 colon, 18 blank
+    BIG_GLYPHS = 19,  // 0..15 hexadecimal digits, 16 minus, 17 colon, 18 blank
     BIG_GLYPH_COLS = 7,
     BIG_GLYPH_ROWS = 5,
     BIG_GLYPH_SIZE = BIG_GLYPH_COLS * BIG_GLYPH_ROWS + 1
@@ -20,8 +20,8 @@ enum {
 
 class obj_Function {
 public:
-    uint32_t TextRAMAddress;                        // B800h:0000h, the colour text screen
-    uint32_t TextBuffer[SCREEN_SAVE_SLOTS];         // far blocks of 4000 bytes, 0 = empty
+    uint32_t TextRAMAddress;                 // B800h:0000h, the colour text screen
+    uint32_t TextBuffer[SCREEN_SAVE_SLOTS];  // far blocks of 4000 bytes, 0 = empty
     int16_t iSaveX, iSaveY;
     unsigned char display_pattern[BIG_GLYPHS][BIG_GLYPH_SIZE];
     int16_t iPrintfX, iPrintfY;
@@ -52,6 +52,6 @@ public:
 // library's atol on the 16-bit build: a signed 32-bit value that wraps, 0 without digits.
 int32_t lAtol(const char *s);
 
-extern obj_Function pega;               // the console output object (rz-k.cpp)
+extern obj_Function pega;  // the console output object (rz-k.cpp)
 
 #endif

@@ -8,7 +8,7 @@
 
 struct BIOSREGS {
     uint32_t eax, ebx, ecx, edx;
-    uint16_t cf;                    // carry flag after the call: 1 set, 0 clear
+    uint16_t cf;  // carry flag after the call: 1 set, 0 clear
 };
 
 // INT 15h with EAX..EDX from *pRegs; ES:DI points at pBuffer (E820h's descriptor buffer,

@@ -11,12 +11,12 @@
 
 namespace {
 
-enum { CPRINTF_BUFFER = 512 };      // longest formatted console text, terminator included
+enum { CPRINTF_BUFFER = 512 };  // longest formatted console text, terminator included
 
 // The window, 0-based and inclusive; the whole screen until window() narrows it.
 uint8_t gbWinLeft = 0, gbWinTop = 0, gbWinRight = SCREEN_COLS - 1, gbWinBottom = SCREEN_ROWS - 1;
 uint8_t gbTextAttr = 0x07;
-int gnPendingScan = -1;             // second half of an extended key, for the next getch
+int gnPendingScan = -1;  // second half of an extended key, for the next getch
 
 // The classic console library's rule, character by character: the cursor advances after
 // each printable character and wraps as soon as it passes the right edge, so a text of
@@ -31,7 +31,8 @@ void vWriteConsole(const char *s, int n)
         switch (c) {
         case '\a': break;
         case '\b':
-            if (col > gbWinLeft) --col;
+            if (col > gbWinLeft)
+                --col;
             break;
         case '\n': ++row; break;
         case '\r': col = gbWinLeft; break;
@@ -42,7 +43,7 @@ void vWriteConsole(const char *s, int n)
             if (row <= gbWinBottom && col < gbWinRight)
                 nEnd = n < i + 1 + (gbWinRight - col) ? n : i + 1 + (gbWinRight - col);
             for (unsigned char d; k < nEnd && ((d = static_cast<unsigned char>(s[k])) > '\r' ||
-                                              (d != '\a' && d != '\b' && d != '\n' && d != '\r'));)
+                                               (d != '\a' && d != '\b' && d != '\n' && d != '\r'));)
                 ++k;
             vVideoPutCells(static_cast<uint8_t>(col), static_cast<uint8_t>(row), s + i, k - i, gbTextAttr);
             col += k - i;
@@ -67,7 +68,8 @@ void vWriteConsole(const char *s, int n)
 // Coordinates that do not make a window on the screen are ignored, as before.
 void window(int left, int top, int right, int bottom)
 {
-    if (left < 1 || top < 1 || right > SCREEN_COLS || bottom > SCREEN_ROWS || left > right || top > bottom) return;
+    if (left < 1 || top < 1 || right > SCREEN_COLS || bottom > SCREEN_ROWS || left > right || top > bottom)
+        return;
     gbWinLeft = static_cast<uint8_t>(left - 1);
     gbWinTop = static_cast<uint8_t>(top - 1);
     gbWinRight = static_cast<uint8_t>(right - 1);
@@ -75,17 +77,27 @@ void window(int left, int top, int right, int bottom)
     gotoxy(1, 1);
 }
 
-void textattr(int attr) { gbTextAttr = static_cast<uint8_t>(attr); }
+void textattr(int attr)
+{
+    gbTextAttr = static_cast<uint8_t>(attr);
+}
 
 // The colour keeps the blink bit (colour + 128), the background keeps it too.
-void textcolor(int color) { gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x70) | (color & 0x8F)); }
-void textbackground(int color) { gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x8F) | ((color << 4) & 0x70)); }
+void textcolor(int color)
+{
+    gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x70) | (color & 0x8F));
+}
+void textbackground(int color)
+{
+    gbTextAttr = static_cast<uint8_t>((gbTextAttr & 0x8F) | ((color << 4) & 0x70));
+}
 
 // A position outside the window is ignored.
 void gotoxy(int x, int y)
 {
     int col = gbWinLeft + x - 1, row = gbWinTop + y - 1;
-    if (col < gbWinLeft || col > gbWinRight || row < gbWinTop || row > gbWinBottom) return;
+    if (col < gbWinLeft || col > gbWinRight || row < gbWinTop || row > gbWinBottom)
+        return;
     vVideoSetCursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
 }
 
@@ -122,8 +134,10 @@ int cprintf(const char *format, ...)
     va_start(args, format);
     int n = vsnprintf(cBuffer, sizeof cBuffer, format, args);
     va_end(args);
-    if (n < 0) return n;
-    if (n >= CPRINTF_BUFFER) n = CPRINTF_BUFFER - 1;    // the rest is cut, never overrun
+    if (n < 0)
+        return n;
+    if (n >= CPRINTF_BUFFER)
+        n = CPRINTF_BUFFER - 1;  // the rest is cut, never overrun
     vWriteConsole(cBuffer, n);
     return n;
 }
@@ -135,7 +149,10 @@ int putch(int c)
     return c & 0xFF;
 }
 
-int kbhit() { return gnPendingScan >= 0 || blKbdHit() ? 1 : 0; }
+int kbhit()
+{
+    return gnPendingScan >= 0 || blKbdHit() ? 1 : 0;
+}
 
 int getch()
 {
@@ -150,7 +167,7 @@ int getch()
     // or Ctrl-Break that DOS took, 7F1Bh, is Esc's character already.)
     if (wKey == 0 || (wKey & 0xFF) == 0x03)
         return 27;
-    if ((wKey & 0xFF) == 0) {       // extended key: 0 now, the scan code next time
+    if ((wKey & 0xFF) == 0) {  // extended key: 0 now, the scan code next time
         gnPendingScan = wKey >> 8;
         return 0;
     }

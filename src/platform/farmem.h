@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-uint32_t farmalloc(uint32_t dwBytes);   // DOS: INT 21h 48h; 0 when there is not enough
-void farfree(uint32_t dwBlock);         // DOS: INT 21h 49h
+uint32_t farmalloc(uint32_t dwBytes);  // DOS: INT 21h 48h; 0 when there is not enough
+void farfree(uint32_t dwBlock);        // DOS: INT 21h 49h
 // Copies wCount bytes from wSrcSeg:wSrcOff to wDstSeg:wDstOff (real-mode addressing).
 void movedata(uint16_t wSrcSeg, uint16_t wSrcOff, uint16_t wDstSeg, uint16_t wDstOff, uint16_t wCount);
 

@@ -11,19 +11,19 @@ enum : uint8_t {
     // The 8042: data at 60h, status (read) and command (write) at 64h.
     KBC_DATA = 0x60,
     KBC_STATUS = 0x64,
-    KBC_STATUS_INPUT_FULL = 0x02,   // the controller has not taken the last byte
-    KBC_STATUS_SYSTEM = 0x04,       // system flag, set after the self test
-    KBC_STATUS_UNLOCKED = 0x10,     // keyboard not inhibited
-    KBC_READ_OUTPUT = 0xD0,         // command: the output port to the data port
-    KBC_WRITE_OUTPUT = 0xD1,        // command: the next data byte is the output port
-    KBC_PULSE_NONE = 0xFF,          // command: pulse no output line (ends a sequence)
-    KBC_OUTPUT_A20 = 0x02,          // output port bit 1: the A20 gate
-    KBC_A20_ON = 0xDF,              // output port value with the A20 gate open; some
-    KBC_A20_OFF = 0xDD,             // controllers take the two as commands too
+    KBC_STATUS_INPUT_FULL = 0x02,  // the controller has not taken the last byte
+    KBC_STATUS_SYSTEM = 0x04,      // system flag, set after the self test
+    KBC_STATUS_UNLOCKED = 0x10,    // keyboard not inhibited
+    KBC_READ_OUTPUT = 0xD0,        // command: the output port to the data port
+    KBC_WRITE_OUTPUT = 0xD1,       // command: the next data byte is the output port
+    KBC_PULSE_NONE = 0xFF,         // command: pulse no output line (ends a sequence)
+    KBC_OUTPUT_A20 = 0x02,         // output port bit 1: the A20 gate
+    KBC_A20_ON = 0xDF,             // output port value with the A20 gate open; some
+    KBC_A20_OFF = 0xDD,            // controllers take the two as commands too
     // System control port A, the "fast A20" gate.
     PORT_A = 0x92,
-    PORT_A_A20 = 0x02,              // bit 1: A20 gate
-    PORT_A_RESET = 0x01,            // bit 0: resets the processor when set
+    PORT_A_A20 = 0x02,    // bit 1: A20 gate
+    PORT_A_RESET = 0x01,  // bit 0: resets the processor when set
 };
 
 enum : uint32_t {

@@ -7,6 +7,6 @@
 
 uint8_t inportb(uint16_t wPort);
 void outportb(uint16_t wPort, uint8_t bValue);
-void vIoDelay();                    // the minimal delay after a port write (a short jump)
+void vIoDelay();  // the minimal delay after a port write (a short jump)
 
 #endif

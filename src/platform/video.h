@@ -8,9 +8,9 @@
 
 enum { SCREEN_COLS = 80, SCREEN_ROWS = 25, SCREEN_BYTES = SCREEN_COLS * SCREEN_ROWS * 2 };
 
-void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow);          // page 0 (INT 10h 03h's bytes)
-void vVideoSetCursor(uint8_t bCol, uint8_t bRow);              // INT 10h 02h, page 0
-void vVideoSetCursorShape(uint8_t bStart, uint8_t bEnd);       // INT 10h 01h
+void vVideoGetCursor(uint8_t *pbCol, uint8_t *pbRow);     // page 0 (INT 10h 03h's bytes)
+void vVideoSetCursor(uint8_t bCol, uint8_t bRow);         // INT 10h 02h, page 0
+void vVideoSetCursorShape(uint8_t bStart, uint8_t bEnd);  // INT 10h 01h
 // INT 10h 09h: character and attribute `wCount` times from the cursor on; the cursor stays.
 void vVideoWriteCharAttr(uint8_t bChar, uint8_t bAttr, uint16_t wCount);
 // One cell of the text screen, written directly (no BIOS call, cursor untouched).
@@ -22,11 +22,10 @@ void vVideoPutCells(uint8_t bCol, uint8_t bRow, const char *pText, int nCount, u
 // would write for that text, which must lie on the screen's row.
 void vVideoPutHex(uint8_t bCol, uint8_t bRow, uint32_t dwValue, uint8_t bDigits, uint8_t bAttr);
 // INT 10h 06h: scroll the rectangle up by bLines (0 clears it), filling with bAttr blanks.
-void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom,
-                    uint8_t bLines, uint8_t bAttr);
+void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines, uint8_t bAttr);
 
 // Keyboard (INT 16h). blKbdHit leaves the key in the buffer.
 bool blKbdHit();
-uint16_t wKbdRead();            // scan code in the high byte, ASCII in the low byte
+uint16_t wKbdRead();  // scan code in the high byte, ASCII in the low byte
 
 #endif

@@ -74,9 +74,8 @@ inline std::string dumpbin(const std::string &table)
         max = std::max<uint16_t>(max, uint16_t(next + 2 - at));
         at = next + 2;
     }
-    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) +
-                    std::string(6, '\0') + "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) +
-                    char(0x28);
+    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) + std::string(6, '\0') +
+                    "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) + char(0x28);
     e[SMEP_INTERMEDIATE + 5] = char(checksum(e, SMEP_INTERMEDIATE, SMEP_INTERMEDIATE_LENGTH));
     e[4] = char(checksum(e, 0, 0x1F));
     e.resize(0x20, '\0');

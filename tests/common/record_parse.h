@@ -15,9 +15,9 @@
 
 struct RecordField {
     std::string key;
-    std::string raw;                        // the value as written
-    std::vector<std::string> parts;         // split at unquoted ':', each unquoted
-    std::string value() const               // the whole value, unquoted
+    std::string raw;                 // the value as written
+    std::vector<std::string> parts;  // split at unquoted ':', each unquoted
+    std::string value() const        // the whole value, unquoted
     {
         std::string v;
         for (size_t i = 0; i < parts.size(); i++) v += (i ? ":" : "") + parts[i];
@@ -27,7 +27,7 @@ struct RecordField {
 
 struct RecordLine {
     std::string version, date, time;
-    std::vector<RecordField> fields;        // RESULT, CODE, CMD, then the figures
+    std::vector<RecordField> fields;  // RESULT, CODE, CMD, then the figures
     const RecordField *find(const std::string &key) const
     {
         for (const RecordField &f : fields)
@@ -152,7 +152,7 @@ inline bool parse_record(const std::string &line, RecordLine *rec, std::string *
         RecordField f;
         f.key = tok.substr(0, eq);
         f.raw = tok.substr(eq + 1);
-        bool upper = t < 7;     // RESULT, CODE, CMD
+        bool upper = t < 7;  // RESULT, CODE, CMD
         for (char c : f.key)
             if (!((c >= (upper ? 'A' : 'a') && c <= (upper ? 'Z' : 'z')) || (c >= '0' && c <= '9') || c == '_')) {
                 *why = "key not in the expected case: " + f.key;

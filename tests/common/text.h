@@ -23,8 +23,7 @@ inline std::string hex_of(const std::string &b)
 // The text without its trailing blanks.
 inline std::string trimmed(std::string s)
 {
-    while (!s.empty() && s.back() == ' ')
-        s.pop_back();
+    while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 

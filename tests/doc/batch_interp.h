@@ -16,10 +16,10 @@
 namespace batch_interp {
 
 struct Trace {
-    std::vector<std::string> labels;        // labels reached, in order (upper case)
-    std::vector<std::string> echoes;        // ECHO texts and TYPEd files, in order
-    std::vector<std::string> programs;      // the RZ-K argument lines that ran
-    std::string error;                      // a line the interpreter does not know, a loop
+    std::vector<std::string> labels;    // labels reached, in order (upper case)
+    std::vector<std::string> echoes;    // ECHO texts and TYPEd files, in order
+    std::vector<std::string> programs;  // the RZ-K argument lines that ran
+    std::string error;                  // a line the interpreter does not know, a loop
 };
 
 // One RZ-K run: its arguments (as written after "RZ-K"), the file its standard output
@@ -71,9 +71,12 @@ inline bool program_line(const std::string &line, std::string *args, std::string
 {
     std::string u = upper(line);
     size_t n = 0;
-    if (u.rfind("RZ-K.COM", 0) == 0) n = 8;
-    else if (u.rfind("RZ-K", 0) == 0) n = 4;
-    else return false;
+    if (u.rfind("RZ-K.COM", 0) == 0)
+        n = 8;
+    else if (u.rfind("RZ-K", 0) == 0)
+        n = 4;
+    else
+        return false;
     if (n < u.size() && u[n] != ' ' && u[n] != '\t') return false;
     std::string rest = line.substr(n);
     size_t gt = rest.find('>');

@@ -72,8 +72,7 @@ inline std::string board_dumpbin(const std::vector<Slot> &slots)
 inline bool machine(const std::string &name, SimMachine *m)
 {
     *m = SimMachine();
-    if (name == "PC-A")
-        return true;
+    if (name == "PC-A") return true;
     if (name == "PC-B") {
         m->files["board.bin"] = board_dumpbin(board_slots());
         m->settings = {"smbios=board.bin"};

@@ -70,7 +70,7 @@ batch_interp::Trace on_qemu(const std::string &bat, qemu_rig::QemuJob job)
         if (!job.runs.empty() && !job.runs[0].keysLater.empty()) run.keysLater = job.runs[0].keysLater;
         job.runs.push_back(run);
     }
-    if (job.runs.size() > lines.size()) job.runs.erase(job.runs.begin());   // the template run
+    if (job.runs.size() > lines.size()) job.runs.erase(job.runs.begin());  // the template run
     qemu_rig::QemuResult result = qemu_rig::RunJob(job);
     EXPECT_TRUE(result.blOK) << result.szError;
     size_t next = 0;
@@ -108,8 +108,8 @@ protected:
 // label reached (the batch is otherwise run as shipped). Two machines: 32 MB, where the
 // memory batches can pass, and 16 MB, where nothing lies at 16 MB.
 struct DosCase {
-    const char *call;       // the batch line, "CALL NAME.BAT [parameter]"
-    const char *label;      // the label it must reach
+    const char *call;   // the batch line, "CALL NAME.BAT [parameter]"
+    const char *label;  // the label it must reach
 };
 
 dosbox_rig::DosBatchResult run_dosbox(unsigned mb, const std::vector<DosCase> &cases)
@@ -124,8 +124,7 @@ dosbox_rig::DosBatchResult run_dosbox(unsigned mb, const std::vector<DosCase> &c
         for (std::string line; std::getline(in, line);) {
             traced += line + "\n";
             std::string s = batch_interp::strip(line);
-            if (!s.empty() && s[0] == ':')
-                traced += "ECHO " + name + s + ">>TRACE.TXT\r\n";
+            if (!s.empty() && s[0] == ':') traced += "ECHO " + name + s + ">>TRACE.TXT\r\n";
         }
         batch.inputFiles[name] = traced;
     }
@@ -171,9 +170,9 @@ TEST_F(ExampleBatch, DosBoxWith32MBPassesTheMemoryBatchesAndFindsItsBiosName)
 TEST_F(ExampleBatch, DosBoxWith16MBFailsEveryBatchThatNeedsWhatItLacks)
 {
     ASSERT_FALSE(dosbox_rig::szFindDosBox().empty()) << "DOSBox not found";
-    std::vector<DosCase> cases = {{"CALL DIMM.BAT", "FAIL"},        // no SMBIOS
-                                  {"CALL MEMSIZE.BAT", "FAIL"},     // no E820h
-                                  {"CALL WRITEV.BAT", "FAIL"},      // nothing at 16 MB
+    std::vector<DosCase> cases = {{"CALL DIMM.BAT", "FAIL"},     // no SMBIOS
+                                  {"CALL MEMSIZE.BAT", "FAIL"},  // no E820h
+                                  {"CALL WRITEV.BAT", "FAIL"},   // nothing at 16 MB
                                   {"CALL SAVEREST.BAT", "FAIL"},
                                   {"CALL AGING.BAT", "FAIL"}};
     dosbox_rig::DosBatchResult r = run_dosbox(16, cases);
@@ -196,7 +195,7 @@ TEST_F(ExampleBatch, DimmAcceptanceOnTheSimulatedPcAndTheQemuStandIn)
     small[2].size_mb = 4096;
     empty[2] = {"DIMM_B1", 0, 0, 0};
     slow[0].configured_mhz = 2400;
-    moved[1] = good[2];     // the second module in the 2nd slot instead of the 3rd
+    moved[1] = good[2];  // the second module in the 2nd slot instead of the 3rd
     moved[2] = good[1];
     const std::vector<Board> boards = {{"the described board", good, "PASS"},
                                        {"a 4096 MB module in slot 3", small, "FAIL"},
@@ -260,7 +259,7 @@ TEST_F(ExampleBatch, AgingOnTheSimulatedPcAndTheQemuStandIn)
     job.runs.push_back(templ);
     t = on_qemu(bat, job);
     expect_label(t, "PASS", "QEMU, a key after 5 ticks");
-    job.nMemoryMB = 16;     // nothing at 16 MB
+    job.nMemoryMB = 16;  // nothing at 16 MB
     t = on_qemu(bat, job);
     expect_label(t, "FAIL", "QEMU with 16 MB");
 }

@@ -100,7 +100,7 @@ struct Block {
     bool screen = false;
     std::string pc;
     std::vector<Step> steps;
-    std::string error;                  // a malformed block
+    std::string error;  // a malformed block
 };
 
 std::vector<Block> blocks()
@@ -184,7 +184,7 @@ void run_block(const Block &b)
     SimMachine pc;
     ASSERT_TRUE(doc_pcs::machine(b.pc, &pc)) << "line " << b.line << ": no test PC named " << b.pc;
     std::map<std::string, std::string> files = pc.files;
-    std::vector<std::string> presets;       // memory the block's runs changed, in order
+    std::vector<std::string> presets;  // memory the block's runs changed, in order
     for (const Step &s : b.steps) {
         if (s.command.rfind("TYPE ", 0) == 0) {
             // DOS names are not case-sensitive: RZ-K.log is RZ-K.LOG
@@ -283,11 +283,12 @@ TEST(Guide, HasASectionForEveryCommandAndOption)
     for (const std::string &l : guide_lines())
         if (!l.empty() && isdigit((unsigned char)l[0]) && l.find("  ") != std::string::npos) headings += " " + l + ",";
     for (const char *name :
-         {"-nl", "-nc", "-nd", "-4UI", "-erv", "-Mask", "-cd", "-t", "-t17", "-s", "-h", "-bin", "/?", "/A", "/S",
-          "/CPS", "/CWS", "/CM", "/CS", "/RBit", "/WBit", "/RB", "/RW", "/RD", "/WB", "/WW", "/WD", "/FB", "/FW", "/FD",
-          "/B", "/C", "/CPB", "/CPW", "/CPD", "/D", "/DD", "/RF", "/T", "-log", "-u"}) {
+         {"-nl", "-nc",  "-nd",  "-4UI", "-erv", "-Mask", "-cd",   "-t",  "-t17", "-s",  "-h",  "-bin", "/?",  "/A",
+          "/S",  "/CPS", "/CWS", "/CM",  "/CS",  "/RBit", "/WBit", "/RB", "/RW",  "/RD", "/WB", "/WW",  "/WD", "/FB",
+          "/FW", "/FD",  "/B",   "/C",   "/CPB", "/CPW",  "/CPD",  "/D",  "/DD",  "/RF", "/T",  "-log", "-u"}) {
         std::string n(name);
-        EXPECT_TRUE(headings.find(" " + n + ",") != std::string::npos || headings.find(" " + n + " ") != std::string::npos)
+        EXPECT_TRUE(headings.find(" " + n + ",") != std::string::npos ||
+                    headings.find(" " + n + " ") != std::string::npos)
             << "no section heading names " << n;
     }
 }
@@ -297,16 +298,33 @@ TEST(Guide, HasASectionForEveryCommandAndOption)
 TEST(Guide, ListsEveryMessage)
 {
     std::string text = slurp(kGuide);
-    for (const char *msg :
-         {"Parameter .. ERROR", "In Protect Mode, Don't load EMM386.EXE ...", "A20 Gate Cannot Be Opened ...",
-          "Memory allocation ERROR, Call VQ ...", "Bin File Name Is Too Long (19 characters at most) !!!",
-          "ERROR!! Cannot Create File", "ERROR!! Cannot Write File", "ERROR!! Cannot Open File",
-          "ERROR!! Cannot Read File", "Please Input File Name !!!", "Write File Data To Memory OK.",
-          "Memory Address=", "Search String Is Empty !!!", "Search String Is Too Long (255 bytes at most) !!!",
-          "is wrong.", "Check Size OK !!", "Check Size Fail !!", "Check Speed OK !!", "Check Speed Fail !!",
-          "Cannot get total size by DMI type 17", "Cannot get total size by DMI type 19",
-"The data is not the same", "Return_Code=", "ERROR!! No Dump Data In File", "Cache Cannot Be Disabled ...",
-          "ERROR!! Cannot Open Log File", "ERROR!! Cannot Write Log File"})
+    for (const char *msg : {"Parameter .. ERROR",
+                            "In Protect Mode, Don't load EMM386.EXE ...",
+                            "A20 Gate Cannot Be Opened ...",
+                            "Memory allocation ERROR, Call VQ ...",
+                            "Bin File Name Is Too Long (19 characters at most) !!!",
+                            "ERROR!! Cannot Create File",
+                            "ERROR!! Cannot Write File",
+                            "ERROR!! Cannot Open File",
+                            "ERROR!! Cannot Read File",
+                            "Please Input File Name !!!",
+                            "Write File Data To Memory OK.",
+                            "Memory Address=",
+                            "Search String Is Empty !!!",
+                            "Search String Is Too Long (255 bytes at most) !!!",
+                            "is wrong.",
+                            "Check Size OK !!",
+                            "Check Size Fail !!",
+                            "Check Speed OK !!",
+                            "Check Speed Fail !!",
+                            "Cannot get total size by DMI type 17",
+                            "Cannot get total size by DMI type 19",
+                            "The data is not the same",
+                            "Return_Code=",
+                            "ERROR!! No Dump Data In File",
+                            "Cache Cannot Be Disabled ...",
+                            "ERROR!! Cannot Open Log File",
+                            "ERROR!! Cannot Write Log File"})
         EXPECT_NE(text.find(msg), std::string::npos) << "the guide does not name the message: " << msg;
 }
 

@@ -94,7 +94,8 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
     EXPECT_NE(sums.find(sha256(zip) + "  RZK-" + rev + ".ZIP"), std::string::npos) << sums;
     EXPECT_NE(sums.find(sha256(img) + "  RZK-" + rev + ".IMG"), std::string::npos) << sums;
 
-    ASSERT_EQ(shell("cd '" + work.string() + "' && mkdir z && cd z && unzip -q '" + zip.string() + "'", &out), 0) << out;
+    ASSERT_EQ(shell("cd '" + work.string() + "' && mkdir z && cd z && unzip -q '" + zip.string() + "'", &out), 0)
+        << out;
     ASSERT_EQ(shell("cd '" + work.string() + "' && mkdir f && mcopy -s -n -i '" + img.string() + "' ::/* f/", &out), 0)
         << out;
     std::map<std::string, std::string> zipped = tree(work / "z"), floppy = tree(work / "f");

@@ -23,59 +23,61 @@ namespace dosbox_rig {
 // made by KeepingKeys: it finds what the previous program left, as a line of a
 // station's batch file does.
 struct DosLine {
-  std::string szCommand;
-  bool blCaptureStdout = true;
-  std::string szKeys;
-  bool blKeepKeys = false;
+    std::string szCommand;
+    bool blCaptureStdout = true;
+    std::string szKeys;
+    bool blKeepKeys = false;
 
-  DosLine(const char *szLine) : szCommand(szLine) {}
-  DosLine(std::string szLine) : szCommand(std::move(szLine)) {}
-  DosLine(std::string szLine, bool blCapture) : szCommand(std::move(szLine)), blCaptureStdout(blCapture) {}
-  static DosLine WithKeys(std::string szLine, std::string szKeys) {
-    DosLine line(std::move(szLine));
-    line.szKeys = std::move(szKeys);
-    return line;
-  }
-  static DosLine KeepingKeys(std::string szLine) {
-    DosLine line(std::move(szLine));
-    line.blKeepKeys = true;
-    return line;
-  }
+    DosLine(const char *szLine) : szCommand(szLine) {}
+    DosLine(std::string szLine) : szCommand(std::move(szLine)) {}
+    DosLine(std::string szLine, bool blCapture) : szCommand(std::move(szLine)), blCaptureStdout(blCapture) {}
+    static DosLine WithKeys(std::string szLine, std::string szKeys)
+    {
+        DosLine line(std::move(szLine));
+        line.szKeys = std::move(szKeys);
+        return line;
+    }
+    static DosLine KeepingKeys(std::string szLine)
+    {
+        DosLine line(std::move(szLine));
+        line.blKeepKeys = true;
+        return line;
+    }
 };
 
 struct DosBatch {
-  std::vector<DosLine> lines;
-  // Files placed on C: before the boot: DOS name (8.3, stored upper case) to
-  // its bytes, and DOS name to a host file copied in (the program under test).
-  std::map<std::string, std::string> inputFiles;
-  std::map<std::string, std::string> hostFiles;
+    std::vector<DosLine> lines;
+    // Files placed on C: before the boot: DOS name (8.3, stored upper case) to
+    // its bytes, and DOS name to a host file copied in (the program under test).
+    std::map<std::string, std::string> inputFiles;
+    std::map<std::string, std::string> hostFiles;
 
-  unsigned nTimeoutSeconds = 60;        // the whole session, boot included
-  unsigned nMemSizeMB = 16;             // [dosbox] memsize
-  std::string szMachine = "svga_s3";    // [dosbox] machine
-  // [cpu] cycles. A fixed count above what the host's normal core reaches runs
-  // at full speed from the first instruction; "max" adjusts itself upward
-  // after a start and made every short run slower.
-  std::string szCycles = "fixed 400000";
-  // Extra configuration lines, appended after the rig's own sections (e.g.
-  // "[dos]" and "xms=true"): DOSBox takes the last value of a setting.
-  std::vector<std::string> extraConfig;
+    unsigned nTimeoutSeconds = 60;      // the whole session, boot included
+    unsigned nMemSizeMB = 16;           // [dosbox] memsize
+    std::string szMachine = "svga_s3";  // [dosbox] machine
+    // [cpu] cycles. A fixed count above what the host's normal core reaches runs
+    // at full speed from the first instruction; "max" adjusts itself upward
+    // after a start and made every short run slower.
+    std::string szCycles = "fixed 400000";
+    // Extra configuration lines, appended after the rig's own sections (e.g.
+    // "[dos]" and "xms=true"): DOSBox takes the last value of a setting.
+    std::vector<std::string> extraConfig;
 };
 
 struct DosLineResult {
-  int nErrorLevel = -1;   // 0..255 as IF ERRORLEVEL saw it after the line; -1: not reached
-  std::string szStdout;   // captured standard output, bytes as written (CR LF kept)
+    int nErrorLevel = -1;  // 0..255 as IF ERRORLEVEL saw it after the line; -1: not reached
+    std::string szStdout;  // captured standard output, bytes as written (CR LF kept)
 };
 
 struct DosBatchResult {
-  bool blOK = false;        // DOSBox ran, every line returned to the batch, DOSBox exited
-  bool blTimedOut = false;  // the session was killed after nTimeoutSeconds
-  std::string szError;      // why blOK is false, with DOSBox's own log
-  std::vector<DosLineResult> lines;  // one per DosBatch::lines, in order
-  // Every file on C: after the run except the rig's own (RUN.BAT and its
-  // records): upper-case DOS name to bytes; input files are included.
-  std::map<std::string, std::string> files;
-  double dSeconds = 0;      // wall time of the DOSBox process
+    bool blOK = false;                 // DOSBox ran, every line returned to the batch, DOSBox exited
+    bool blTimedOut = false;           // the session was killed after nTimeoutSeconds
+    std::string szError;               // why blOK is false, with DOSBox's own log
+    std::vector<DosLineResult> lines;  // one per DosBatch::lines, in order
+    // Every file on C: after the run except the rig's own (RUN.BAT and its
+    // records): upper-case DOS name to bytes; input files are included.
+    std::map<std::string, std::string> files;
+    double dSeconds = 0;  // wall time of the DOSBox process
 };
 
 // The DOSBox binary: $RZK_DOSBOX when set, else "dosbox" searched on PATH;

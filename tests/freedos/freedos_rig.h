@@ -25,43 +25,43 @@ std::string szFreedosDir(std::string *pszWhy);
 
 // One line of the batch file: "A:\RZ-K.COM <szArgs> [> A:\<id>.OUT]".
 struct FdLine {
-  std::string szArgs;
-  bool blRedirect = false;      // standard output to A:\<id>.OUT
-  bool blWriteProtected = false;  // run with the write-protected drive B: as current drive
-  bool blKeepLog = false;       // copy RZ-K.log of the current drive to A:\<id>.LOG
-  // A key sent while the line runs (QEMU sendkey name: "x", "ctrl-c", "ctrl-pause"),
-  // once RZ-K has taken INT 23h (the vector changes), and, when dwWatch is not 0, once
-  // the double word there no longer holds dwWatchFrom (the aging test has begun), then
-  // after nDelayMs.
-  std::string szKey;
-  uint32_t dwWatch = 0, dwWatchFrom = 0;
-  unsigned nDelayMs = 300;
+    std::string szArgs;
+    bool blRedirect = false;        // standard output to A:\<id>.OUT
+    bool blWriteProtected = false;  // run with the write-protected drive B: as current drive
+    bool blKeepLog = false;         // copy RZ-K.log of the current drive to A:\<id>.LOG
+    // A key sent while the line runs (QEMU sendkey name: "x", "ctrl-c", "ctrl-pause"),
+    // once RZ-K has taken INT 23h (the vector changes), and, when dwWatch is not 0, once
+    // the double word there no longer holds dwWatchFrom (the aging test has begun), then
+    // after nDelayMs.
+    std::string szKey;
+    uint32_t dwWatch = 0, dwWatchFrom = 0;
+    unsigned nDelayMs = 300;
 };
 
 struct FdLineResult {
-  bool blRan = false;           // the errorlevel line was recorded
-  std::string szErrorLevel;     // "0", "1-2", "3", "4-254" or "255" (the chain's steps)
-  std::string szOut;            // the redirected standard output ("" when not redirected)
-  std::string szLog;            // the log copy, when asked for and present
-  std::vector<std::string> screen;  // 25 rows of UTF-8, trailing blanks removed
-  unsigned wCursorShape = 0;    // 0040:0060h after the line: start scan line << 8 | end
-  std::string szKeysLeft;       // keys in the BIOS buffer after the line ("-" for none)
-  std::string szVectorsBefore, szVectorsAfter;  // "1B=SSSS:OOOO 23=... 24=... B=n"
-  std::string szKeyError;       // why a key could not be sent as asked
+    bool blRan = false;                           // the errorlevel line was recorded
+    std::string szErrorLevel;                     // "0", "1-2", "3", "4-254" or "255" (the chain's steps)
+    std::string szOut;                            // the redirected standard output ("" when not redirected)
+    std::string szLog;                            // the log copy, when asked for and present
+    std::vector<std::string> screen;              // 25 rows of UTF-8, trailing blanks removed
+    unsigned wCursorShape = 0;                    // 0040:0060h after the line: start scan line << 8 | end
+    std::string szKeysLeft;                       // keys in the BIOS buffer after the line ("-" for none)
+    std::string szVectorsBefore, szVectorsAfter;  // "1B=SSSS:OOOO 23=... 24=... B=n"
+    std::string szKeyError;                       // why a key could not be sent as asked
 };
 
 struct FdJob {
-  Setup eSetup = Setup::Plain;
-  std::vector<FdLine> lines;
-  unsigned nMemoryMB = 2048;
-  unsigned nTimeoutSeconds = 240;
+    Setup eSetup = Setup::Plain;
+    std::vector<FdLine> lines;
+    unsigned nMemoryMB = 2048;
+    unsigned nTimeoutSeconds = 240;
 };
 
 struct FdResult {
-  bool blOK = false;            // the batch ran to its end and QEMU powered off through it
-  std::string szError;
-  std::vector<FdLineResult> lines;
-  double dSeconds = 0;          // wall time of the QEMU process
+    bool blOK = false;  // the batch ran to its end and QEMU powered off through it
+    std::string szError;
+    std::vector<FdLineResult> lines;
+    double dSeconds = 0;  // wall time of the QEMU process
 };
 
 FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::string &szRigCom);

@@ -27,9 +27,9 @@ namespace {
 
 enum : uint32_t {
     MAX_ARGS = 40,
-    ITEM_BUDGET = 1u << 16,     // fills and range dumps: one formatted output per item
-    BYTE_BUDGET = 1u << 22,     // copies and compares: plain memory accesses
-    IDLE_POLLS = 4000,          // ends the search and aging loops once the keys are gone
+    ITEM_BUDGET = 1u << 16,  // fills and range dumps: one formatted output per item
+    BYTE_BUDGET = 1u << 22,  // copies and compares: plain memory accesses
+    IDLE_POLLS = 4000,       // ends the search and aging loops once the keys are gone
 };
 
 // SMBIOS dumps the machine may carry: seeds of the smbios target, its 4 control bytes

@@ -53,8 +53,7 @@ int ours_scan(const char *szText, const char *szFormat, ...)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-template <typename... A>
-void check(const std::string &fmt, size_t nSize, A... a)
+template <typename... A> void check(const std::string &fmt, size_t nSize, A... a)
 {
     char acOurs[OUT_SIZE], acRef[OUT_SIZE];
     memset(acOurs, 'o', sizeof acOurs);
@@ -75,10 +74,14 @@ void check(const std::string &fmt, size_t nSize, A... a)
 template <typename T>
 void check_value(const std::string &fmt, size_t nSize, bool bStarW, int w, bool bStarP, int p, T v)
 {
-    if (bStarW && bStarP) check(fmt, nSize, w, p, v);
-    else if (bStarW) check(fmt, nSize, w, v);
-    else if (bStarP) check(fmt, nSize, p, v);
-    else check(fmt, nSize, v);
+    if (bStarW && bStarP)
+        check(fmt, nSize, w, p, v);
+    else if (bStarW)
+        check(fmt, nSize, w, v);
+    else if (bStarP)
+        check(fmt, nSize, p, v);
+    else
+        check(fmt, nSize, v);
 }
 
 void one_conversion(Reader &r)
@@ -102,8 +105,8 @@ void one_conversion(Reader &r)
         if (bFlags & 1) fmt += '-';
         if (bFlags & 2) fmt += '+';
         if (bFlags & 4) fmt += ' ';
-        if ((bFlags & 8) && (bReal || strchr("oxX", cConv))) fmt += '#';       // '#' is defined there only
-        if ((bFlags & 16) && (bInt || bReal)) fmt += '0';                       // and '0' there
+        if ((bFlags & 8) && (bReal || strchr("oxX", cConv))) fmt += '#';  // '#' is defined there only
+        if ((bFlags & 16) && (bInt || bReal)) fmt += '0';                 // and '0' there
         switch (bWidth >> 6) {
         case 1: fmt += std::to_string(bWidth & 63); break;
         case 2: fmt += std::to_string((bWidth & 63) * 5); break;
@@ -113,7 +116,7 @@ void one_conversion(Reader &r)
             nStarW = static_cast<int8_t>(r.u8()) * 2;
             break;
         }
-        if (cConv != 'c') {                 // a precision with %c is not defined
+        if (cConv != 'c') {  // a precision with %c is not defined
             switch (bPrec >> 6) {
             case 1: fmt += "." + std::to_string(bPrec & 63); break;
             case 2: fmt += "." + std::to_string((bPrec & 63) * 5); break;
@@ -131,7 +134,7 @@ void one_conversion(Reader &r)
         nLen = bLen % 6;
         fmt += kIntLen[nLen];
     } else if (bReal && (bLen & 1)) {
-        fmt += 'l';                         // "%lf" is "%f"
+        fmt += 'l';  // "%lf" is "%f"
     }
     fmt += cConv;
     unsigned nSizeChoice = (bHead >> 3) & 3;

@@ -15,11 +15,11 @@ namespace fuzz {
 namespace {
 
 struct Command {
-    const char *a[4];       // the arguments; "P", "V" and "D" take the control values
+    const char *a[4];  // the arguments; "P", "V" and "D" take the control values
 };
 const Command kCommands[8] = {
-    {{"/S", "-t", "4"}}, {{"/S", "-t", "5"}}, {{"/S", "-t", "6"}}, {{"/CM", "P", "V"}},
-    {{"/CS", "P", "V", "D"}}, {{"/CPS"}}, {{"/CWS", "V", "D"}}, {{"/S", "V"}},
+    {{"/S", "-t", "4"}},      {{"/S", "-t", "5"}}, {{"/S", "-t", "6"}},  {{"/CM", "P", "V"}},
+    {{"/CS", "P", "V", "D"}}, {{"/CPS"}},          {{"/CWS", "V", "D"}}, {{"/S", "V"}},
 };
 
 }  // namespace

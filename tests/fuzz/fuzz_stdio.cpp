@@ -68,7 +68,7 @@ struct Stream {
 };
 enum { STREAMS = 5, FIRST_FILE_HANDLE = 5, MAX_HANDLES = 20 };
 
-const bool gbTrace = getenv("RZK_FUZZ_TRACE") != nullptr;   // each operation on standard error
+const bool gbTrace = getenv("RZK_FUZZ_TRACE") != nullptr;  // each operation on standard error
 
 [[noreturn]] void fail(const char *what)
 {
@@ -78,11 +78,15 @@ const bool gbTrace = getenv("RZK_FUZZ_TRACE") != nullptr;   // each operation on
 
 // ---- the fake DOS ----
 std::map<std::string, std::vector<uint8_t>> gDisk;
-struct Handle { std::string name; uint32_t pos; bool read, write; };
+struct Handle {
+    std::string name;
+    uint32_t pos;
+    bool read, write;
+};
 std::map<int, Handle> gHandles;
 bool gbStdoutDevice = true;
-std::string gStdout;                    // what reached handle 1
-const char *gpName = nullptr;           // the name of the call being made
+std::string gStdout;           // what reached handle 1
+const char *gpName = nullptr;  // the name of the call being made
 
 Stream *streams() { return reinterpret_cast<Stream *>(dos_stdin); }
 
@@ -147,7 +151,7 @@ extern "C" void vInt21(DOSREGS *r)
         if (!gHandles.erase(bx)) error(r, 6);
         return;
     case 0x3F: {
-        if (bx == 0) return (void)(r->eax = 0);     // the console: nothing typed
+        if (bx == 0) return (void)(r->eax = 0);  // the console: nothing typed
         Handle *h = handle();
         if (!h || !h->read) return (void)error(r, h ? 5 : 6);
         uint8_t *p = buffer_of(bx, dx, cx);
@@ -195,8 +199,7 @@ extern "C" void vInt21(DOSREGS *r)
         if (!handle()) return (void)error(r, 6);
         r->edx = 0;
         return;
-    default:
-        error(r, 1);
+    default: error(r, 1);
     }
 }
 
@@ -243,7 +246,7 @@ struct Pair {
     RZK_FILE *d = nullptr;
     FILE *m = nullptr;
     bool bRead = false, bWrite = false;
-    int nLast = 0;                      // the last transfer: 0 none, 1 read, 2 write
+    int nLast = 0;  // the last transfer: 0 none, 1 read, 2 write
     bool bUnget = false;
 };
 
@@ -257,7 +260,7 @@ std::string text(Reader &r, size_t nMax)
     std::string s;
     for (size_t n = r.u8() % (nMax + 1); n && r.n; --n) {
         char c = char(r.u8());
-        s += c ? c : 'z';               // a C string: no NUL inside
+        s += c ? c : 'z';  // a C string: no NUL inside
     }
     return s;
 }
@@ -326,24 +329,24 @@ void turn(Pair &s, int nDir)
 void binary_op(Pair &s, uint8_t op, Reader &r)
 {
     char a[64], b[64];
-    if (gbTrace)
-        fprintf(stderr, "rzk-fuzz: stdio: op %d at %ld (DOS %ld)\n", op & 15, ftell(s.m), dos_ftell(s.d));
+    if (gbTrace) fprintf(stderr, "rzk-fuzz: stdio: op %d at %ld (DOS %ld)\n", op & 15, ftell(s.m), dos_ftell(s.d));
     switch (op & 15) {
-    case 0: case 1: {                   // fputc
+    case 0:
+    case 1: {  // fputc
         if (!s.bWrite) return;
         turn(s, 2);
         int c = r.u8();
         check(dos_fputc(c, s.d) == fputc(c, s.m), "fputc");
         return;
     }
-    case 2: {                           // fputs
+    case 2: {  // fputs
         if (!s.bWrite) return;
         turn(s, 2);
         std::string t = text(r, 40);
         check((dos_fputs(t.c_str(), s.d) >= 0) == (fputs(t.c_str(), s.m) >= 0), "fputs");
         return;
     }
-    case 3: {                           // fwrite
+    case 3: {  // fwrite
         if (!s.bWrite) return;
         turn(s, 2);
         size_t size = 1 + r.u8() % 3, count = r.u8() % 24;
@@ -352,7 +355,7 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         check(dos_fwrite(t.data(), size, count, s.d) == fwrite(t.data(), size, count, s.m), "fwrite");
         return;
     }
-    case 4: {                           // fprintf
+    case 4: {  // fprintf
         if (!s.bWrite) return;
         turn(s, 2);
         std::string t = text(r, 12);
@@ -363,14 +366,15 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
               "fprintf");
         return;
     }
-    case 5: case 6: {                   // fgetc
+    case 5:
+    case 6: {  // fgetc
         if (!s.bRead) return;
         turn(s, 1);
         check(dos_fgetc(s.d) == fgetc(s.m), "fgetc");
         s.bUnget = false;
         return;
     }
-    case 7: {                           // fgets
+    case 7: {  // fgets
         if (!s.bRead) return;
         turn(s, 1);
         int n = 1 + r.u8() % 40;
@@ -378,10 +382,10 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         memset(b, 0x55, sizeof b);
         char *pd = dos_fgets(a, n, s.d), *pm = fgets(b, n, s.m);
         check((pd != nullptr) == (pm != nullptr) && (!pd || strcmp(a, b) == 0), "fgets");
-        if (pd && *pd) s.bUnget = false;    // a size of 1 reads nothing: still given back
+        if (pd && *pd) s.bUnget = false;  // a size of 1 reads nothing: still given back
         return;
     }
-    case 8: {                           // fread
+    case 8: {  // fread
         if (!s.bRead) return;
         turn(s, 1);
         size_t size = 1 + r.u8() % 3, count = r.u8() % 20;
@@ -389,10 +393,10 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         memset(b, 0, sizeof b);
         size_t nd = dos_fread(a, size, count, s.d), nm = fread(b, size, count, s.m);
         check(nd == nm && memcmp(a, b, nd * size) == 0, "fread");
-        if (count) s.bUnget = false;        // (a part of an element read counts too)
+        if (count) s.bUnget = false;  // (a part of an element read counts too)
         return;
     }
-    case 9: {                           // ungetc (input): one at a time, not at the start
+    case 9: {  // ungetc (input): one at a time, not at the start
         uint8_t c = r.u8();
         if (!s.bRead || s.bUnget || s.nLast == 2 || ftell(s.m) <= 0) return;
         check(dos_ungetc(c, s.d) == ungetc(c, s.m), "ungetc");
@@ -400,7 +404,7 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         s.nLast = 1;
         return;
     }
-    case 10: {                          // fseek, within the file and a little past its end
+    case 10: {  // fseek, within the file and a little past its end
         // Never before the start (where a failed fseek leaves the flags is not C's to say):
         // from the start or from here to at most the file's size as far as it is known
         // (the disk's, or the position when data is pending) and a little past it; from the
@@ -414,16 +418,16 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
         s.bUnget = false;
         return;
     }
-    case 11:                            // ftell
+    case 11:  // ftell
         check(dos_ftell(s.d) == ftell(s.m), "ftell");
         return;
-    case 12:                            // rewind
+    case 12:  // rewind
         dos_rewind(s.d);
         rewind(s.m);
         s.nLast = 0;
         s.bUnget = false;
         return;
-    case 13:                            // the flags, and clearerr
+    case 13:  // the flags, and clearerr
         if (gbTrace)
             fprintf(stderr, "rzk-fuzz: stdio: eof %d %d, error %d %d\n", dos_feof(s.d), feof(s.m), dos_ferror(s.d),
                     ferror(s.m));
@@ -433,12 +437,12 @@ void binary_op(Pair &s, uint8_t op, Reader &r)
             clearerr(s.m);
         }
         return;
-    case 14:                            // fflush after a write (after a read C leaves it open)
+    case 14:  // fflush after a write (after a read C leaves it open)
         if (s.nLast == 1) return;
         check(dos_fflush(s.d) == fflush(s.m), "fflush");
         check(s.nLast != 2 || gDisk[kName] == model_bytes(), "the file's bytes differ from C's after fflush");
         return;
-    default: {                          // fclose, then fopen again (or remove it first)
+    default: {  // fclose, then fopen again (or remove it first)
         uint8_t how = r.u8();
         do_close(s);
         if (how & 0x80) {
@@ -506,7 +510,7 @@ void text_mode(Reader &r)
             got += char(c);
         } else {
             char line[64];
-            if (!dos_fgets(line, 2 + r.u8() % 20, f)) break;    // size 1: the binary part
+            if (!dos_fgets(line, 2 + r.u8() % 20, f)) break;  // size 1: the binary part
             got += line;
         }
     }
@@ -524,11 +528,11 @@ int target_stdio(const uint8_t *p, size_t n)
     gbStdoutDevice = !(r.u8() & 1);
 
     Pair s;
-    do_open(s, 1 + r.u8() % 5);         // never "rb" first: there is no file yet
+    do_open(s, 1 + r.u8() % 5);  // never "rb" first: there is no file yet
     std::string expected;
     while (r.n > 8) {
         uint8_t op = r.u8();
-        if ((op & 0xF0) == 0xF0) {      // standard output: printf, or the direct writers
+        if ((op & 0xF0) == 0xF0) {  // standard output: printf, or the direct writers
             if ((op & 3) == 2) {
                 // vStdoutWrite: the bytes as fwrite writes them ("\n" as CR LF).
                 std::string t = text(r, 40);
@@ -558,9 +562,11 @@ int target_stdio(const uint8_t *p, size_t n)
             check(gStdout == expected.substr(0, gStdout.size()), "standard output otherwise than written");
             continue;
         }
-        if (op == 0xE0) break;          // on to the text mode
-        if (s.d) binary_op(s, op, r);
-        else do_open(s, op);
+        if (op == 0xE0) break;  // on to the text mode
+        if (s.d)
+            binary_op(s, op, r);
+        else
+            do_open(s, op);
     }
     if (s.d) do_close(s);
     text_mode(r);

@@ -22,7 +22,7 @@
 #include "work.h"
 
 int rzk_main(int argc, char *argv[]);
-FILE *rzk_sim_fopen(const char *szName, const char *szMode);   // platform/sim/textmode.cpp
+FILE *rzk_sim_fopen(const char *szName, const char *szMode);  // platform/sim/textmode.cpp
 
 namespace {
 
@@ -32,7 +32,7 @@ int gnExitCode = 0;
 int gnLastStatus = fuzz::MACHINE_REFUSED;
 std::string gLastOutput;
 std::string gScratch;
-std::set<FILE *> gOpenFiles;            // files the program opened and has not closed
+std::set<FILE *> gOpenFiles;  // files the program opened and has not closed
 // The scratch directory between inputs: while no run could have changed it (no file
 // opened for writing, none removed), it holds exactly gScratchFiles, and an input's files
 // that are already there are not written again. gWanted: the files of the current input;

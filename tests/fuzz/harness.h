@@ -18,7 +18,7 @@
 namespace fuzz {
 
 enum : int {
-    MACHINE_REFUSED = -1,       // the description could not be built: not a run
+    MACHINE_REFUSED = -1,  // the description could not be built: not a run
     STATUS_NO_KEY = sim::EXIT_NO_INPUT,
 };
 
@@ -49,9 +49,21 @@ struct Reader {
     const uint8_t *p;
     size_t n;
     uint8_t u8() { return n ? (n--, *p++) : 0; }
-    uint16_t u16() { uint16_t v = u8(); return uint16_t(v | u8() << 8); }
-    uint32_t u32() { uint32_t v = u16(); return v | uint32_t(u16()) << 16; }
-    uint64_t u64() { uint64_t v = u32(); return v | uint64_t(u32()) << 32; }
+    uint16_t u16()
+    {
+        uint16_t v = u8();
+        return uint16_t(v | u8() << 8);
+    }
+    uint32_t u32()
+    {
+        uint32_t v = u16();
+        return v | uint32_t(u16()) << 16;
+    }
+    uint64_t u64()
+    {
+        uint64_t v = u32();
+        return v | uint64_t(u32()) << 32;
+    }
 };
 
 // Each target: one fuzz input in, 0 (or -1: not worth keeping) out.

@@ -35,8 +35,8 @@ namespace {
 using Target = int (*)(const uint8_t *, size_t);
 const std::map<std::string, Target> kTargets = {
     {"cmdline", fuzz::target_cmdline}, {"restore", fuzz::target_restore}, {"smbios", fuzz::target_smbios},
-    {"e820", fuzz::target_e820},       {"format", fuzz::target_format},
-    {"tail", fuzz::target_tail},       {"stdio", fuzz::target_stdio},
+    {"e820", fuzz::target_e820},       {"format", fuzz::target_format},   {"tail", fuzz::target_tail},
+    {"stdio", fuzz::target_stdio},
 };
 
 std::vector<uint8_t> slurp(const fs::path &f)
@@ -65,8 +65,7 @@ std::string fresh_outcome(const char *self, const std::string &target, const fs:
     const char *argv[] = {self, "--one", target.c_str(), sFile.c_str(), name.data(), nullptr};
     pid_t pid;
     int status = -1;
-    if (posix_spawn(&pid, self, nullptr, nullptr, const_cast<char **>(argv), environ) == 0)
-        waitpid(pid, &status, 0);
+    if (posix_spawn(&pid, self, nullptr, nullptr, const_cast<char **>(argv), environ) == 0) waitpid(pid, &status, 0);
     std::vector<uint8_t> r = slurp(name.data());
     unlink(name.data());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the fresh process failed)";
@@ -115,9 +114,12 @@ int main(int argc, char **argv)
                 int nStatus = fuzz::last_status();
                 std::string out = fuzz::last_output();
                 // format, tail and stdio run no program: nothing of theirs outlives an input
-                if (blFresh && t.first != "format" && t.first != "tail" && t.first != "stdio" && outcome() != fresh_outcome(self, t.first, f)) {
-                    fprintf(stderr, "rzk-fuzz-replay: %s: ends otherwise after the input before it than in a "
-                            "fresh process\n", f.c_str());
+                if (blFresh && t.first != "format" && t.first != "tail" && t.first != "stdio" &&
+                    outcome() != fresh_outcome(self, t.first, f)) {
+                    fprintf(stderr,
+                            "rzk-fuzz-replay: %s: ends otherwise after the input before it than in a "
+                            "fresh process\n",
+                            f.c_str());
                     return 1;
                 }
                 t.second(bytes.data(), bytes.size());

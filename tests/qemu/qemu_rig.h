@@ -15,16 +15,16 @@ namespace qemu_rig {
 
 // Keys as the BIOS keeps them in its buffer: scan code << 8 | character.
 enum : uint16_t {
-  KEY_ESC = 0x011B,
-  KEY_ENTER = 0x1C0D,
-  KEY_BACKSPACE = 0x0E08,
-  KEY_TAB = 0x0F09,
-  KEY_SPACE = 0x3920,
-  KEY_UP = 0x4800,
-  KEY_DOWN = 0x5000,
-  KEY_LEFT = 0x4B00,
-  KEY_RIGHT = 0x4D00,
-  KEY_F1 = 0x3B00,
+    KEY_ESC = 0x011B,
+    KEY_ENTER = 0x1C0D,
+    KEY_BACKSPACE = 0x0E08,
+    KEY_TAB = 0x0F09,
+    KEY_SPACE = 0x3920,
+    KEY_UP = 0x4800,
+    KEY_DOWN = 0x5000,
+    KEY_LEFT = 0x4B00,
+    KEY_RIGHT = 0x4D00,
+    KEY_F1 = 0x3B00,
 };
 // The key that types c on a US keyboard (letters, digits, punctuation, Enter for
 // '\r' or '\n', Esc for 27); 0 for a character no key types.
@@ -35,114 +35,114 @@ std::vector<uint16_t> Keys(const std::string &szText);
 // Keys that enter the BIOS buffer once nTicks timer ticks (18.2 a second) have
 // passed since the run started. A full buffer keeps the rest for later ticks.
 struct KeysAfter {
-  unsigned nTicks = 0;
-  std::vector<uint16_t> keys;
+    unsigned nTicks = 0;
+    std::vector<uint16_t> keys;
 };
 
 // One run, like a line of a batch file: "<program> <szArgs> [> szRedirect]".
 struct QemuRun {
-  // What follows the program name on the command line. The command tail at
-  // PSP:80h is " " + szArgs, as COMMAND.COM passes it (nothing when szArgs is
-  // empty); with blRawTail the tail is szArgs byte for byte. 126 bytes at most.
-  std::string szArgs;
-  bool blRawTail = false;
-  std::string szProgram;   // DOS name of the .COM to run; "" = the job's program
-  std::string szRedirect;  // standard output to this file ("> NAME"); "" = console
-  bool blAppend = false;   // ">>" instead of ">"
-  bool blClsBefore = false;  // clear the screen first, as a CLS line before it
-  std::vector<uint16_t> keysNow;     // in the BIOS buffer when the program starts
-  std::vector<KeysAfter> keysLater;  // scheduled by timer ticks
+    // What follows the program name on the command line. The command tail at
+    // PSP:80h is " " + szArgs, as COMMAND.COM passes it (nothing when szArgs is
+    // empty); with blRawTail the tail is szArgs byte for byte. 126 bytes at most.
+    std::string szArgs;
+    bool blRawTail = false;
+    std::string szProgram;             // DOS name of the .COM to run; "" = the job's program
+    std::string szRedirect;            // standard output to this file ("> NAME"); "" = console
+    bool blAppend = false;             // ">>" instead of ">"
+    bool blClsBefore = false;          // clear the screen first, as a CLS line before it
+    std::vector<uint16_t> keysNow;     // in the BIOS buffer when the program starts
+    std::vector<KeysAfter> keysLater;  // scheduled by timer ticks
 
-  QemuRun() = default;
-  QemuRun(const char *szLine) : szArgs(szLine) {}
-  QemuRun(std::string szLine) : szArgs(std::move(szLine)) {}
+    QemuRun() = default;
+    QemuRun(const char *szLine) : szArgs(szLine) {}
+    QemuRun(std::string szLine) : szArgs(std::move(szLine)) {}
 };
 
 struct QemuJob {
-  // The .COM every run starts unless it names another: a host file, placed into
-  // the RAM file system under its own name (upper case) and left out of
-  // QemuResult::files.
-  std::string szProgramPath;
-  std::vector<QemuRun> runs;
-  // Files in the RAM file system before the first run: DOS 8.3 name (any case)
-  // to bytes, and DOS name to a host file copied in.
-  std::map<std::string, std::string> inputFiles;
-  std::map<std::string, std::string> hostFiles;
+    // The .COM every run starts unless it names another: a host file, placed into
+    // the RAM file system under its own name (upper case) and left out of
+    // QemuResult::files.
+    std::string szProgramPath;
+    std::vector<QemuRun> runs;
+    // Files in the RAM file system before the first run: DOS 8.3 name (any case)
+    // to bytes, and DOS name to a host file copied in.
+    std::map<std::string, std::string> inputFiles;
+    std::map<std::string, std::string> hostFiles;
 
-  unsigned nMemoryMB = 2048;          // -m
-  std::string szMachine = "pc";       // -machine: "pc" or "q35"
-  bool blKvm = false;                 // -enable-kvm; fails when /dev/kvm cannot be used
-  std::vector<std::string> extraArgs; // e.g. {"-smbios", "type=17,speed=2400"}
+    unsigned nMemoryMB = 2048;           // -m
+    std::string szMachine = "pc";        // -machine: "pc" or "q35"
+    bool blKvm = false;                  // -enable-kvm; fails when /dev/kvm cannot be used
+    std::vector<std::string> extraArgs;  // e.g. {"-smbios", "type=17,speed=2400"}
 
-  // The DOS clock (INT 21h 2Ah/2Ch). Fixed unless blClockTicks, which lets the
-  // time run with the BIOS tick count from boot on.
-  unsigned nYear = 2026, nMonth = 12, nDay = 20, nHour = 10, nMinute = 0, nSecond = 0;
-  bool blClockTicks = false;
+    // The DOS clock (INT 21h 2Ah/2Ch). Fixed unless blClockTicks, which lets the
+    // time run with the BIOS tick count from boot on.
+    unsigned nYear = 2026, nMonth = 12, nDay = 20, nHour = 10, nMinute = 0, nSecond = 0;
+    bool blClockTicks = false;
 
-  // Where the program arena (PSP, program, INT 21h 48h heap) ends, in KB of
-  // conventional memory; the RAM file system takes the rest below the kernel at
-  // 600 KB. The arena starts at 64 KB; 0 = 224 (a 160 KB arena and 376 KB of files).
-  unsigned nArenaKB = 0;
-  unsigned nTimeoutSeconds = 20;      // the whole QEMU run, boot included
-  // QEMU's curses display on this process's terminal, its keyboard the guest's: a
-  // person runs the program by hand. QEMU's own messages still go to its log.
-  bool blInteractive = false;
-  // The final files come back through an output area on the disk image, which
-  // is fast; this sends their bytes over the serial port instead (~350 KB/s).
-  bool blFilesOverSerial = false;
+    // Where the program arena (PSP, program, INT 21h 48h heap) ends, in KB of
+    // conventional memory; the RAM file system takes the rest below the kernel at
+    // 600 KB. The arena starts at 64 KB; 0 = 224 (a 160 KB arena and 376 KB of files).
+    unsigned nArenaKB = 0;
+    unsigned nTimeoutSeconds = 20;  // the whole QEMU run, boot included
+    // QEMU's curses display on this process's terminal, its keyboard the guest's: a
+    // person runs the program by hand. QEMU's own messages still go to its log.
+    bool blInteractive = false;
+    // The final files come back through an output area on the disk image, which
+    // is fast; this sends their bytes over the serial port instead (~350 KB/s).
+    bool blFilesOverSerial = false;
 };
 
 struct QemuRunResult {
-  bool blEnded = false;     // the run's end record arrived
-  bool blStarted = false;   // the program was loaded and entered
-  // 0..255 after INT 21h 4Ch (AL) or INT 20h (0); -1 after a fault or when the
-  // program never started.
-  int nErrorLevel = -1;
-  std::string szStdout;     // bytes written to handle 1 on the console (also
-                            // INT 21h 02h/09h); a redirected run writes its file
-  std::string szStderr;     // bytes written to handle 2
-  std::string szSerial;     // bytes written to the device COM1 opened by name ("COM1")
-  std::string szLoadError;  // why the program did not start
-  std::string szFault;      // "" or e.g. "INT 00h (divide error) at 1001:0105"
-  int nFaultVector = -1;
-  uint16_t wFaultCS = 0, wFaultIP = 0;
-  std::vector<uint16_t> unknownCalls;  // AX of each INT 21h call we do not serve
-  std::vector<int> changedVectors;     // vectors the program left changed (restored)
-  // The text screen at the end of the run: 80 x 25 characters (code page 437)
-  // and attribute bytes, row by row.
-  std::string screenChars;
-  std::string screenAttrs;
-  int nCursorX = 0, nCursorY = 0;      // BIOS cursor, 1-based (column 1..80, row 1..25)
-  int nCursorStart = 0, nCursorEnd = 0;  // cursor shape scan lines (0040:0060h)
-  bool blTscValid = false;
-  uint64_t qwTscDelta = 0;  // time stamp counter from the jump into the program to its exit
-  uint32_t dwTicks = 0;     // timer ticks during the run
-  // The program's memory blocks (INT 21h 48h/49h/4Ah), counted after each of its calls
-  // to them: the most paragraphs they held at once, memory control blocks included, and
-  // the highest paragraph they reached from the arena's start (0 when it made no call),
-  // the number of calls and the largest block 48h gave, in paragraphs.
-  unsigned nArenaPeakParas = 0, nArenaTopParas = 0, nArenaCalls = 0, nArenaLargestParas = 0;
+    bool blEnded = false;    // the run's end record arrived
+    bool blStarted = false;  // the program was loaded and entered
+    // 0..255 after INT 21h 4Ch (AL) or INT 20h (0); -1 after a fault or when the
+    // program never started.
+    int nErrorLevel = -1;
+    std::string szStdout;     // bytes written to handle 1 on the console (also
+                              // INT 21h 02h/09h); a redirected run writes its file
+    std::string szStderr;     // bytes written to handle 2
+    std::string szSerial;     // bytes written to the device COM1 opened by name ("COM1")
+    std::string szLoadError;  // why the program did not start
+    std::string szFault;      // "" or e.g. "INT 00h (divide error) at 1001:0105"
+    int nFaultVector = -1;
+    uint16_t wFaultCS = 0, wFaultIP = 0;
+    std::vector<uint16_t> unknownCalls;  // AX of each INT 21h call we do not serve
+    std::vector<int> changedVectors;     // vectors the program left changed (restored)
+    // The text screen at the end of the run: 80 x 25 characters (code page 437)
+    // and attribute bytes, row by row.
+    std::string screenChars;
+    std::string screenAttrs;
+    int nCursorX = 0, nCursorY = 0;        // BIOS cursor, 1-based (column 1..80, row 1..25)
+    int nCursorStart = 0, nCursorEnd = 0;  // cursor shape scan lines (0040:0060h)
+    bool blTscValid = false;
+    uint64_t qwTscDelta = 0;  // time stamp counter from the jump into the program to its exit
+    uint32_t dwTicks = 0;     // timer ticks during the run
+    // The program's memory blocks (INT 21h 48h/49h/4Ah), counted after each of its calls
+    // to them: the most paragraphs they held at once, memory control blocks included, and
+    // the highest paragraph they reached from the arena's start (0 when it made no call),
+    // the number of calls and the largest block 48h gave, in paragraphs.
+    unsigned nArenaPeakParas = 0, nArenaTopParas = 0, nArenaCalls = 0, nArenaLargestParas = 0;
 
-  // Row y (1-based) as 80 bytes of code page 437.
-  std::string Row(int y) const;
-  // Characters x1..x2 (1-based, inclusive) of row y.
-  std::string Text(int x1, int x2, int y) const;
-  uint8_t Attr(int x, int y) const;
+    // Row y (1-based) as 80 bytes of code page 437.
+    std::string Row(int y) const;
+    // Characters x1..x2 (1-based, inclusive) of row y.
+    std::string Text(int x1, int x2, int y) const;
+    uint8_t Attr(int x, int y) const;
 };
 
 struct QemuResult {
-  bool blOK = false;         // QEMU booted, every run reported its end, the final
-                             // file list arrived and QEMU ended through the kernel
-  bool blTimedOut = false;   // QEMU was killed after nTimeoutSeconds
-  int nQemuStatus = -1;      // QEMU's exit status (85 after a complete job)
-  std::string szError;       // why blOK is false, with QEMU's own messages
-  std::vector<QemuRunResult> runs;  // one per QemuJob::runs that got that far
-  // Every file after the last run: upper-case DOS name to bytes; input files are
-  // included, the job's program is not.
-  std::map<std::string, std::string> files;
-  unsigned nBaseMemoryKB = 0;   // conventional memory the BIOS reported
-  unsigned nFileSystemKB = 0;   // room of the RAM file system
-  double dSeconds = 0;          // wall time of the QEMU process
+    bool blOK = false;                // QEMU booted, every run reported its end, the final
+                                      // file list arrived and QEMU ended through the kernel
+    bool blTimedOut = false;          // QEMU was killed after nTimeoutSeconds
+    int nQemuStatus = -1;             // QEMU's exit status (85 after a complete job)
+    std::string szError;              // why blOK is false, with QEMU's own messages
+    std::vector<QemuRunResult> runs;  // one per QemuJob::runs that got that far
+    // Every file after the last run: upper-case DOS name to bytes; input files are
+    // included, the job's program is not.
+    std::map<std::string, std::string> files;
+    unsigned nBaseMemoryKB = 0;  // conventional memory the BIOS reported
+    unsigned nFileSystemKB = 0;  // room of the RAM file system
+    double dSeconds = 0;         // wall time of the QEMU process
 };
 
 // qemu-system-i386: $RZK_QEMU when set, else searched on PATH; "" when none.
@@ -168,8 +168,7 @@ std::string BuildImage(const QemuJob &job, std::string *pszError);
 // Decodes the stand-in's serial report into *pResult; false, with the reason in
 // *pszWhy, when it is incomplete or the stand-in gave up. szDisk: the disk image
 // after the run, where 'D' records point. The Bochs rig reads the same report.
-bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult *pResult,
-                   std::string *pszWhy);
+bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult *pResult, std::string *pszWhy);
 
 // Boots the job once. Set RZK_QEMU_KEEP=1 to keep the work folder (disk image,
 // raw report, QEMU's messages); its path is then printed on stderr.

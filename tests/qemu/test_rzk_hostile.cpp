@@ -9,8 +9,8 @@
 #include "rzk_qemu.h"
 
 class RzkQemuHostile : public RzkQemuTest {
- public:
-  using RzkQemuTest::Boot;
+public:
+    using RzkQemuTest::Boot;
 };
 
 namespace {
@@ -48,14 +48,16 @@ const char *const kFullCommands[] = {
     "/T 200000 2000FF abc 3",
 };
 
-std::vector<std::string> Prefixes() {
-  std::vector<std::string> tails;
-  for (const char *szFull : kFullCommands) {
-    const std::string s = szFull;
-    for (size_t at = s.find(' '); at != std::string::npos; at = s.find(' ', at + 1)) tails.push_back(s.substr(0, at));
-    tails.push_back(s);
-  }
-  return tails;
+std::vector<std::string> Prefixes()
+{
+    std::vector<std::string> tails;
+    for (const char *szFull : kFullCommands) {
+        const std::string s = szFull;
+        for (size_t at = s.find(' '); at != std::string::npos; at = s.find(' ', at + 1))
+            tails.push_back(s.substr(0, at));
+        tails.push_back(s);
+    }
+    return tails;
 }
 
 // Tails given byte for byte (the PSP's tail without the leading blank COMMAND.COM adds).
@@ -89,14 +91,14 @@ const std::vector<std::string> kRawTails = {
     "/RF " + std::string(122, 'R'),
     std::string(63, '"') + std::string(63, ' '),
     [] {
-      std::string s;
-      while (s.size() + 4 <= 126) s += "-nl ";
-      return s;
+        std::string s;
+        while (s.size() + 4 <= 126) s += "-nl ";
+        return s;
     }(),
     [] {
-      std::string s;
-      while (s.size() + 3 <= 126) s += "\"\" ";
-      return s;
+        std::string s;
+        while (s.size() + 3 <= 126) s += "\"\" ";
+        return s;
     }(),
 };
 
@@ -160,32 +162,34 @@ const std::vector<std::string> kOutOfRange = {
 
 // Each run gets a blank and an Esc, so an aging test stops at once, a search stops
 // and a page dump shows one more page and ends.
-QemuRun HostileRun(const std::string &szTail, bool blRaw) {
-  QemuRun run(szTail);
-  run.blRawTail = blRaw;
-  run.keysNow = {qemu_rig::KEY_SPACE, qemu_rig::KEY_ESC};
-  return run;
+QemuRun HostileRun(const std::string &szTail, bool blRaw)
+{
+    QemuRun run(szTail);
+    run.blRawTail = blRaw;
+    run.keysNow = {qemu_rig::KEY_SPACE, qemu_rig::KEY_ESC};
+    return run;
 }
 
-void vBootAndExpectNormalEnds(std::vector<QemuRun> runs) {
-  qemu_rig::QemuJob job;
-  job.szProgramPath = RZK_COM_PATH;
-  // a restore file and ranges whose first bytes differ, for the compares above
-  job.inputFiles["HOSTILE.TXT"] = "  200000:  01 02 03 -04\r\nRCode=0\r\n";
-  job.runs = {QemuRun("/WB 400000 01"), QemuRun("/WB 500000 02")};
-  job.runs.insert(job.runs.end(), runs.begin(), runs.end());
-  job.nTimeoutSeconds = 60;
-  QemuResult result = RzkQemuHostile::Boot(job);
-  for (size_t i = 0; i < result.runs.size(); ++i) {
-    const qemu_rig::QemuRunResult &run = result.runs[i];
-    const std::string szTail = job.runs[i].szArgs;
-    EXPECT_TRUE(run.blStarted && run.blEnded) << "[" << szTail << "] " << run.szLoadError;
-    EXPECT_TRUE(run.nErrorLevel == 0 || run.nErrorLevel == 255)
-        << "[" << szTail << "] errorlevel " << run.nErrorLevel << " " << run.szFault;
-    EXPECT_TRUE(run.changedVectors.empty()) << "[" << szTail << "] left interrupt vectors changed";
-  }
-  if (!result.blOK && result.runs.size() < job.runs.size())
-    ADD_FAILURE() << "no end after [" << job.runs[result.runs.size()].szArgs << "]";
+void vBootAndExpectNormalEnds(std::vector<QemuRun> runs)
+{
+    qemu_rig::QemuJob job;
+    job.szProgramPath = RZK_COM_PATH;
+    // a restore file and ranges whose first bytes differ, for the compares above
+    job.inputFiles["HOSTILE.TXT"] = "  200000:  01 02 03 -04\r\nRCode=0\r\n";
+    job.runs = {QemuRun("/WB 400000 01"), QemuRun("/WB 500000 02")};
+    job.runs.insert(job.runs.end(), runs.begin(), runs.end());
+    job.nTimeoutSeconds = 60;
+    QemuResult result = RzkQemuHostile::Boot(job);
+    for (size_t i = 0; i < result.runs.size(); ++i) {
+        const qemu_rig::QemuRunResult &run = result.runs[i];
+        const std::string szTail = job.runs[i].szArgs;
+        EXPECT_TRUE(run.blStarted && run.blEnded) << "[" << szTail << "] " << run.szLoadError;
+        EXPECT_TRUE(run.nErrorLevel == 0 || run.nErrorLevel == 255)
+            << "[" << szTail << "] errorlevel " << run.nErrorLevel << " " << run.szFault;
+        EXPECT_TRUE(run.changedVectors.empty()) << "[" << szTail << "] left interrupt vectors changed";
+    }
+    if (!result.blOK && result.runs.size() < job.runs.size())
+        ADD_FAILURE() << "no end after [" << job.runs[result.runs.size()].szArgs << "]";
 }
 
 }  // namespace
@@ -193,28 +197,31 @@ void vBootAndExpectNormalEnds(std::vector<QemuRun> runs) {
 // The prefixes in two boots, so that they can run side by side.
 class RzkQemuHostilePrefixes : public RzkQemuHostile, public ::testing::WithParamInterface<int> {};
 
-TEST_P(RzkQemuHostilePrefixes, EveryCommandCutAfterEachOfItsValuesEndsNormally) {
-  const std::vector<std::string> tails = Prefixes();
-  const size_t nHalf = tails.size() / 2;
-  std::vector<QemuRun> runs;
-  for (size_t i = GetParam() ? nHalf : 0; i < (GetParam() ? tails.size() : nHalf); ++i)
-    runs.push_back(HostileRun(tails[i], false));
-  vBootAndExpectNormalEnds(runs);
+TEST_P(RzkQemuHostilePrefixes, EveryCommandCutAfterEachOfItsValuesEndsNormally)
+{
+    const std::vector<std::string> tails = Prefixes();
+    const size_t nHalf = tails.size() / 2;
+    std::vector<QemuRun> runs;
+    for (size_t i = GetParam() ? nHalf : 0; i < (GetParam() ? tails.size() : nHalf); ++i)
+        runs.push_back(HostileRun(tails[i], false));
+    vBootAndExpectNormalEnds(runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Half, RzkQemuHostilePrefixes, ::testing::Values(0, 1));
 
-TEST_F(RzkQemuHostile, QuotesEmptyArgumentsAndFullLengthTailsEndNormally) {
-  std::vector<QemuRun> runs;
-  for (const std::string &szTail : kRawTails) {
-    ASSERT_LE(szTail.size(), 126u);
-    runs.push_back(HostileRun(szTail, true));
-  }
-  vBootAndExpectNormalEnds(runs);
+TEST_F(RzkQemuHostile, QuotesEmptyArgumentsAndFullLengthTailsEndNormally)
+{
+    std::vector<QemuRun> runs;
+    for (const std::string &szTail : kRawTails) {
+        ASSERT_LE(szTail.size(), 126u);
+        runs.push_back(HostileRun(szTail, true));
+    }
+    vBootAndExpectNormalEnds(runs);
 }
 
-TEST_F(RzkQemuHostile, ValuesFarOutOfRangeEndNormally) {
-  std::vector<QemuRun> runs;
-  for (const std::string &szTail : kOutOfRange) runs.push_back(HostileRun(szTail, false));
-  vBootAndExpectNormalEnds(runs);
+TEST_F(RzkQemuHostile, ValuesFarOutOfRangeEndNormally)
+{
+    std::vector<QemuRun> runs;
+    for (const std::string &szTail : kOutOfRange) runs.push_back(HostileRun(szTail, false));
+    vBootAndExpectNormalEnds(runs);
 }

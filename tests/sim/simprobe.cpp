@@ -34,7 +34,10 @@ std::string unescape(const char *s)
         case 'r': out += '\r'; break;
         case 'a': out += '\a'; break;
         case 'b': out += '\b'; break;
-        case 'x': out += static_cast<char>(strtoul(std::string(s + 1, 2).c_str(), nullptr, 16)); s += 2; break;
+        case 'x':
+            out += static_cast<char>(strtoul(std::string(s + 1, 2).c_str(), nullptr, 16));
+            s += 2;
+            break;
         default: out += *s; break;
         }
     }

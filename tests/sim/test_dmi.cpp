@@ -30,7 +30,6 @@ std::vector<std::string> lines(const std::string &text)
     return out;
 }
 
-
 // Cells x to x + n - 1 of row y, one CP437 code each.
 std::string cells(const SimResult &r, int x, size_t n, int y)
 {
@@ -80,11 +79,31 @@ struct Structure {
         b[1] = length;
         w(2, handle);
     }
-    Structure &by(size_t at, uint8_t v) { b.at(at) = v; return *this; }
-    Structure &w(size_t at, uint16_t v) { by(at, uint8_t(v)); return by(at + 1, uint8_t(v >> 8)); }
-    Structure &dw(size_t at, uint32_t v) { w(at, uint16_t(v)); return w(at + 2, uint16_t(v >> 16)); }
-    Structure &qw(size_t at, uint64_t v) { dw(at, uint32_t(v)); return dw(at + 4, uint32_t(v >> 32)); }
-    Structure &str(const std::string &s) { strings.push_back(s); return *this; }
+    Structure &by(size_t at, uint8_t v)
+    {
+        b.at(at) = v;
+        return *this;
+    }
+    Structure &w(size_t at, uint16_t v)
+    {
+        by(at, uint8_t(v));
+        return by(at + 1, uint8_t(v >> 8));
+    }
+    Structure &dw(size_t at, uint32_t v)
+    {
+        w(at, uint16_t(v));
+        return w(at + 2, uint16_t(v >> 16));
+    }
+    Structure &qw(size_t at, uint64_t v)
+    {
+        dw(at, uint32_t(v));
+        return dw(at + 4, uint32_t(v >> 32));
+    }
+    Structure &str(const std::string &s)
+    {
+        strings.push_back(s);
+        return *this;
+    }
 
     std::string bytes() const
     {
@@ -95,8 +114,16 @@ struct Structure {
     }
 };
 
-void put16(std::string &s, size_t at, uint16_t v) { s[at] = char(v); s[at + 1] = char(v >> 8); }
-void put32(std::string &s, size_t at, uint32_t v) { put16(s, at, uint16_t(v)); put16(s, at + 2, uint16_t(v >> 16)); }
+void put16(std::string &s, size_t at, uint16_t v)
+{
+    s[at] = char(v);
+    s[at + 1] = char(v >> 8);
+}
+void put32(std::string &s, size_t at, uint32_t v)
+{
+    put16(s, at, uint16_t(v));
+    put16(s, at + 2, uint16_t(v >> 16));
+}
 
 uint8_t checksum(const std::string &s, size_t from, size_t n)
 {
@@ -109,7 +136,11 @@ struct Table {
     std::vector<Structure> structures;
     bool end_marker = true;
 
-    Table &add(const Structure &s) { structures.push_back(s); return *this; }
+    Table &add(const Structure &s)
+    {
+        structures.push_back(s);
+        return *this;
+    }
 
     std::string bytes() const
     {
@@ -182,7 +213,7 @@ struct Dev {
     uint16_t detail = 0x0080;
     uint16_t speed = 1600;
     uint16_t configured = 0;
-    uint8_t length = 0x22;                  // 1Bh: SMBIOS 2.3, without the configured speed
+    uint8_t length = 0x22;  // 1Bh: SMBIOS 2.3, without the configured speed
     uint32_t extended_size = 0;
     uint32_t extended_speed = 0, extended_configured = 0;
 };
@@ -245,7 +276,7 @@ struct Reading {
     std::vector<std::string> listing;
     uint64_t total_mb = 0;
     uint32_t min_speed = 0x7FFF;
-    uint64_t range_kb = 0;                  // sum of the type 19 ranges
+    uint64_t range_kb = 0;  // sum of the type 19 ranges
 };
 
 uint64_t number(const std::string &s) { return strtoull(s.c_str(), nullptr, 0); }
@@ -254,13 +285,25 @@ uint64_t number(const std::string &s) { return strtoull(s.c_str(), nullptr, 0); 
 std::string first_detail(const std::string &text)
 {
     static const char *const names[] = {
-        "Other", "Unknown", "Fast-paged", "Static column", "Pseudo-static", "RAMBUS", "Synchronous", "CMOS",
-        "EDO", "Window DRAM", "Cache DRAM", "Non-volatile", "Registered (Buffered)", "Unbuffered (Unregistered)",
+        "Other",
+        "Unknown",
+        "Fast-paged",
+        "Static column",
+        "Pseudo-static",
+        "RAMBUS",
+        "Synchronous",
+        "CMOS",
+        "EDO",
+        "Window DRAM",
+        "Cache DRAM",
+        "Non-volatile",
+        "Registered (Buffered)",
+        "Unbuffered (Unregistered)",
         "LRDIMM",
     };
     for (const char *n : names)
         if (text.rfind(n, 0) == 0) return n;
-    return "Reserved";                      // "None"
+    return "Reserved";  // "None"
 }
 
 Reading read_dmidecode(const std::string &path)
@@ -337,7 +380,8 @@ void expect_big_number(const SimResult &r, const std::string &value, int x, cons
         for (int row = 0; row < 5; row++)
             for (int c = 0; c < 7; c++) {
                 uint8_t want = static_cast<uint8_t>(big_digit_cells(value[k] - '0', row)[c]);
-                EXPECT_EQ(r.ch(col + c, 12 + row), want) << value << " digit " << k << " at " << col + c << "," << 12 + row;
+                EXPECT_EQ(r.ch(col + c, 12 + row), want)
+                    << value << " digit " << k << " at " << col + c << "," << 12 + row;
                 EXPECT_EQ(r.attr(col + c, 12 + row), 1) << value << " digit " << k;
             }
     }
@@ -349,18 +393,33 @@ void expect_big_number(const SimResult &r, const std::string &value, int x, cons
 // A verdict centred on row 11 in its colour.
 void expect_verdict(const SimResult &r, const std::string &text, uint8_t attr)
 {
-    size_t x = (80 - text.size()) / 2;      // 1-based column
+    size_t x = (80 - text.size()) / 2;  // 1-based column
     EXPECT_EQ(cells(r, int(x), text.size(), 11), text) << r.row(11);
     for (size_t i = 0; i < text.size(); i++) EXPECT_EQ(r.attr(int(x + i), 11), attr) << text;
 }
 
 const char *const kCorpus[] = {
-    "fwupd-tables-T440s.dumpbin", "fwupd-tables64-XPS9365.dumpbin", "jc-dmi_v3.dumpbin",
-    "jc-dmi_v3_short.dumpbin", "sidero-ASRock-Single-Ryzen.dumpbin", "sidero-Dell-PowerEdge-R630-Dual-Xeon.dumpbin",
-    "sidero-HyperV.dumpbin", "sidero-SuperMicro-Dual-Xeon.dumpbin", "sidero-SuperMicro-Quad-Opteron.dumpbin",
-    "smbioslib-jeffgerlap.dumpbin", "sidero-Beelink-EQ12.dumpbin", "hi.dumpbin", "inj.dumpbin", "m20g.dumpbin",
-    "m3584.dumpbin", "m4g.dumpbin", "m512.dumpbin", "jcreekmore-dmi.0.bin", "jcreekmore-dmidecode.bin",
-    "u-root-satellite_pro_l70.bin", "u-root-smbios_table.bin",
+    "fwupd-tables-T440s.dumpbin",
+    "fwupd-tables64-XPS9365.dumpbin",
+    "jc-dmi_v3.dumpbin",
+    "jc-dmi_v3_short.dumpbin",
+    "sidero-ASRock-Single-Ryzen.dumpbin",
+    "sidero-Dell-PowerEdge-R630-Dual-Xeon.dumpbin",
+    "sidero-HyperV.dumpbin",
+    "sidero-SuperMicro-Dual-Xeon.dumpbin",
+    "sidero-SuperMicro-Quad-Opteron.dumpbin",
+    "smbioslib-jeffgerlap.dumpbin",
+    "sidero-Beelink-EQ12.dumpbin",
+    "hi.dumpbin",
+    "inj.dumpbin",
+    "m20g.dumpbin",
+    "m3584.dumpbin",
+    "m4g.dumpbin",
+    "m512.dumpbin",
+    "jcreekmore-dmi.0.bin",
+    "jcreekmore-dmidecode.bin",
+    "u-root-satellite_pro_l70.bin",
+    "u-root-smbios_table.bin",
 };
 
 }  // namespace
@@ -408,11 +467,13 @@ TEST(DmiCorpus, Type6Modules)
 // listing, line for line, then the total, the verdict on row 11 and the return code.
 TEST(DmiCorpus, LongListingsStayReadable)
 {
-    struct Case { const char *name, *size, *verdict; };
+    struct Case {
+        const char *name, *size, *verdict;
+    };
     const Case cases[] = {
-        {"sidero-SuperMicro-Quad-Opteron.dumpbin", "4096", "Check Size OK !!"},         // 32 slots
+        {"sidero-SuperMicro-Quad-Opteron.dumpbin", "4096", "Check Size OK !!"},           // 32 slots
         {"sidero-Dell-PowerEdge-R630-Dual-Xeon.dumpbin", "16384", "Check Size Fail !!"},  // slot 1 empty
-        {"jcreekmore-dmi.0.bin", "16384", "Check Size OK !!"},                           // 24 slots
+        {"jcreekmore-dmi.0.bin", "16384", "Check Size OK !!"},                            // 24 slots
     };
     for (const Case &c : cases) {
         SimMachine m;
@@ -427,7 +488,7 @@ TEST(DmiCorpus, LongListingsStayReadable)
         ASSERT_GT(total, 11) << c.name;
         EXPECT_EQ(trimmed(r.row(total - 1)), "") << c.name;
         for (int y = total - 2, i = int(want.size()) - 1; y >= 1 && i >= 0; y--, i--) {
-            if (y == 11) continue;              // the verdict's row
+            if (y == 11) continue;  // the verdict's row
             EXPECT_EQ(trimmed(r.row(y)), std::string(9, ' ') + want[i]) << c.name << " row " << y;
         }
         EXPECT_EQ(trimmed(r.row(25)).substr(32), ok ? "Return_Code=0" : "Return_Code=-1") << c.name;
@@ -451,12 +512,11 @@ TEST(DmiReport, Type17ListingOnTheConsole)
 
     SimResult plain = run_file(ddr2_table().dumpbin(), {"-nl", "-4UI", "/S", "0", "2097152"});
     EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.out,
-              "Memory Module Information:\n"
-              "DIMM_A = 2048 MB, Type:DDR2, Synchronous, Speed=800 MHz\n"
-              "DIMM_B = Not installed\n"
-              "Total Memory Size = 2048 MB, Memory working speed = 800 MHz\n");
-    EXPECT_EQ(plain.chars.find('\xDB'), std::string::npos);     // no big digits in the plain variant
+    EXPECT_EQ(plain.out, "Memory Module Information:\n"
+                         "DIMM_A = 2048 MB, Type:DDR2, Synchronous, Speed=800 MHz\n"
+                         "DIMM_B = Not installed\n"
+                         "Total Memory Size = 2048 MB, Memory working speed = 800 MHz\n");
+    EXPECT_EQ(plain.chars.find('\xDB'), std::string::npos);  // no big digits in the plain variant
 }
 
 // Memory types, type details, sizes and speeds of type 17 devices, one device a case.
@@ -464,20 +524,33 @@ TEST(DmiReport, Type17Fields)
 {
     std::vector<std::pair<Dev, std::string>> cases;
     auto dev = [](uint16_t size) { return Dev{"D", size}; };
-    const struct { uint8_t type; const char *text; } types[] = {
-        {0x00, "Unknown"}, {0x02, "Unknown"}, {0x0B, "FEPROM"}, {0x0C, "EPROM"}, {0x12, "DDR"}, {0x13, "DDR2"},
-        {0x14, "DDR2 FB-DIMM"}, {0x15, "Unknown"}, {0x18, "DDR3"}, {0x1A, "DDR4"}, {0x1D, "LPDDR3"},
-        {0x1E, "LPDDR4"}, {0x22, "DDR5"}, {0x23, "LPDDR5"}, {0x24, "HBM3"}, {0x25, "Unknown"}, {0xFF, "Unknown"},
+    const struct {
+        uint8_t type;
+        const char *text;
+    } types[] = {
+        {0x00, "Unknown"}, {0x02, "Unknown"},      {0x0B, "FEPROM"},  {0x0C, "EPROM"},  {0x12, "DDR"},
+        {0x13, "DDR2"},    {0x14, "DDR2 FB-DIMM"}, {0x15, "Unknown"}, {0x18, "DDR3"},   {0x1A, "DDR4"},
+        {0x1D, "LPDDR3"},  {0x1E, "LPDDR4"},       {0x22, "DDR5"},    {0x23, "LPDDR5"}, {0x24, "HBM3"},
+        {0x25, "Unknown"}, {0xFF, "Unknown"},
     };
     for (const auto &t : types) {
         Dev d = dev(1024);
         d.type = t.type;
         cases.push_back({d, std::string("D = 1024 MB, Type:") + t.text + ", Synchronous, Speed=1600 MHz"});
     }
-    const struct { uint16_t detail; const char *text; } details[] = {
-        {0x4080, "Synchronous"}, {0x0000, "Reserved"}, {0x0001, "Reserved"}, {0x0004, "Unknown"},
-        {0x1000, "Non-volatile"}, {0x2080, "Synchronous"}, {0x2000, "Registered (Buffered)"},
-        {0x4000, "Unbuffered (Unregistered)"}, {0x8000, "LRDIMM"},
+    const struct {
+        uint16_t detail;
+        const char *text;
+    } details[] = {
+        {0x4080, "Synchronous"},
+        {0x0000, "Reserved"},
+        {0x0001, "Reserved"},
+        {0x0004, "Unknown"},
+        {0x1000, "Non-volatile"},
+        {0x2080, "Synchronous"},
+        {0x2000, "Registered (Buffered)"},
+        {0x4000, "Unbuffered (Unregistered)"},
+        {0x8000, "LRDIMM"},
     };
     for (const auto &t : details) {
         Dev d = dev(1024);
@@ -485,22 +558,22 @@ TEST(DmiReport, Type17Fields)
         cases.push_back({d, std::string("D = 1024 MB, Type:DDR3, ") + t.text + ", Speed=1600 MHz"});
     }
     const std::string tail = ", Type:DDR3, Synchronous, Speed=";
-    Dev d = dev(0x8200);                                        // 512 KB
+    Dev d = dev(0x8200);  // 512 KB
     cases.push_back({d, "D = 0 MB" + tail + "1600 MHz"});
-    d = dev(0x8000 | 2048);                                     // 2048 KB
+    d = dev(0x8000 | 2048);  // 2048 KB
     cases.push_back({d, "D = 2 MB" + tail + "1600 MHz"});
     d = dev(0xFFFF);
     cases.push_back({d, "D = Unknown"});
     d = dev(0x7FFF);
     d.extended_size = 65536;
     cases.push_back({d, "D = 65536 MB" + tail + "1600 MHz"});
-    d = dev(0x7FFF);                                            // too short for the extended size
+    d = dev(0x7FFF);  // too short for the extended size
     d.length = 0x1B;
     cases.push_back({d, "D = 32767 MB" + tail + "1600 MHz"});
-    d = dev(0x7FFF);                                            // bit 31 of the extended size is reserved
+    d = dev(0x7FFF);  // bit 31 of the extended size is reserved
     d.extended_size = 0x80000000u | 131072;
     cases.push_back({d, "D = 131072 MB" + tail + "1600 MHz"});
-    d = dev(4096);                                              // the speed it is configured to
+    d = dev(4096);  // the speed it is configured to
     d.speed = 2400;
     d.configured = 1866;
     cases.push_back({d, "D = 4096 MB" + tail + "1866 MHz"});
@@ -510,7 +583,7 @@ TEST(DmiReport, Type17Fields)
     d = dev(4096);
     d.length = 0x5C;
     d.speed = 0xFFFF;
-    d.extended_speed = 70000;                                   // more than a speed word holds
+    d.extended_speed = 70000;  // more than a speed word holds
     cases.push_back({d, "D = 4096 MB" + tail + "65535 MHz"});
     d = dev(4096);
     d.length = 0x5C;
@@ -561,7 +634,7 @@ TEST(DmiReport, Type19Ranges)
     split.add(range19(0x1300, 0, 2 * 1024 * 1024 - 1))
         .add(array16(0x1000, 0))
         .add(range19_bytes(0x1301, 0x100000000ull, 0x4FFFFFFFFull))
-        .add(range19(0x1302, 0x200000, 0x2003FF));              // 1 MB more, at 2 GB
+        .add(range19(0x1302, 0x200000, 0x2003FF));  // 1 MB more, at 2 GB
     r = run_file(split.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", "18433"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(total_line(r), "Total Memory Size = 18433 MB");
@@ -573,13 +646,23 @@ TEST(DmiReport, Type19Ranges)
 // in bytes; a range that ends below its start names nothing.
 TEST(DmiReport, Type19RangesCountTheirUnion)
 {
-    const uint64_t G = 1024 * 1024;            // KB
-    struct Range { uint64_t start, end; bool bytes; };
-    struct Case { const char *what; std::vector<Range> ranges; uint64_t kb; };
+    const uint64_t G = 1024 * 1024;  // KB
+    struct Range {
+        uint64_t start, end;
+        bool bytes;
+    };
+    struct Case {
+        const char *what;
+        std::vector<Range> ranges;
+        uint64_t kb;
+    };
     const Case cases[] = {
         {"two arrays naming one range", {{0, 16 * G - 1, false}, {0, 16 * G - 1, false}}, 16 * G},
         {"four arrays naming one range, and a disjoint one",
-         {{0, 32 * G - 1, false}, {0, 32 * G - 1, false}, {64 * G, 68 * G - 1, false}, {0, 32 * G - 1, false},
+         {{0, 32 * G - 1, false},
+          {0, 32 * G - 1, false},
+          {64 * G, 68 * G - 1, false},
+          {0, 32 * G - 1, false},
           {0, 32 * G - 1, false}},
          36 * G},
         {"adjacent ranges", {{2 * G, 4 * G - 1, false}, {0, 2 * G - 1, false}}, 4 * G},
@@ -587,7 +670,8 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
          {{4 * G, 8 * G - 1, false}, {0, 3 * G - 1, false}, {1 * G, 2 * G - 1, false}, {2 * G, 5 * G - 1, false}},
          8 * G},
         {"one start, two ends", {{0, 1 * G - 1, false}, {0, 3 * G - 1, false}, {0, 2 * G - 1, false}}, 3 * G},
-        {"bytes over KB", {{4 * G, 12 * G - 1, true}, {8 * G, 16 * G - 1, false}, {20 * G, 20 * G + 1, false}},
+        {"bytes over KB",
+         {{4 * G, 12 * G - 1, true}, {8 * G, 16 * G - 1, false}, {20 * G, 20 * G + 1, false}},
          12 * G + 2},
         {"an end below its start names nothing", {{0, 1 * G - 1, false}, {3 * G, 2 * G, false}}, 1 * G},
     };
@@ -596,7 +680,8 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
         for (size_t i = 0; i < c.ranges.size(); i++) {
             const Range &r = c.ranges[i];
             uint16_t h = uint16_t(0x1300 + i);
-            t.add(r.bytes ? range19_bytes(h, r.start * 1024, r.end * 1024 + 1023) : range19(h, uint32_t(r.start), uint32_t(r.end)));
+            t.add(r.bytes ? range19_bytes(h, r.start * 1024, r.end * 1024 + 1023)
+                          : range19(h, uint32_t(r.start), uint32_t(r.end)));
         }
         std::string mb = std::to_string(c.kb / 1024), kb = std::to_string(c.kb % 1024);
         SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, kb});
@@ -608,7 +693,10 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
     Table t;
     std::vector<std::pair<uint64_t, uint64_t>> ranges;
     uint32_t seed = 12345;
-    auto next = [&seed](uint32_t n) { seed = seed * 1103515245u + 12345u; return (seed >> 8) % n; };
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
     for (int i = 0; i < 60; i++) {
         uint64_t start = uint64_t(next(4096)) * 1024 + next(3) * 512, len = uint64_t(next(300) + 1) * 1024 + next(2);
         ranges.push_back({start, start + len - 1});
@@ -624,7 +712,7 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
         to = std::max(to, r.second);
     }
     want += to - from + 1;
-    ASSERT_LT(want, uint64_t(4096 + 300) * 1024);   // overlaps there are
+    ASSERT_LT(want, uint64_t(4096 + 300) * 1024);  // overlaps there are
     std::string mb = std::to_string(want / 1024), kb = std::to_string(want % 1024);
     EXPECT_EQ(run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, kb}).status, 0) << want << " KB";
     EXPECT_EQ(run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, std::to_string(want % 1024 + 1)}).status, 255);
@@ -650,7 +738,7 @@ TEST(DmiReport, Type17DevicesOfMissingArrays)
     t.add(array16(0x1000, 1))
         .add(device17(0x1100, 0x2000, Dev{"LOST_1", 1024}))
         .add(device17(0x1101, 0x1000, Dev{"OWN_1", 2048}))
-        .add(device17(0x1102, 0x1000, Dev{"OWN_2", 512}))    // past the array's count
+        .add(device17(0x1102, 0x1000, Dev{"OWN_2", 512}))  // past the array's count
         .add(device17(0x1103, 0xFFFF, Dev{"LOST_2", 4096}));
     SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "/S"});
     const std::vector<std::string> want = {
@@ -670,7 +758,7 @@ TEST(DmiReport, Type17DevicesOfMissingArrays)
     r = run_file(none.dumpbin(), {"-nl", "-4UI", "/S", "2048"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listing(r), (std::vector<std::string>{"DIMM_A = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz",
-                                                     "DIMM_B = Not installed"}));
+                                                    "DIMM_B = Not installed"}));
     r = run_file(none.dumpbin(), {"/S", "2048"});
     EXPECT_EQ(trimmed(r.row(6)), "         DIMM_B = Not installed");
 }
@@ -687,14 +775,16 @@ TEST(DmiReport, Type6ModulesNoControllerNames)
     };
     Table t;
     Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 2, 0x0500);
-    ctrl.by(SMB5_SLOT_COUNT, 2).w(SMB5_SLOT_HANDLES, 0x0601).w(SMB5_SLOT_HANDLES + 2, 0x0699);  // the second names nothing
+    ctrl.by(SMB5_SLOT_COUNT, 2)
+        .w(SMB5_SLOT_HANDLES, 0x0601)
+        .w(SMB5_SLOT_HANDLES + 2, 0x0699);  // the second names nothing
     t.add(module(0x0600, "LOST", 0x0B)).add(ctrl).add(module(0x0601, "SLOT_1", 0x0A));
     SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listing(r), (std::vector<std::string>{"SLOT_1 = 1024 MB", "LOST = 2048 MB"}));
     r = run_file(t.dumpbin(), {"-t", "4", "/S", "3072"});
     EXPECT_EQ(trimmed(r.row(5)), "         SLOT_1 = 1024 MB,");
-    EXPECT_EQ(trimmed(r.row(6)), "");                          // the slot without a module
+    EXPECT_EQ(trimmed(r.row(6)), "");  // the slot without a module
     EXPECT_EQ(trimmed(r.row(7)), "         LOST = 2048 MB,");
     EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "3", "2048"}).status, 0);
 
@@ -712,12 +802,15 @@ TEST(DmiReport, Type6Modules)
     Table t;
     Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 5, 0x0500);
     ctrl.by(SMB5_SLOT_COUNT, 5);
-    const struct { const char *name; uint8_t size, ns; } mods[] = {
+    const struct {
+        const char *name;
+        uint8_t size, ns;
+    } mods[] = {
         {"S1", 0x0A, 5}, {"S2", 0x8B, 0}, {"S3", 0x7F, 4}, {"S4", 0x7E, 4}, {"S5", 0x7D, 4},
     };
     for (int i = 0; i < 5; i++) ctrl.w(SMB5_SLOT_HANDLES + 2 * i, uint16_t(0x0600 + i));
     t.add(ctrl);
-    for (int i = 4; i >= 0; i--) {              // in the table in reverse: found by handle
+    for (int i = 4; i >= 0; i--) {  // in the table in reverse: found by handle
         Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, uint16_t(0x0600 + i));
         s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, mods[i].ns).w(0x07, 0x0100);
         s.by(SMB6_INSTALLED_SIZE, mods[i].size).by(0x0A, mods[i].size);
@@ -737,18 +830,18 @@ TEST(DmiReport, Type6Modules)
     EXPECT_EQ(trimmed(r.row(5)), "         S1 = 1024 MB,");
     EXPECT_EQ(trimmed(r.row(7)), "         S3 = Not installed");
 
-    struct Case { std::vector<std::string> args; int status; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
     const Case cases[] = {
-        {{"-t", "4", "/CWS", "800"}, 0},
-        {{"-t", "4", "/CWS", "400", "1"}, 0},   // 2000 / 5 ns
-        {{"-t", "4", "/CWS", "800", "0"}, 0},   // 0 leaves nDDR at 2
-        {{"-t", "4", "/CWS", "1600", "3"}, 0},
-        {{"-t", "4", "/CS", "1", "800"}, 0},
+        {{"-t", "4", "/CWS", "800"}, 0},       {{"-t", "4", "/CWS", "400", "1"}, 0},  // 2000 / 5 ns
+        {{"-t", "4", "/CWS", "800", "0"}, 0},                                         // 0 leaves nDDR at 2
+        {{"-t", "4", "/CWS", "1600", "3"}, 0}, {{"-t", "4", "/CS", "1", "800"}, 0},
         {{"-t", "4", "/CS", "2", "800"}, 0},    // Current Speed 0: the speed of the module before
         {{"-t", "4", "/CS", "3", "800"}, 255},  // not installed
-        {{"-t", "4", "/CM", "2", "2048"}, 0},
-        {{"-t", "4", "/CM", "1", "2048"}, 255},
-        {{"/CM", "1", "1024"}, 255},            // without "-t" 4 the type 17 records: none here
+        {{"-t", "4", "/CM", "2", "2048"}, 0},  {{"-t", "4", "/CM", "1", "2048"}, 255},
+        {{"/CM", "1", "1024"}, 255},  // without "-t" 4 the type 17 records: none here
     };
     for (const Case &c : cases) EXPECT_EQ(run_file(table, c.args).status, c.status) << args_text(c.args);
 }
@@ -765,21 +858,25 @@ TEST(DmiChecks, SlotAndSpeedChecks)
     t.structures[0].w(SMB16_DEVICE_COUNT, 3);
     t.add(device17(0x1102, 0x1000, big));
     std::string table = t.dumpbin();
-    struct Case { std::vector<std::string> args; int status; const char *verdict; };
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char *verdict;
+    };
     const Case cases[] = {
         {{"/CM", "1", "2048"}, 0, "Check Size OK !!"},
         {{"/CM", "1", "1024"}, 255, "Check Size Fail !!"},
-        {{"/CM", "2", "2048"}, 255, "Check Size Fail !!"},      // the empty slot
+        {{"/CM", "2", "2048"}, 255, "Check Size Fail !!"},  // the empty slot
         {{"/CM", "2", "0"}, 255, "Check Size Fail !!"},
         {{"/CM", "0", "2048"}, 255, "Check Size Fail !!"},
-        {{"/CM", "4", "2048"}, 255, "Check Size Fail !!"},      // past the listing
+        {{"/CM", "4", "2048"}, 255, "Check Size Fail !!"},  // past the listing
         {{"/CM", "3", "65536"}, 0, "Check Size OK !!"},
-        {{"/CM", "3", "0"}, 255, "Check Size Fail !!"},         // 65536 cut to 16 bits would be 0
+        {{"/CM", "3", "0"}, 255, "Check Size Fail !!"},  // 65536 cut to 16 bits would be 0
         {{"-t", "6", "/CM", "1", "2048"}, 0, "Check Size OK !!"},
         {{"/CS", "1", "800"}, 0, "Check Speed OK !!"},
         {{"/CS", "1", "801"}, 255, "Check Speed Fail !!"},
         {{"/CS", "2", "0"}, 255, "Check Speed Fail !!"},
-        {{"/CS", "3", "1866"}, 0, "Check Speed OK !!"},         // the configured speed
+        {{"/CS", "3", "1866"}, 0, "Check Speed OK !!"},  // the configured speed
         {{"/CS", "3", "2400"}, 255, "Check Speed Fail !!"},
         {{"/CWS", "800"}, 0, nullptr},
         {{"/CWS", "1866"}, 255, nullptr},
@@ -788,8 +885,10 @@ TEST(DmiChecks, SlotAndSpeedChecks)
     for (const Case &c : cases) {
         SimResult r = run_file(table, c.args);
         EXPECT_EQ(r.status, c.status) << args_text(c.args);
-        if (c.verdict) expect_verdict(r, c.verdict, c.status == 0 ? 9 : 12);
-        else expect_big_number(r, "800", 25, "MHz");
+        if (c.verdict)
+            expect_verdict(r, c.verdict, c.status == 0 ? 9 : 12);
+        else
+            expect_big_number(r, "800", 25, "MHz");
     }
 }
 
@@ -806,21 +905,36 @@ TEST(DmiChecks, CompareType17AndType19)
         }
         return t.dumpbin();
     };
-    const std::string listed = "Type17:\nDIMM_A = 4096 MB, Type:DDR3, Synchronous, Speed=1600 MHz\n  Total: 4096 MB 0 KB\n";
-    struct Case { std::string table; std::vector<std::string> args; int status; std::string out; };
+    const std::string listed =
+        "Type17:\nDIMM_A = 4096 MB, Type:DDR3, Synchronous, Speed=1600 MHz\n  Total: 4096 MB 0 KB\n";
+    struct Case {
+        std::string table;
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
     const Case cases[] = {
-        {table(4096, {3584}), {}, 255,
+        {table(4096, {3584}),
+         {},
+         255,
          listed + "\nType19:\n  Start: 00000000\n    End: 0037FFFF\n  Total: 3584 MB 0 KB\n"
                   "\n\n  524288/4194304 = 12.500000% > 10.000000%\n"},
         {table(4096, {3584}), {"15"}, 0, "\n\n  524288/4194304 = 12.500000% <= 15.000000%\n"},
         {table(4096, {3584}), {"12.5"}, 0, "\n\n  524288/4194304 = 12.500000% <= 12.500000%\n"},
         {table(4096, {3584}), {"-nd"}, 255, "\n\n  524288/4194304 = 12.500000% > 10.000000%\n"},
-        {table(4096, {3072, 1024}), {"0"}, 0,
+        {table(4096, {3072, 1024}),
+         {"0"},
+         0,
          listed + "\nType19:\n  Start: 00000000\n    End: 002FFFFF\n  Start: 00300000\n    End: 003FFFFF\n"
                   "  Total: 4096 MB 0 KB\n\n\n  0/4194304 = 0.000000% <= 0.000000%\n"},
-        {table(4096, {}), {"100"}, 255,
-         listed + "\nType19:\n  Cannot get total size by DMI type 19\n\n\n  4194304/4194304 = 100.000000% > 100.000000%\n"},
-        {table(0, {2048}), {}, 255,
+        {table(4096, {}),
+         {"100"},
+         255,
+         listed +
+             "\nType19:\n  Cannot get total size by DMI type 19\n\n\n  4194304/4194304 = 100.000000% > 100.000000%\n"},
+        {table(0, {2048}),
+         {},
+         255,
          "Type17:\n  Cannot get total size by DMI type 17\n\nType19:\n  Start: 00000000\n    End: 001FFFFF\n"
          "  Total: 2048 MB 0 KB\n\n\n  2097152/2097152 = 100.000000% > 10.000000%\n"},
         // Both missing: nothing to compare, and no division by 0.
@@ -831,15 +945,17 @@ TEST(DmiChecks, CompareType17AndType19)
         args.insert(args.end(), c.args.begin(), c.args.end());
         SimResult r = run_file(c.table, args);
         EXPECT_EQ(r.status, c.status) << args_text(args) << "\n" << r.out;
-        if (c.out.rfind("Type17:", 0) == 0) EXPECT_EQ(r.out, c.out) << args_text(args);
-        else EXPECT_NE(r.out.find(c.out), std::string::npos) << args_text(args) << "\n" << r.out;
+        if (c.out.rfind("Type17:", 0) == 0)
+            EXPECT_EQ(r.out, c.out) << args_text(args);
+        else
+            EXPECT_NE(r.out.find(c.out), std::string::npos) << args_text(args) << "\n" << r.out;
     }
 
     // The limit stays 10.0 when an option follows, and the option still works.
     SimResult r = run_file(table(4096, {4096}), {"/CPS", "-nl"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("  0/4194304 = 0.000000% <= 10.000000%\n"), std::string::npos) << r.out;
-    EXPECT_EQ(trimmed(r.row(1)), "Type17:");                 // no banner
+    EXPECT_EQ(trimmed(r.row(1)), "Type17:");  // no banner
 
     // Firmware tables: two type 19 ranges for 3584 MB and for 20 GB agree with type 17.
     for (const char *name : {"m3584.dumpbin", "m20g.dumpbin", "jcreekmore-dmi.0.bin"}) {
@@ -847,7 +963,7 @@ TEST(DmiChecks, CompareType17AndType19)
         m.settings = {"smbios=" + data(std::string("corpus/") + name)};
         EXPECT_EQ(run_clean(m, {"-nl", "-4UI", "/CPS"}).status, 0) << name;
     }
-    SimMachine hyperv;                          // broken after five structures: no totals
+    SimMachine hyperv;  // broken after five structures: no totals
     hyperv.settings = {"smbios=" + data("corpus/sidero-HyperV.dumpbin")};
     r = run_clean(hyperv, {"-nl", "-4UI", "/CPS"});
     EXPECT_EQ(r.status, 255);
@@ -874,7 +990,12 @@ TEST(DmiDiscovery, EntryPointChoice)
     dmi_anchor[17] = 'X';
     dmi_anchor[4] = 0;
     dmi_anchor[4] = char(checksum(dmi_anchor, 0, 0x1F));
-    struct Case { const char *what; std::string entry; uint32_t at; const char *found; };
+    struct Case {
+        const char *what;
+        std::string entry;
+        uint32_t at;
+        const char *found;
+    };
     const Case cases[] = {
         {"the lower of two valid", a.sm_entry(kTableA), 0xF0000, "LOW_A"},
         {"an entry point of 1Eh bytes", a.sm_entry(kTableA, 0x1E), 0xF0000, "LOW_A"},
@@ -922,7 +1043,10 @@ TEST(DmiDiscovery, Sm3OnlyAndOutOfReach)
 // without records. Below 1 MB it is read in place and needs no heap.
 TEST(DmiDiscovery, TableAboveOneMegabyte)
 {
-    struct Case { std::vector<std::string> settings; std::vector<std::string> listed; };
+    struct Case {
+        std::vector<std::string> settings;
+        std::vector<std::string> listed;
+    };
     const std::string dimm = "DIMM 0 = 2048 MB, Type:RAM, Other, Speed=1600 MHz";
     const Case cases[] = {
         {{"smbios_table=7FFFFCA0"}, {dimm}},
@@ -936,7 +1060,7 @@ TEST(DmiDiscovery, TableAboveOneMegabyte)
         m.settings.insert(m.settings.end(), c.settings.begin(), c.settings.end());
         SimResult r = run_clean(m, {"-nl", "-4UI", "/S"});
         EXPECT_EQ(listing(r), c.listed) << c.settings[0];
-        EXPECT_EQ(r.status, 255);       // 2048 MB is not the 0 expected, and 0 found never passes
+        EXPECT_EQ(r.status, 255);  // 2048 MB is not the 0 expected, and 0 found never passes
     }
 }
 
@@ -949,9 +1073,10 @@ TEST(DmiDiscovery, WalksStayInsideTheTable)
     Table t = devices({Dev{"IN", 2048}});
     t.structures[0].w(SMB16_DEVICE_COUNT, 2);
     t.end_marker = false;
-    std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() + Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
+    std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() +
+                        Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
     std::string inside = t.dumpbin();
-    put16(inside, 28, uint16_t(t.count() + 5));                // the count would allow more
+    put16(inside, 28, uint16_t(t.count() + 5));  // the count would allow more
     std::string past = inside + ghost;
     for (const char *at : {"smbios_table=F6000", "smbios_table=200000"}) {
         SimResult r = run_file(past, {"-nl", "-4UI", "/S"}, {at});

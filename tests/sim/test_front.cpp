@@ -12,7 +12,6 @@ namespace {
 
 // Cells x1..x2 of row y as text (CP437 codes, one byte per cell).
 
-
 const char *const kUsageRows[] = {
     // rows 4 to 22: the left window (columns 1-39), "|", the right window (41-80)
     "-nl: No display the logo and no clear  |  word|dword",
@@ -48,7 +47,7 @@ TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)
     std::string rights = trimmed(r.text(1, 69, 2));
     size_t first = rights.find_first_not_of(' ');
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(rights.size() - first, 52u);              // one centred line of 52 characters
+    EXPECT_EQ(rights.size() - first, 52u);  // one centred line of 52 characters
     EXPECT_EQ(first, (80 - 52) / 2 - 1);
     EXPECT_NE(rights.find("2010-08-31"), std::string::npos);
     EXPECT_NE(rights.find("1.04"), std::string::npos);
@@ -59,7 +58,7 @@ TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)
         EXPECT_EQ(trimmed(r.text(1, 80, y)), kUsageRows[y - 4]);
         EXPECT_EQ(r.ch(40, y), '|');
         EXPECT_EQ(r.attr(40, y), 8);
-        EXPECT_EQ(r.attr(1, y), y == 6 ? 8 : 7);          // the rule line is dark grey
+        EXPECT_EQ(r.attr(1, y), y == 6 ? 8 : 7);  // the rule line is dark grey
         EXPECT_EQ(r.attr(41, y), 7);
     }
     EXPECT_EQ(r.text(1, 39, 23), std::string(39, '-'));
@@ -72,7 +71,7 @@ TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)
     EXPECT_EQ(trimmed(r.text(1, 32, 25)), "");
     EXPECT_EQ(r.cursor_x, 1);
     EXPECT_EQ(r.cursor_y, 23);
-    EXPECT_EQ(r.cursor_start, 14);                      // the cursor is on again at exit
+    EXPECT_EQ(r.cursor_start, 14);  // the cursor is on again at exit
     EXPECT_EQ(r.cursor_end, 15);
 }
 
@@ -102,14 +101,12 @@ TEST(Front, NoLogoLeavesTitleRowsAndBottomRowAlone)
 TEST(Front, NoDisplayLeavesTheScreenAsItFoundIt)
 {
     std::string fill;
-    for (int i = 0; i < 2000; i++)
-        fill += "2E1E";                                 // '.' in yellow on blue everywhere
+    for (int i = 0; i < 2000; i++) fill += "2E1E";  // '.' in yellow on blue everywhere
     SimResult r = run_checked({"-nd", "/RB", "1000"}, {"preset=B8000=" + fill, "cursor_at=7,9"});
     EXPECT_EQ(r.status, 255);
     for (int y = 1; y <= 25; y++)
         for (int x = 1; x <= 80; x++)
-            if (r.ch(x, y) != '.' || r.attr(x, y) != 0x1E)
-                FAIL() << "cell " << x << "," << y << " changed";
+            if (r.ch(x, y) != '.' || r.attr(x, y) != 0x1E) FAIL() << "cell " << x << "," << y << " changed";
     EXPECT_EQ(r.cursor_x, 7);
     EXPECT_EQ(r.cursor_y, 9);
     EXPECT_EQ(r.out, "Read Add=1000 -> Data=00 ");
@@ -134,8 +131,7 @@ struct MatchCase {
 
 void PrintTo(const MatchCase &c, std::ostream *os)
 {
-    for (const std::string &a : c.args)
-        *os << a << ' ';
+    for (const std::string &a : c.args) *os << a << ' ';
 }
 
 class Matching : public ::testing::TestWithParam<MatchCase> {};
@@ -148,29 +144,31 @@ TEST_P(Matching, WholeArgumentsIgnoringCase)
     EXPECT_EQ(r.out, c.out);
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, Matching, ::testing::Values(
-    MatchCase{{"/rb", "1000", "-CD", "5a"}, 0, "Read Add=1000 -> Data=5A -> CheckData=5A "},
-    MatchCase{{"/Rb", "1000", "-mask", "F0", "-cd", "50"}, 0,
-              "Read Add=1000 -> Data=5A -> MaskHEX=F0 -> DataAfterMask=50 -> CheckData=50 "},
-    // options behind the command still apply: the passes run before the command pass
-    MatchCase{{"/RB", "1000", "-cd", "5B"}, 255, "Read Add=1000 -> Data=5A -> CheckData=5B "},
-    // a prefix never matches: "/RBX" is no command, "-cdx" no option
-    MatchCase{{"/RBX", "1000"}, 255, ""},
-    MatchCase{{"/RB", "1000", "-cdx", "5A"}, 255, "Read Add=1000 -> Data=5A "},
-    // "-erv" is not an option; the usage text follows
-    MatchCase{{"-erv", "3"}, 255, ""},
-    // only the first command runs
-    MatchCase{{"/RB", "1000", "-cd", "5A", "/RB", "2000"}, 0, "Read Add=1000 -> Data=5A -> CheckData=5A "},
-    // a help switch after the command is never reached; one before it wins
-    MatchCase{{"/RB", "1000", "?"}, 255, "Read Add=1000 -> Data=5A "},
-    MatchCase{{"/?", "/RB", "1000", "-cd", "5A"}, 255, ""},
-    MatchCase{{"/HELP"}, 255, ""},
-    // an option whose value is missing at the end of the line reads nothing beyond it
-    MatchCase{{"/RB", "1000", "-cd"}, 255, "Parameter .. ERROR"},
-    MatchCase{{"/RB", "1000", "-Mask"}, 255, "Parameter .. ERROR"},
-    MatchCase{{"/S", "-s", "500"}, 255, "Parameter .. ERROR"},
-    MatchCase{{"/DD", "1000", "1000", "-bin"}, 255, "Parameter .. ERROR"},
-    MatchCase{{"-t"}, 255, "Parameter .. ERROR"}));
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Matching,
+    ::testing::Values(MatchCase{{"/rb", "1000", "-CD", "5a"}, 0, "Read Add=1000 -> Data=5A -> CheckData=5A "},
+                      MatchCase{{"/Rb", "1000", "-mask", "F0", "-cd", "50"},
+                                0,
+                                "Read Add=1000 -> Data=5A -> MaskHEX=F0 -> DataAfterMask=50 -> CheckData=50 "},
+                      // options behind the command still apply: the passes run before the command pass
+                      MatchCase{{"/RB", "1000", "-cd", "5B"}, 255, "Read Add=1000 -> Data=5A -> CheckData=5B "},
+                      // a prefix never matches: "/RBX" is no command, "-cdx" no option
+                      MatchCase{{"/RBX", "1000"}, 255, ""},
+                      MatchCase{{"/RB", "1000", "-cdx", "5A"}, 255, "Read Add=1000 -> Data=5A "},
+                      // "-erv" is not an option; the usage text follows
+                      MatchCase{{"-erv", "3"}, 255, ""},
+                      // only the first command runs
+                      MatchCase{
+                          {"/RB", "1000", "-cd", "5A", "/RB", "2000"}, 0, "Read Add=1000 -> Data=5A -> CheckData=5A "},
+                      // a help switch after the command is never reached; one before it wins
+                      MatchCase{{"/RB", "1000", "?"}, 255, "Read Add=1000 -> Data=5A "},
+                      MatchCase{{"/?", "/RB", "1000", "-cd", "5A"}, 255, ""}, MatchCase{{"/HELP"}, 255, ""},
+                      // an option whose value is missing at the end of the line reads nothing beyond it
+                      MatchCase{{"/RB", "1000", "-cd"}, 255, "Parameter .. ERROR"},
+                      MatchCase{{"/RB", "1000", "-Mask"}, 255, "Parameter .. ERROR"},
+                      MatchCase{{"/S", "-s", "500"}, 255, "Parameter .. ERROR"},
+                      MatchCase{{"/DD", "1000", "1000", "-bin"}, 255, "Parameter .. ERROR"},
+                      MatchCase{{"-t"}, 255, "Parameter .. ERROR"}));
 
 TEST(Front, HelpSwitchShowsUsageWithoutCommand)
 {
@@ -179,7 +177,7 @@ TEST(Front, HelpSwitchShowsUsageWithoutCommand)
         EXPECT_EQ(r.status, 255) << help;
         EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]) << help;
     }
-    SimResult r = run_checked({"-h"});                          // "-h" is the search option
+    SimResult r = run_checked({"-h"});  // "-h" is the search option
     EXPECT_EQ(trimmed(r.text(1, 80, 4)), kUsageRows[0]);
 }
 
@@ -219,12 +217,11 @@ TEST(Front, ProtectedModeEndsBeforeAnyCommand)
 {
     SimResult r = run_checked({"-nl", "/WB", "1000", "5A"}, {"protected=yes"});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.out, "");                               // "/WB" never ran
+    EXPECT_EQ(r.out, "");  // "/WB" never ran
     EXPECT_TRUE(r.memlog.empty());
     // once from the SMBIOS object's constructor, once from the command pass
     std::string screen;
-    for (const std::string &row : r.screen)
-        screen += row + "\n";
+    for (const std::string &row : r.screen) screen += row + "\n";
     size_t first = screen.find("In Protect Mode, Don't load EMM386.EXE ...");
     ASSERT_NE(first, std::string::npos);
     size_t second = screen.find("In Protect Mode, Don't load EMM386.EXE ...", first + 1);
@@ -244,7 +241,7 @@ TEST(Front, MissingKeyboardControllerDoesNotHang)
     SimResult r = run_checked({"/WB", "1000", "5A"}, {"kbc=none"});
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "Write Add=1000 -> Data=5A");
-    EXPECT_GT(r.stats["kbc_status_reads"], 100000u);    // the bounded waits ran out
+    EXPECT_GT(r.stats["kbc_status_reads"], 100000u);  // the bounded waits ran out
 }
 
 }  // namespace

@@ -14,7 +14,11 @@ std::string data(const std::string &name) { return std::string(RZK_SIM_DATA_DIR)
 // same verdict as with one, for limits that pass, fail and are no number.
 TEST(NoFPU, CompareSizeGivesTheSameVerdict)
 {
-    struct Case { const char *limit; int status; const char *line; };
+    struct Case {
+        const char *limit;
+        int status;
+        const char *line;
+    };
     const Case cases[] = {
         {"50", 0, "\n\n  0/3670016 = 0.000000% <= 50.000000%\n"},
         {"0", 0, "\n\n  0/3670016 = 0.000000% <= 0.000000%\n"},
@@ -30,7 +34,7 @@ TEST(NoFPU, CompareSizeGivesTheSameVerdict)
         EXPECT_NE(r.out.find("Type17:\n  Total: 3584 MB 0 KB\n"), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
 
-        m.settings.pop_back();          // the same machine with a coprocessor
+        m.settings.pop_back();  // the same machine with a coprocessor
         SimResult fpu = run_sim(m, {"-nl", "/CPS", c.limit});
         EXPECT_EQ(fpu.status, r.status) << c.limit;
         EXPECT_EQ(fpu.out, r.out) << c.limit;

@@ -17,9 +17,6 @@ namespace {
 
 typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
-
-
-
 // ---------------------------------------------------------------------------------
 // Search. Row 4 holds the header and, from column 45, the progress text; the found
 // lines follow from row 5.
@@ -28,9 +25,9 @@ struct SearchCase {
     const char *what;
     std::vector<std::string> args;
     std::vector<std::string> machine;
-    const char *header;             // row 4 up to column 44, trimmed
-    const char *current;            // row 4 from column 45, trimmed
-    std::vector<std::string> found; // rows 5, 6, ...; the row after them is empty
+    const char *header;              // row 4 up to column 44, trimmed
+    const char *current;             // row 4 from column 45, trimmed
+    std::vector<std::string> found;  // rows 5, 6, ...; the row after them is empty
     int status;
 };
 
@@ -48,7 +45,7 @@ TEST_P(Search, ScreenRowsAndErrorlevel)
     for (size_t i = 0; i < c.found.size(); i++)
         EXPECT_EQ(trimmed(r.text(1, 80, 5 + static_cast<int>(i))), c.found[i]) << "row " << 5 + i;
     EXPECT_EQ(trimmed(r.text(1, 80, 5 + static_cast<int>(c.found.size()))), "");
-    EXPECT_EQ(r.out, "");           // all of it is console output
+    EXPECT_EQ(r.out, "");  // all of it is console output
     EXPECT_EQ(r.memlog, Ranges{});
 }
 
@@ -66,8 +63,7 @@ std::vector<std::string> found_from(uint32_t first, int n)
 std::string repeated(const char *s, int n)
 {
     std::string r;
-    for (int i = 0; i < n; i++)
-        r += s;
+    for (int i = 0; i < n; i++) r += s;
     return r;
 }
 
@@ -77,64 +73,161 @@ const std::string kTwelveA = "preset=1000=" + repeated("41", 12);
 const std::vector<std::string> kTop = {"ram=0-9FFFF", "ram=FFFFF000-FFFFFFFF", "preset=FFFFFFFE=4142",
                                        "preset=0=414243"};
 
-INSTANTIATE_TEST_SUITE_P(Cases, Search, ::testing::Values(
-    SearchCase{"hex pattern lies least significant byte first", {"/T", "1000", "1FFF", "A1B2C3", "-h"},
-               {"preset=1000=C3B2A1", "preset=1800=A1B2C3"}, "Search Hex Data = A1B2C3", "Current: 00001FFF",
-               {"Found Address = 1000"}, 0},
-    SearchCase{"odd hex length gets a leading 0", {"-h", "/T", "1000", "1FFF", "ABC"},
-               {"preset=1800=BC0A", "preset=1900=0ABC"}, "Search Hex Data = 0ABC", "Current: 00001FFF",
-               {"Found Address = 1800"}, 0},
-    SearchCase{"lower-case hex shown in upper case", {"/t", "1000", "1FFF", "a1b2c3", "-H"},
-               {"preset=1000=C3B2A1"}, "Search Hex Data = A1B2C3", "Current: 00001FFF", {"Found Address = 1000"},
-               0},
-    SearchCase{"a string", {"/T", "1000", "1FFF", "RZ-k"}, {"preset=1100=525A2D6B", "preset=1200=525A2D4B"},
-               "Search String = RZ-k", "Current: 00001FFF", {"Found Address = 1100"}, 0},
-    SearchCase{"overlapping matches", {"/T", "1000", "1FFF", "AAA"}, {"preset=1000=4141414141"},
-               "Search String = AAA", "Current: 00001FFF", found_from(0x1000, 3), 0},
-    SearchCase{"ten matches at most by default", {"/T", "1000", "1FFF", "A"}, {kTwelveA}, "Search String = A",
-               "Current: 00001009", found_from(0x1000, 10), 0},
-    SearchCase{"a count of 0 keeps the default", {"/T", "1000", "1FFF", "A", "0"}, {kTwelveA},
-               "Search String = A", "Current: 00001009", found_from(0x1000, 10), 0},
-    SearchCase{"the count is decimal", {"/T", "1000", "1FFF", "A", "11"}, {kTwelveA}, "Search String = A",
-               "Current: 0000100A", found_from(0x1000, 11), 0},
-    SearchCase{"a negative count stops after the first match", {"/T", "1000", "1FFF", "A", "-1"}, {kTwelveA},
-               "Search String = A", "Current: 00001000", found_from(0x1000, 1), 0},
-    SearchCase{"a match may extend past the end address", {"/T", "1000", "1010", "ABC"}, {"preset=1010=414243"},
-               "Search String = ABC", "Current: 00001010", {"Found Address = 1010"}, 0},
-    SearchCase{"no match", {"/T", "1000", "1FFF", "ABC"}, {"preset=1010=4142"}, "Search String = ABC",
-               "Current: 00001FFF", {}, 255},
-    SearchCase{"first address above the last", {"/T", "2000", "1000", "A"}, {"preset=1800=41"},
-               "Search String = A", "", {}, 255},
-    SearchCase{"a pattern that would cross 4 GB is not tried", {"/T", "FFFFFFF0", "FFFFFFFF", "ABC"}, kTop,
-               "Search String = ABC", "Current: FFFFFFF0", {}, 255},
-    SearchCase{"the search ends at FFFFFFFF", {"/T", "FFFFFFF0", "FFFFFFFF", "B"}, kTop, "Search String = B",
-               "Current: FFFFFFFF", {"Found Address = FFFFFFFF"}, 0},
-    SearchCase{"a pattern ending at FFFFFFFF is found", {"/T", "FFFFFFF0", "FFFFFFFF", "AB", "-1"}, kTop,
-               "Search String = AB", "Current: FFFFFFFE", {"Found Address = FFFFFFFE"}, 0},
-    // the last progress text before the 4 GB end is the one at a multiple of 5000 (decimal)
-    SearchCase{"progress every 5000 addresses", {"/T", "FFFFF000", "FFFFFFFF", "ABC"}, kTop, "Search String = ABC",
-               "Current: FFFFF708", {}, 255},
-    // keys: one poll of the keyboard per address tried, so the key waits at 1000 + N
-    SearchCase{"Esc stops, the matches so far stand", {"/T", "1000", "1FFF", "A"},
-               {"preset=1002=41", "preset=1008=41", "keys_after=5:esc"}, "Search String = A",
-               "Current: 00001005", {"Found Address = 1002"}, 0},
-    SearchCase{"Esc before a match", {"/T", "1000", "1FFF", "A"}, {"preset=1008=41", "keys_after=5:esc"},
-               "Search String = A", "Current: 00001005", {}, 255},
-    // Ctrl-C (2E03h) and Ctrl-Break (0000h) are Esc to every command that reads keys
-    SearchCase{"Ctrl-C stops as Esc", {"/T", "1000", "1FFF", "A"},
-               {"preset=1002=41", "preset=1008=41", "keys_after=5:ctrl-c"}, "Search String = A",
-               "Current: 00001005", {"Found Address = 1002"}, 0},
-    SearchCase{"Ctrl-Break stops as Esc", {"/T", "1000", "1FFF", "A"}, {"preset=1008=41", "keys_after=5:ctrl-break"},
-               "Search String = A", "Current: 00001005", {}, 255},
-    SearchCase{"another key only shows the progress", {"/T", "1000", "1FFF", "A"},
-               {"preset=1002=41", "preset=1008=41", "keys_after=5:x"}, "Search String = A", "Current: 00001FFF",
-               {"Found Address = 1002", "Found Address = 1008"}, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Search,
+    ::testing::Values(SearchCase{"hex pattern lies least significant byte first",
+                                 {"/T", "1000", "1FFF", "A1B2C3", "-h"},
+                                 {"preset=1000=C3B2A1", "preset=1800=A1B2C3"},
+                                 "Search Hex Data = A1B2C3",
+                                 "Current: 00001FFF",
+                                 {"Found Address = 1000"},
+                                 0},
+                      SearchCase{"odd hex length gets a leading 0",
+                                 {"-h", "/T", "1000", "1FFF", "ABC"},
+                                 {"preset=1800=BC0A", "preset=1900=0ABC"},
+                                 "Search Hex Data = 0ABC",
+                                 "Current: 00001FFF",
+                                 {"Found Address = 1800"},
+                                 0},
+                      SearchCase{"lower-case hex shown in upper case",
+                                 {"/t", "1000", "1FFF", "a1b2c3", "-H"},
+                                 {"preset=1000=C3B2A1"},
+                                 "Search Hex Data = A1B2C3",
+                                 "Current: 00001FFF",
+                                 {"Found Address = 1000"},
+                                 0},
+                      SearchCase{"a string",
+                                 {"/T", "1000", "1FFF", "RZ-k"},
+                                 {"preset=1100=525A2D6B", "preset=1200=525A2D4B"},
+                                 "Search String = RZ-k",
+                                 "Current: 00001FFF",
+                                 {"Found Address = 1100"},
+                                 0},
+                      SearchCase{"overlapping matches",
+                                 {"/T", "1000", "1FFF", "AAA"},
+                                 {"preset=1000=4141414141"},
+                                 "Search String = AAA",
+                                 "Current: 00001FFF",
+                                 found_from(0x1000, 3),
+                                 0},
+                      SearchCase{"ten matches at most by default",
+                                 {"/T", "1000", "1FFF", "A"},
+                                 {kTwelveA},
+                                 "Search String = A",
+                                 "Current: 00001009",
+                                 found_from(0x1000, 10),
+                                 0},
+                      SearchCase{"a count of 0 keeps the default",
+                                 {"/T", "1000", "1FFF", "A", "0"},
+                                 {kTwelveA},
+                                 "Search String = A",
+                                 "Current: 00001009",
+                                 found_from(0x1000, 10),
+                                 0},
+                      SearchCase{"the count is decimal",
+                                 {"/T", "1000", "1FFF", "A", "11"},
+                                 {kTwelveA},
+                                 "Search String = A",
+                                 "Current: 0000100A",
+                                 found_from(0x1000, 11),
+                                 0},
+                      SearchCase{"a negative count stops after the first match",
+                                 {"/T", "1000", "1FFF", "A", "-1"},
+                                 {kTwelveA},
+                                 "Search String = A",
+                                 "Current: 00001000",
+                                 found_from(0x1000, 1),
+                                 0},
+                      SearchCase{"a match may extend past the end address",
+                                 {"/T", "1000", "1010", "ABC"},
+                                 {"preset=1010=414243"},
+                                 "Search String = ABC",
+                                 "Current: 00001010",
+                                 {"Found Address = 1010"},
+                                 0},
+                      SearchCase{"no match",
+                                 {"/T", "1000", "1FFF", "ABC"},
+                                 {"preset=1010=4142"},
+                                 "Search String = ABC",
+                                 "Current: 00001FFF",
+                                 {},
+                                 255},
+                      SearchCase{"first address above the last",
+                                 {"/T", "2000", "1000", "A"},
+                                 {"preset=1800=41"},
+                                 "Search String = A",
+                                 "",
+                                 {},
+                                 255},
+                      SearchCase{"a pattern that would cross 4 GB is not tried",
+                                 {"/T", "FFFFFFF0", "FFFFFFFF", "ABC"},
+                                 kTop,
+                                 "Search String = ABC",
+                                 "Current: FFFFFFF0",
+                                 {},
+                                 255},
+                      SearchCase{"the search ends at FFFFFFFF",
+                                 {"/T", "FFFFFFF0", "FFFFFFFF", "B"},
+                                 kTop,
+                                 "Search String = B",
+                                 "Current: FFFFFFFF",
+                                 {"Found Address = FFFFFFFF"},
+                                 0},
+                      SearchCase{"a pattern ending at FFFFFFFF is found",
+                                 {"/T", "FFFFFFF0", "FFFFFFFF", "AB", "-1"},
+                                 kTop,
+                                 "Search String = AB",
+                                 "Current: FFFFFFFE",
+                                 {"Found Address = FFFFFFFE"},
+                                 0},
+                      // the last progress text before the 4 GB end is the one at a multiple of 5000 (decimal)
+                      SearchCase{"progress every 5000 addresses",
+                                 {"/T", "FFFFF000", "FFFFFFFF", "ABC"},
+                                 kTop,
+                                 "Search String = ABC",
+                                 "Current: FFFFF708",
+                                 {},
+                                 255},
+                      // keys: one poll of the keyboard per address tried, so the key waits at 1000 + N
+                      SearchCase{"Esc stops, the matches so far stand",
+                                 {"/T", "1000", "1FFF", "A"},
+                                 {"preset=1002=41", "preset=1008=41", "keys_after=5:esc"},
+                                 "Search String = A",
+                                 "Current: 00001005",
+                                 {"Found Address = 1002"},
+                                 0},
+                      SearchCase{"Esc before a match",
+                                 {"/T", "1000", "1FFF", "A"},
+                                 {"preset=1008=41", "keys_after=5:esc"},
+                                 "Search String = A",
+                                 "Current: 00001005",
+                                 {},
+                                 255},
+                      // Ctrl-C (2E03h) and Ctrl-Break (0000h) are Esc to every command that reads keys
+                      SearchCase{"Ctrl-C stops as Esc",
+                                 {"/T", "1000", "1FFF", "A"},
+                                 {"preset=1002=41", "preset=1008=41", "keys_after=5:ctrl-c"},
+                                 "Search String = A",
+                                 "Current: 00001005",
+                                 {"Found Address = 1002"},
+                                 0},
+                      SearchCase{"Ctrl-Break stops as Esc",
+                                 {"/T", "1000", "1FFF", "A"},
+                                 {"preset=1008=41", "keys_after=5:ctrl-break"},
+                                 "Search String = A",
+                                 "Current: 00001005",
+                                 {},
+                                 255},
+                      SearchCase{"another key only shows the progress",
+                                 {"/T", "1000", "1FFF", "A"},
+                                 {"preset=1002=41", "preset=1008=41", "keys_after=5:x"},
+                                 "Search String = A",
+                                 "Current: 00001FFF",
+                                 {"Found Address = 1002", "Found Address = 1008"},
+                                 0}));
 
 // Byte reads a run makes before any command (the SMBIOS search at start-up).
-uint64_t start_up_reads()
-{
-    return run_checked({"/RF"}, {}).stats["reads8"];
-}
+uint64_t start_up_reads() { return run_checked({"/RF"}, {}).stats["reads8"]; }
 
 TEST(Search, RefusedPatternsReadNothing)
 {
@@ -164,7 +257,7 @@ TEST(Search, LongestPatternsAreAccepted)
     EXPECT_EQ(r.status, 0);
     // 509 digits: 254 pairs and the leading digit alone, the most significant byte
     SimResult h = run_checked({"/T", "1000", "1000", "1" + repeated("41", 254), "-h"},
-                      {"preset=1000=" + repeated("41", 254) + "01"});
+                              {"preset=1000=" + repeated("41", 254) + "01"});
     EXPECT_EQ(h.status, 0);
 }
 
@@ -211,12 +304,12 @@ void expect_screen(const SimResult &r, const char *end = kTime)
 
 TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
 {
-    SimResult r = run_checked({"/A", "200000"}, {kClock, "keys_after=255:x", "preset=200000=78563412",
-                                         "dump=200000:4:after.bin"});
-    EXPECT_EQ(r.status, 0);                             // the test passed, nothing followed
+    SimResult r = run_checked({"/A", "200000"},
+                              {kClock, "keys_after=255:x", "preset=200000=78563412", "dump=200000:4:after.bin"});
+    EXPECT_EQ(r.status, 0);  // the test passed, nothing followed
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0000000FE"));
-    EXPECT_EQ(r.stats["writes32"], 256u);               // 255 passes and the value put back
-    EXPECT_EQ(r.stats["keys_left"], 0u);                // the key is read once the test has ended
+    EXPECT_EQ(r.stats["writes32"], 256u);  // 255 passes and the value put back
+    EXPECT_EQ(r.stats["keys_left"], 0u);   // the key is read once the test has ended
     EXPECT_EQ(hex_of(r.files["after.bin"]), "78 56 34 12");
     EXPECT_EQ(r.memlog, Ranges{});
     expect_screen(r);
@@ -231,10 +324,10 @@ TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
 TEST(Aging, KeyWaitingAtTheStartMakesNoPass)
 {
     SimResult r = run_checked({"/a", "200000"}, {kClock, "keys=x", "preset=200000=78563412"});
-    EXPECT_EQ(r.status, 255);                           // nothing was checked: no pass
+    EXPECT_EQ(r.status, 255);  // nothing was checked: no pass
     EXPECT_EQ(r.stats["keys_left"], 0u);
     EXPECT_EQ(r.files["RZ-K.log"], log_of("", "0FFFFFFFF"));
-    EXPECT_EQ(r.stats["writes32"], 1u);                 // only the value put back
+    EXPECT_EQ(r.stats["writes32"], 1u);  // only the value put back
     EXPECT_EQ(trimmed(r.text(28, 80, 6)), "");
     EXPECT_EQ(r.memlog, Ranges{});
     expect_screen(r);
@@ -262,15 +355,16 @@ void expect_first_pass_fails(const SimResult &r, uint32_t dwAddr, uint32_t dwXor
     char shown[48];
     snprintf(shown, sizeof shown, "Write Data: %08X Read Data: %08X", w, rd);
     EXPECT_EQ(r.text(30, 69, 6), shown);
-    EXPECT_EQ(r.stats.at("writes32"), 2u);              // one pass and the value put back
+    EXPECT_EQ(r.stats.at("writes32"), 2u);  // one pass and the value put back
 }
 
 TEST(Aging, FaultyCellEndsOnTheFirstMismatch)
 {
     // Bit 3 of the byte at 200001 reads inverted (bit 11 of the double word). The value
     // saved at the start was read through the fault too, so what goes back is 5E, not 56.
-    SimResult r = run_checked({"/A", "200000"}, {kClock, "clock_step=yes", "fault=200001:3:flip", "preset=200000=78563412",
-                                         "dump=200000:4:after.bin", "idle_polls=100"});
+    SimResult r =
+        run_checked({"/A", "200000"}, {kClock, "clock_step=yes", "fault=200001:3:flip", "preset=200000=78563412",
+                                       "dump=200000:4:after.bin", "idle_polls=100"});
     EXPECT_EQ(r.status, 255);
     expect_first_pass_fails(r, 0x200000, 0x800, false, 0);
     EXPECT_EQ(hex_of(r.files["after.bin"]), "78 5E 34 12");
@@ -282,17 +376,16 @@ TEST(Aging, StuckBitEndsOnTheFirstPassThatMisses)
     // Bit 11 stuck at 1 (set in the saved value, so that reads back right): the test ends
     // on the first pseudo-random value with that bit clear; the passes before it count.
     SimResult r = run_checked({"/A", "200000"}, {kClock, "fault=200001:3:stuck1", "preset=200000=785E3412",
-                                         "dump=200000:4:after.bin", "keys_after=2000:x"});
+                                                 "dump=200000:4:after.bin", "keys_after=2000:x"});
     EXPECT_EQ(r.status, 255);
     const std::string &log = r.files["RZ-K.log"];
     unsigned w = 0, rd = 0, passes = 0;
     size_t at = log.find("Write Data: ");
     ASSERT_NE(at, std::string::npos) << log;
-    ASSERT_EQ(sscanf(log.c_str() + at, "Write Data: %8X, Read Data: %8X\nPass: 0%8X\n", &w, &rd, &passes), 3)
-        << log;
+    ASSERT_EQ(sscanf(log.c_str() + at, "Write Data: %8X, Read Data: %8X\nPass: 0%8X\n", &w, &rd, &passes), 3) << log;
     EXPECT_EQ(rd, w | 0x800);
     EXPECT_EQ(w & 0x800, 0u);
-    EXPECT_EQ(passes + 2, r.stats["writes32"]);         // the good passes, the failing one, the put back
+    EXPECT_EQ(passes + 2, r.stats["writes32"]);  // the good passes, the failing one, the put back
     EXPECT_EQ(hex_of(r.files["after.bin"]), "78 5E 34 12");
     EXPECT_EQ(r.memlog, Ranges{});
     EXPECT_EQ(r.stats["keys_left"], 1u);
@@ -338,24 +431,46 @@ TEST(Aging, ALaterCommandStillRuns)
         // a key waiting at the start: no pass was made, so there is no pass to lend
         {{"/A", "200000", "/RB", "300000"}, {"keys=x"}, "Read Add=300000 -> Data=00 ", 255, {}},
         // a failed check is never turned into a pass by the aging test
-        {{"/A", "200000", "/RB", "300000", "-cd", "1"}, {"keys_after=2:x"},
-         "Read Add=300000 -> Data=00 -> CheckData=01 ", 255, {}},
-        {{"/A", "200000", "/RBit", "300000", "1"}, {"keys_after=2:x"},
-         "Read Add=300000, Data=00 -> Bit0(CheckData=1) ", 255, {}},
-        {{"/A", "200000", "/C", "1000", "2000", "1"}, {"keys_after=2:x", "preset=1000=01"},
-         "Data Add=(1000,2000) -> Data=(01 <> 00)", 255, {}},
+        {{"/A", "200000", "/RB", "300000", "-cd", "1"},
+         {"keys_after=2:x"},
+         "Read Add=300000 -> Data=00 -> CheckData=01 ",
+         255,
+         {}},
+        {{"/A", "200000", "/RBit", "300000", "1"},
+         {"keys_after=2:x"},
+         "Read Add=300000, Data=00 -> Bit0(CheckData=1) ",
+         255,
+         {}},
+        {{"/A", "200000", "/C", "1000", "2000", "1"},
+         {"keys_after=2:x", "preset=1000=01"},
+         "Data Add=(1000,2000) -> Data=(01 <> 00)",
+         255,
+         {}},
         // a failed aging test is never turned into a pass by a check after it
-        {{"/A", "F0000", "/RB", "300000", "-cd", "0"}, {"idle_polls=100"},
-         "Read Add=300000 -> Data=00 -> CheckData=00 ", 255, {}},
-        {{"/A", "200000", "/RB", "300000", "-cd", "0"}, {"keys=x"}, "Read Add=300000 -> Data=00 -> CheckData=00 ", 255, {}},
-        {{"/A", "200000", "/RB", "300000", "-cd", "0"}, {"keys_after=2:x"},
-         "Read Add=300000 -> Data=00 -> CheckData=00 ", 0, {}},
+        {{"/A", "F0000", "/RB", "300000", "-cd", "0"},
+         {"idle_polls=100"},
+         "Read Add=300000 -> Data=00 -> CheckData=00 ",
+         255,
+         {}},
+        {{"/A", "200000", "/RB", "300000", "-cd", "0"},
+         {"keys=x"},
+         "Read Add=300000 -> Data=00 -> CheckData=00 ",
+         255,
+         {}},
+        {{"/A", "200000", "/RB", "300000", "-cd", "0"},
+         {"keys_after=2:x"},
+         "Read Add=300000 -> Data=00 -> CheckData=00 ",
+         0,
+         {}},
         // the write commands always end with 255
-        {{"/A", "200000", "/WB", "300000", "5"}, {"keys_after=2:x"}, "Write Add=300000 -> Data=05", 255,
+        {{"/A", "200000", "/WB", "300000", "5"},
+         {"keys_after=2:x"},
+         "Write Add=300000 -> Data=05",
+         255,
          {{0x300000, 0x300000}}},
         // each test reads the key that stopped it; the last one's verdict stands
         {{"/A", "200000", "/A", "200004"}, {"keys_after=2:x", "keys_after=6:y"}, "", 0, {}},
-        {{"/A", "200000", "/A", "200004"}, {"keys_after=2:F1", "keys_after=6:y"}, "", 0, {}},   // both halves read
+        {{"/A", "200000", "/A", "200004"}, {"keys_after=2:F1", "keys_after=6:y"}, "", 0, {}},  // both halves read
         {{"/A", "200000", "/A", "200004"}, {"keys_after=2:x,y"}, "", 255, {}},
         {{"/A", "200000", "/A", "F0000"}, {"keys_after=2:x", "idle_polls=100"}, "", 255, {}},
         {{"/A", "F0000", "/A", "200000"}, {"keys_after=2:x"}, "", 255, {}},

@@ -49,15 +49,15 @@ std::string on_terminal(const std::vector<std::string> &args, int *pStatus)
     if (pid < 0) return out;
     for (;;) {
         pollfd p = {master, POLLIN, 0};
-        if (poll(&p, 1, 10000) <= 0) break;     // 10 s without a byte: give up, still reaped
+        if (poll(&p, 1, 10000) <= 0) break;  // 10 s without a byte: give up, still reaped
         char buf[4096];
         ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) break;                      // EIO once the child has closed its side
+        if (n <= 0) break;  // EIO once the child has closed its side
         out.append(buf, static_cast<size_t>(n));
     }
     close(master);
     int w = 0;
-    kill(pid, SIGKILL);                         // only if it is still there
+    kill(pid, SIGKILL);  // only if it is still there
     waitpid(pid, &w, 0);
     *pStatus = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
     // The terminal turns "\n" into "\r\n".
@@ -71,14 +71,15 @@ std::string on_terminal(const std::vector<std::string> &args, int *pStatus)
 
 TEST(SimCli, HelpAnywhereBeforeTheDashesListsTheOptions)
 {
-    for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"--help"}, {"--memory", "64", "--help", "--", "/S"}, {"--bogus", "-h", "--"},
-          {"/S", "--help"}}) {
+    for (const std::vector<std::string> &args : {std::vector<std::string>{"--help"},
+                                                 {"--memory", "64", "--help", "--", "/S"},
+                                                 {"--bogus", "-h", "--"},
+                                                 {"/S", "--help"}}) {
         SimResult r = raw(args);
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out.rfind("usage: rz-k-sim [sim options] -- [program arguments]\n", 0), 0u) << r.out;
         EXPECT_NE(r.out.find("--machine FILE"), std::string::npos);
-        EXPECT_NE(r.out.find(" e820raw "), std::string::npos);       // the keys are listed
+        EXPECT_NE(r.out.find(" e820raw "), std::string::npos);  // the keys are listed
         EXPECT_EQ(r.err, "");
     }
 }
@@ -92,13 +93,15 @@ TEST(SimCli, RefusedCommandLinesEndWithStatus2AndRunNothing)
         {{"--bogus", "--", "/S"}, "rz-k-sim: unknown sim option: --bogus (rz-k-sim --help)\n"},
         {{"-x", "--", "/S"}, "rz-k-sim: unknown sim option: -x (rz-k-sim --help)\n"},
         {{"--screen", "--", "/S"}, "rz-k-sim: sim option --screen needs a value\n"},
-        {{"--memory", "64", "/S", "--", "/S"}, "rz-k-sim: not a sim option: /S (the program's arguments go after \"--\")\n"},
+        {{"--memory", "64", "/S", "--", "/S"},
+         "rz-k-sim: not a sim option: /S (the program's arguments go after \"--\")\n"},
         // Without "--" a sim option would be the program's argument on the default machine.
         {{"--machine", "station.machine", "/CM", "1", "8192"},
          "rz-k-sim: --machine: sim options end with \"--\": rz-k-sim [sim options] -- [program arguments] "
          "(rz-k-sim --help)\n"},
-        {{"/S", "--memory=64"}, "rz-k-sim: --memory=64: sim options end with \"--\": rz-k-sim [sim options] -- "
-                                "[program arguments] (rz-k-sim --help)\n"},
+        {{"/S", "--memory=64"},
+         "rz-k-sim: --memory=64: sim options end with \"--\": rz-k-sim [sim options] -- "
+         "[program arguments] (rz-k-sim --help)\n"},
         {{"--memory", "1", "--"}, "rz-k-sim: bad value for memory: 1\n"},
     };
     for (const Case &c : cases) {
@@ -130,7 +133,8 @@ TEST(SimCli, ScreenToStandardOutputAndIntoTheRunsOwnLog)
     fs::path dir = fs::temp_directory_path() / ("rzk-sim-cli-" + std::to_string(getpid()));
     fs::create_directories(dir);
     std::string log = (dir / "run.log").string();
-    std::string cmd = std::string("'") + RZK_SIM_PATH + "' --memory 64 --screen /dev/stdout -- /RB 0 -cd 0 > '" + log + "'";
+    std::string cmd =
+        std::string("'") + RZK_SIM_PATH + "' --memory 64 --screen /dev/stdout -- /RB 0 -cd 0 > '" + log + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     std::ifstream f(log);
     std::stringstream text;
@@ -154,7 +158,7 @@ TEST(SimCli, OnATerminalTheFinalScreenAndErrorlevelFollowTheRun)
     ASSERT_NE(bottom, std::string::npos) << out;
     std::string framed = out.substr(top + rule.size(), bottom - top - rule.size());
     EXPECT_EQ(std::count(framed.begin(), framed.end(), '\n'), 25);
-    EXPECT_NE(framed.find("|/S <M> <K>"), std::string::npos) << framed;    // the usage screen
+    EXPECT_NE(framed.find("|/S <M> <K>"), std::string::npos) << framed;  // the usage screen
     EXPECT_NE(framed.find("Return_Code=-1"), std::string::npos) << framed;
     EXPECT_EQ(out.substr(bottom + rule.size()), "errorlevel 255\n");
 

@@ -56,21 +56,25 @@ SimResult probe(std::vector<std::string> settings, std::vector<std::string> step
 
 TEST(SimMemory, WritesLandOnlyInRamAndTheScreen)
 {
-    struct Case { std::vector<std::string> settings; uint32_t addr; uint8_t read_back; };
+    struct Case {
+        std::vector<std::string> settings;
+        uint32_t addr;
+        uint8_t read_back;
+    };
     const Case cases[] = {
-        {{}, 0x00000, 0x5A},            // conventional RAM
+        {{}, 0x00000, 0x5A},  // conventional RAM
         {{}, 0x9FFFF, 0x5A},
-        {{}, 0xA0000, 0xFF},            // video hole
-        {{}, 0xB8F9F, 0x5A},            // last byte of the text screen
-        {{}, 0xB8FA0, 0xFF},            // just past it
-        {{}, 0xC8000, 0xFF},            // option ROM space: blank ROM
-        {{}, 0xFFFFE, 0xFC},            // model byte of the BIOS, read-only
-        {{}, 0x7FFFFFFF, 0x5A},         // top of the 2 GB
+        {{}, 0xA0000, 0xFF},     // video hole
+        {{}, 0xB8F9F, 0x5A},     // last byte of the text screen
+        {{}, 0xB8FA0, 0xFF},     // just past it
+        {{}, 0xC8000, 0xFF},     // option ROM space: blank ROM
+        {{}, 0xFFFFE, 0xFC},     // model byte of the BIOS, read-only
+        {{}, 0x7FFFFFFF, 0x5A},  // top of the 2 GB
         {{}, 0x80000000, 0xFF},
         {{"memory=64"}, 0x4000000, 0xFF},
         {{"ram=0-FFFFF", "hole=1000-1FFF"}, 0x1FFF, 0xFF},
         {{"ram=0-FFFFF", "hole=1000-1FFF"}, 0x2000, 0x5A},
-        {{"ram=0-FFFFF"}, 0xC0000, 0xFF},   // ROM painted over the RAM
+        {{"ram=0-FFFFF"}, 0xC0000, 0xFF},  // ROM painted over the RAM
     };
     for (const Case &c : cases) {
         sim::Machine &m = build(c.settings);
@@ -102,7 +106,7 @@ TEST(SimMemory, ARebuiltMachineKeepsNothingOfThePreviousOne)
 // scrolled as always.
 TEST(SimMemory, AHoleOverTheScreenDropsItsCells)
 {
-    sim::Machine &m = build({"hole=B8000-B809F"});      // the first row
+    sim::Machine &m = build({"hole=B8000-B809F"});  // the first row
     vVideoPutCell(0, 0, 'A', 0x07);
     vVideoPutCell(0, 1, 'B', 0x07);
     vVideoPutCell(0, 2, 'C', 0x07);
@@ -139,7 +143,10 @@ TEST(SimMemory, WideAccessesAreLittleEndianAndWrapPastTheTop)
 
 TEST(SimMemory, FaultyCellsReadWrongBits)
 {
-    struct Case { const char *fault; uint8_t written, read; };
+    struct Case {
+        const char *fault;
+        uint8_t written, read;
+    };
     const Case cases[] = {
         {"fault=2000:3:stuck0", 0xFF, 0xF7},
         {"fault=2000:0:stuck1", 0x00, 0x01},
@@ -152,7 +159,7 @@ TEST(SimMemory, FaultyCellsReadWrongBits)
         EXPECT_EQ(m.mem.read8(0x2000), c.read) << c.fault;
     }
     sim::Machine &m = build({"fault=2002:0:stuck1"});
-    EXPECT_EQ(m.mem.read32(0x2000), 0x00010000u);     // seen through a dword too
+    EXPECT_EQ(m.mem.read32(0x2000), 0x00010000u);  // seen through a dword too
 }
 
 TEST(SimMemory, InitialPatternDependsOnTheSeedOnly)
@@ -160,10 +167,10 @@ TEST(SimMemory, InitialPatternDependsOnTheSeedOnly)
     sim::Machine &m = build({"ram_init=random:7"});
     uint32_t high = m.mem.read32(0x7FFF0000), low = m.mem.read32(0x100);
     build({"ram_init=random:7"});
-    m.mem.write8(0x100, m.mem.read8(0x100));        // touch the pages in another order
+    m.mem.write8(0x100, m.mem.read8(0x100));  // touch the pages in another order
     EXPECT_EQ(m.mem.read32(0x100), low);
     EXPECT_EQ(m.mem.read32(0x7FFF0000), high);
-    EXPECT_TRUE(m.mem.changed({}).empty());         // rewriting a byte changes nothing
+    EXPECT_TRUE(m.mem.changed({}).empty());  // rewriting a byte changes nothing
     build({"ram_init=random:8"});
     EXPECT_NE(m.mem.read32(0x7FFF0000), high);
 }
@@ -173,7 +180,7 @@ TEST(SimMemory, ChangedRangesSkipTheExcludedOnes)
     sim::Machine &m = build({"preset=3000=AABB", "a20=open"});
     m.mem.write8(0x1000, 1);
     m.mem.write8(0x1001, 2);
-    m.mem.write8(0x3000, 0xAA);                     // as preset: unchanged
+    m.mem.write8(0x3000, 0xAA);  // as preset: unchanged
     m.mem.write8(0x3001, 0);
     m.mem.write8(0x7FFFFFFF, 9);
     m.mem.write8(0xB8000, 'X');
@@ -189,7 +196,7 @@ TEST(SimMemory, ChangedRangesSkipTheExcludedOnes)
 TEST(SimKbc, A20GateFollowsTheOutputPort)
 {
     sim::Machine &m = build({"a20=closed"});
-    m.mem.write8(0x100000, 0x11);                   // closed: this is address 0
+    m.mem.write8(0x100000, 0x11);  // closed: this is address 0
     EXPECT_EQ(m.mem.read8(0x0), 0x11);
     obj_FRM frm;
     EXPECT_EQ(frm.blSet(), TRUE);
@@ -198,7 +205,7 @@ TEST(SimKbc, A20GateFollowsTheOutputPort)
     EXPECT_EQ(m.mem.read8(0x100000), 0x22);
     frm.DisableA20();
     EXPECT_EQ(m.mem.read8(0x100000), 0x11);
-    outportb(0x92, 0x02);                           // fast A20
+    outportb(0x92, 0x02);  // fast A20
     EXPECT_EQ(m.mem.read8(0x100000), 0x22);
 }
 
@@ -207,8 +214,8 @@ TEST(SimKbc, MissingControllerReadsFFAndTheFastGateOpensA20)
     sim::Machine &m = build({"kbc=none", "a20=closed"});
     EXPECT_EQ(inportb(0x64), 0xFF);
     obj_FRM frm;
-    EXPECT_EQ(frm.blSet(), TRUE);                   // the bounded waits gave up
-    EXPECT_TRUE(m.mem.a20);                         // port 92h opened it
+    EXPECT_EQ(frm.blSet(), TRUE);  // the bounded waits gave up
+    EXPECT_TRUE(m.mem.a20);        // port 92h opened it
     EXPECT_GT(m.stats.kbc_status_reads, 1000u);
 
     sim::Machine &n = build({"kbc=none", "a20=closed", "port92=none"});
@@ -234,7 +241,7 @@ TEST(SimCpu, ProtectedModeAndCaches)
     obj_FRM frm;
     EXPECT_EQ(frm.blSet(), FALSE);
     EXPECT_EQ(m.screen_line(0).substr(0, 43), "In Protect Mode, Don't load EMM386.EXE ... ");
-    EXPECT_EQ(m.cursor_row, 1);                     // "\n\r": next row, column 0
+    EXPECT_EQ(m.cursor_row, 1);  // "\n\r": next row, column 0
     EXPECT_EQ(m.cursor_col, 0);
     EXPECT_FALSE(m.mem.a20);
 
@@ -250,7 +257,10 @@ TEST(SimCpu, ProtectedModeAndCaches)
 
 namespace {
 
-struct E820Row { uint64_t base, length; uint32_t type, ecx, ebx; };
+struct E820Row {
+    uint64_t base, length;
+    uint32_t type, ecx, ebx;
+};
 
 // Walks E820h as the program does, up to max calls; the last row has the carry set.
 std::vector<E820Row> walk_e820(int max, bool *pCarry)
@@ -267,7 +277,7 @@ std::vector<E820Row> walk_e820(int max, bool *pCarry)
             *pCarry = true;
             break;
         }
-        EXPECT_EQ(buf[20], 0xEE);                   // 20 bytes, not a byte more
+        EXPECT_EQ(buf[20], 0xEE);  // 20 bytes, not a byte more
         uint64_t b, l;
         uint32_t t;
         memcpy(&b, buf, 8);
@@ -289,10 +299,14 @@ TEST(SimBios, ReplaysASeaBiosCapture)
     bool carry;
     std::vector<E820Row> rows = walk_e820(100, &carry);
     const E820Row want[] = {
-        {0x0, 0x9FC00, 1, 20, 1},           {0x9FC00, 0x400, 2, 20, 2},
-        {0xF0000, 0x10000, 2, 20, 3},       {0x100000, 0xBFEE0000, 1, 20, 4},
-        {0xBFFE0000, 0x20000, 2, 20, 5},    {0xFFFC0000, 0x40000, 2, 20, 6},
-        {0x100000000, 0x20000000, 1, 20, 7}, {0xFD00000000, 0x300000000, 2, 20, 0},
+        {0x0, 0x9FC00, 1, 20, 1},
+        {0x9FC00, 0x400, 2, 20, 2},
+        {0xF0000, 0x10000, 2, 20, 3},
+        {0x100000, 0xBFEE0000, 1, 20, 4},
+        {0xBFFE0000, 0x20000, 2, 20, 5},
+        {0xFFFC0000, 0x40000, 2, 20, 6},
+        {0x100000000, 0x20000000, 1, 20, 7},
+        {0xFD00000000, 0x300000000, 2, 20, 0},
     };
     ASSERT_EQ(rows.size(), 8u);
     EXPECT_FALSE(carry);
@@ -327,13 +341,18 @@ TEST(SimBios, DefaultMapsDescribeTheDefaultMachine)
     EXPECT_EQ(rows[3].type, 1u);
     BIOSREGS r = {0xE801, 0, 0, 0, 0};
     vBiosInt15(&r, nullptr);
-    EXPECT_EQ(r.eax, 0x3C00u);                      // 15 MB from 1 MB to 16 MB
-    EXPECT_EQ(r.ebx, 0x7F00u);                      // 2032 MB above in 64 KB blocks
+    EXPECT_EQ(r.eax, 0x3C00u);  // 15 MB from 1 MB to 16 MB
+    EXPECT_EQ(r.ebx, 0x7F00u);  // 2032 MB above in 64 KB blocks
 }
 
 TEST(SimBios, FaultsTheDescriptionAsksFor)
 {
-    struct Case { std::vector<std::string> settings; size_t rows; bool carry; uint32_t ecx, eax; };
+    struct Case {
+        std::vector<std::string> settings;
+        size_t rows;
+        bool carry;
+        uint32_t ecx, eax;
+    };
     const Case cases[] = {
         {{"e820=0:A0000:1", "e820=100000:1000000:1"}, 2, false, 20, 0x534D4150},
         {{"e820=0:A0000:1", "e820=100000:1000000:1", "e820_fail=2"}, 1, true, 20, 0x534D4150},
@@ -365,11 +384,11 @@ TEST(SimBios, FaultsTheDescriptionAsksFor)
 
     build({"e820=0:A0000:1", "e820=100000:100000:1", "e820_endless=yes"});
     bool carry;
-    EXPECT_EQ(walk_e820(50, &carry).size(), 50u);   // the continuation never comes back 0
+    EXPECT_EQ(walk_e820(50, &carry).size(), 50u);  // the continuation never comes back 0
     EXPECT_FALSE(carry);
 
     build({});
-    BIOSREGS wrong = {0xE820, 0, 20, 0x12345678, 0};   // no "SMAP" in EDX
+    BIOSREGS wrong = {0xE820, 0, 20, 0x12345678, 0};  // no "SMAP" in EDX
     uint8_t buf[20];
     vBiosInt15(&wrong, buf);
     EXPECT_EQ(wrong.cf, 1);
@@ -392,7 +411,10 @@ TEST(SimBios, FaultsTheDescriptionAsksFor)
 TEST(SimSmbios, EntryPointAndTableLandWhereAsked)
 {
     const std::string file = slurp(data("m3584.dumpbin"));
-    struct Case { std::vector<std::string> settings; uint32_t ep, table; };
+    struct Case {
+        std::vector<std::string> settings;
+        uint32_t ep, table;
+    };
     const Case cases[] = {
         {{}, 0xF5A40, 0xF6000},
         {{"smbios_ep=FFFE0", "smbios_table=E8000"}, 0xFFFE0, 0xE8000},
@@ -405,8 +427,8 @@ TEST(SimSmbios, EntryPointAndTableLandWhereAsked)
         EXPECT_EQ(m.mem.peek(c.ep), '_');
         EXPECT_EQ(m.mem.peek(c.ep + 3), '_');
         EXPECT_EQ(peek32(m.mem, c.ep + 0x18), c.table);
-        EXPECT_EQ(sum(m.mem, c.ep, m.mem.peek(c.ep + 5)), 0);    // entry point checksum
-        EXPECT_EQ(sum(m.mem, c.ep + 0x10, 15), 0);               // intermediate checksum
+        EXPECT_EQ(sum(m.mem, c.ep, m.mem.peek(c.ep + 5)), 0);  // entry point checksum
+        EXPECT_EQ(sum(m.mem, c.ep + 0x10, 15), 0);             // intermediate checksum
         for (size_t i = 0x20; i < file.size(); ++i)
             ASSERT_EQ(m.mem.peek(c.table + static_cast<uint32_t>(i - 0x20)), static_cast<uint8_t>(file[i])) << i;
     }
@@ -424,7 +446,7 @@ TEST(SimSmbios, Smbios3EntryPointGetsTheNewAddress)
     dump[6] = 0x18;
     dump[7] = 3;
     dump[0x10] = 0x20;
-    dump += std::string("\x7F\x04\x00\x00\x00\x00", 6);    // end-of-table structure
+    dump += std::string("\x7F\x04\x00\x00\x00\x00", 6);  // end-of-table structure
     std::string path = ::testing::TempDir() + "sm3.dumpbin";
     std::ofstream(path, std::ios::binary) << dump;
     sim::Machine &m = build({"smbios=" + path, "smbios_table=E0000"});
@@ -437,7 +459,7 @@ TEST(SimSmbios, Smbios3EntryPointGetsTheNewAddress)
 TEST(SimSmbios, PnPStructureHasAValidChecksum)
 {
     sim::Machine &m = build({"pnp=yes", "pnp_addr=FE000"});
-    EXPECT_EQ(peek32(m.mem, 0xFE000), 0x506E5024u);   // "$PnP"
+    EXPECT_EQ(peek32(m.mem, 0xFE000), 0x506E5024u);  // "$PnP"
     EXPECT_EQ(m.mem.peek(0xFE005), 0x21);
     EXPECT_EQ(sum(m.mem, 0xFE000, 33), 0);
     build({});
@@ -450,10 +472,10 @@ TEST(SimKeyboard, ScriptedKeysAppearAfterTheirPolls)
     EXPECT_TRUE(blKbdHit());
     EXPECT_EQ(wKbdRead(), 0x1E61);
     EXPECT_EQ(wKbdRead(), 0x011B);
-    EXPECT_FALSE(blKbdHit());                       // polls 2 and 3 see nothing
+    EXPECT_FALSE(blKbdHit());  // polls 2 and 3 see nothing
     EXPECT_FALSE(blKbdHit());
-    EXPECT_TRUE(blKbdHit());                        // the fourth poll does
-    EXPECT_EQ(getch(), 0);                          // F1 is an extended key
+    EXPECT_TRUE(blKbdHit());  // the fourth poll does
+    EXPECT_EQ(getch(), 0);    // F1 is an extended key
     EXPECT_TRUE(kbhit());
     EXPECT_EQ(getch(), 0x3B);
     EXPECT_EQ(getch(), 'x');
@@ -462,7 +484,10 @@ TEST(SimKeyboard, ScriptedKeysAppearAfterTheirPolls)
 
 TEST(SimKeyboard, KeyNamesCodesAndText)
 {
-    struct Case { const char *keys; std::vector<uint16_t> codes; };
+    struct Case {
+        const char *keys;
+        std::vector<uint16_t> codes;
+    };
     const Case cases[] = {
         {"Enter,Space,BS,Tab", {0x1C0D, 0x3920, 0x0E08, 0x0F09}},
         {"0x4800,0x0041", {0x4800, 0x0041}},
@@ -484,10 +509,10 @@ TEST(SimHeap, FirstFitParagraphsAndFailures)
     sim::Machine &m = build({"heap=20000-2FFFF"});
     uint32_t a = farmalloc(4000), b = farmalloc(1), c = farmalloc(0x10000);
     EXPECT_EQ(a, 0x20000u);
-    EXPECT_EQ(b, 0x20FA0u);                         // 4000 bytes are 250 paragraphs
-    EXPECT_EQ(c, 0u);                               // more than the arena holds
+    EXPECT_EQ(b, 0x20FA0u);  // 4000 bytes are 250 paragraphs
+    EXPECT_EQ(c, 0u);        // more than the arena holds
     farfree(a);
-    EXPECT_EQ(farmalloc(16), 0x20000u);             // the freed gap comes first
+    EXPECT_EQ(farmalloc(16), 0x20000u);  // the freed gap comes first
     EXPECT_EQ(m.heap_blocks.size(), 2u);
     build({"heap_fail=2"});
     EXPECT_NE(farmalloc(16), 0u);
@@ -515,7 +540,9 @@ TEST(SimHeap, MovedataSavesAndRestoresTheScreen)
 
 TEST(SimClock, CtimeHasATwoDigitDay)
 {
-    struct Case { const char *clock, *text; };
+    struct Case {
+        const char *clock, *text;
+    };
     const Case cases[] = {
         {"clock=2026-12-06 10:00:00", "Sun Dec 06 10:00:00 2026\n"},
         {"clock=2026-12-20 10:00:00", "Sun Dec 20 10:00:00 2026\n"},
@@ -541,8 +568,9 @@ TEST(SimClock, CtimeHasATwoDigitDay)
 TEST(SimConfig, BadDescriptionsAreRejected)
 {
     const char *bad[] = {
-        "ram=100-50", "fault=1000:8:flip", "fault=1000:1:melt", "e820=0:1000", "smbios_ep=F5A41",
-        "clock=2026-13-01 00:00:00", "heap_fail=x", "cursor_at=0,1", "nokey=1", "preset=1000=ABC",
+        "ram=100-50",      "fault=1000:8:flip",         "fault=1000:1:melt", "e820=0:1000",
+        "smbios_ep=F5A41", "clock=2026-13-01 00:00:00", "heap_fail=x",       "cursor_at=0,1",
+        "nokey=1",         "preset=1000=ABC",
     };
     for (const char *s : bad) {
         sim::Config c;
@@ -560,14 +588,14 @@ TEST(SimRun, StandardOutputIsDrawnAsDosTeletype)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "AB\nC\rD\bE\a");
     EXPECT_EQ(r.row(24).substr(0, 3), "AB ");
-    EXPECT_EQ(r.row(25).substr(0, 3), "E  ");       // C overwritten by D, D by E
+    EXPECT_EQ(r.row(25).substr(0, 3), "E  ");  // C overwritten by D, D by E
     EXPECT_EQ(r.cursor_x, 2);
     EXPECT_EQ(r.cursor_y, 25);
 
     // At the bottom a line feed scrolls the whole screen; column 81 wraps.
     r = probe({"cursor_at=80,25", "preset=B8000=5107"}, {"print", "xy\\n"});
-    EXPECT_EQ(r.row(1).substr(0, 1), " ");          // the "Q" of row 1 has scrolled away
-    EXPECT_EQ(r.row(23).substr(79, 1), "x");        // two scrolls: the wrap and the line feed
+    EXPECT_EQ(r.row(1).substr(0, 1), " ");    // the "Q" of row 1 has scrolled away
+    EXPECT_EQ(r.row(23).substr(79, 1), "x");  // two scrolls: the wrap and the line feed
     EXPECT_EQ(r.row(24).substr(0, 2), "y ");
     EXPECT_EQ(r.cursor_y, 25);
     EXPECT_EQ(r.cursor_x, 1);
@@ -601,7 +629,7 @@ TEST(SimRun, NoKeyLeftEndsTheRunWithStatus3)
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, "key=71\nstill\n");
     EXPECT_NE(r.err.find("no key is left"), std::string::npos) << r.err;
-    EXPECT_EQ(r.row(2).substr(0, 5), "still");      // the exit files are still written
+    EXPECT_EQ(r.row(2).substr(0, 5), "still");  // the exit files are still written
 
     r = probe({"idle_polls=1000"}, {"waitkey"});
     EXPECT_EQ(r.status, 3);
@@ -616,8 +644,8 @@ TEST(SimRun, MemoryLogDumpAndPresets)
     SimMachine m;
     m.binary = RZK_SIM_PROBE_PATH;
     m.settings = {"preset=1000=DEADBEEF", "dump=1000:6:mem.bin"};
-    SimResult r = run_sim(m, {"poke", "2000", "11", "poke", "1001", "AD", "pokew", "FFFF", "2222",
-                              "alloc", "100", "poke", "20000", "1", "cprintf", "screen", "peekd", "1000"});
+    SimResult r = run_sim(m, {"poke", "2000", "11", "poke", "1001", "AD", "pokew", "FFFF", "2222", "alloc", "100",
+                              "poke", "20000", "1", "cprintf", "screen", "peekd", "1000"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "alloc=20000\nEFBEADDE\n");
     // The far heap block and the screen are the program's own; the rest is listed.
@@ -655,7 +683,7 @@ TEST(SimRun, MissingKeyboardControllerDoesNotHang)
 {
     SimResult r = probe({"kbc=none", "a20=closed", "port92=none"}, {"blset", "poke", "100000", "5", "peek", "0"});
     EXPECT_FALSE(r.hung);
-    EXPECT_EQ(r.out, "blset=1\n05\n");              // A20 stayed closed: 1 MB aliases 0
+    EXPECT_EQ(r.out, "blset=1\n05\n");  // A20 stayed closed: 1 MB aliases 0
     EXPECT_EQ(r.stats["a20"], 0u);
     EXPECT_GT(r.stats["kbc_status_reads"], 1000u);
 }

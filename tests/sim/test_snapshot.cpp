@@ -40,14 +40,13 @@ std::string state(sim::Machine &m)
         s << std::hex << a << "=" << int(m.mem.peek(a)) << " ";
     s << "\na20=" << m.mem.a20 << " uncached=" << m.mem.uncached << " cr0=" << m.cr0;
     for (int i = 0; i < 3; ++i) s << " r" << m.mem.reads[i] << " w" << m.mem.writes[i];
-    s << "\nkbc " << m.kbc.present << m.kbc.port92 << " " << int(m.kbc.pending_cmd) << " "
-      << int(m.kbc.output_port) << " " << int(m.kbc.data) << " " << m.kbc.busy_left;
+    s << "\nkbc " << m.kbc.present << m.kbc.port92 << " " << int(m.kbc.pending_cmd) << " " << int(m.kbc.output_port)
+      << " " << int(m.kbc.data) << " " << m.kbc.busy_left;
     s << "\ncursor " << int(m.cursor_col) << "," << int(m.cursor_row) << " " << int(m.cursor_start) << ","
       << int(m.cursor_end);
     s << "\nkeys " << m.keys.size() << " next " << m.next_key << " idle " << m.idle_polls_seen;
     s << "\nheap " << m.heap_blocks.size() << " used " << m.heap_used.size() << " allocs " << m.heap_allocs;
-    s << "\nclock " << m.clock << " stdout " << m.stdout_written << " '" << m.stdout_text << "' "
-      << int(m.stdout_last);
+    s << "\nclock " << m.clock << " stdout " << m.stdout_written << " '" << m.stdout_text << "' " << int(m.stdout_last);
     const sim::Stats &t = m.stats;
     s << "\nstats " << t.kbc_status_reads << " " << t.kbc_writes << " " << t.io_delays << " " << t.kbd_polls << " "
       << t.keys_read << " " << t.int15_calls << " " << t.blset_calls << " " << t.farmalloc_calls << " "
@@ -59,7 +58,7 @@ std::string state(sim::Machine &m)
 struct RunBefore {
     const char *what;
     std::vector<std::string> machine;
-    std::function<void(sim::Machine &)> act;    // what the run before did
+    std::function<void(sim::Machine &)> act;  // what the run before did
 };
 
 }  // namespace
@@ -126,7 +125,7 @@ TEST(SimSnapshot, ARestoredMachineIsAFreshOne)
         SCOPED_TRACE(r.what);
         const sim::Config c = describe(r.machine);
         sim::Machine &m = sim::machine();
-        reset(describe({"memory=16"}));     // something else first: the next reset builds
+        reset(describe({"memory=16"}));  // something else first: the next reset builds
         const uint64_t builds = m.builds;
         reset(c);
         EXPECT_EQ(m.builds, builds + 1);
@@ -162,7 +161,8 @@ TEST(SimSnapshot, AnotherDescriptionOrAChangedFileBuildsAnew)
     reset(c);
     EXPECT_EQ(m.builds, builds + 1);
     EXPECT_EQ(m.mem.peek(0xE0000), 0x22);
-    for (const char *other : {"fault=1000:3:stuck0", "kbc=none", "keys_after=5:Esc", "keys=a", "clock=2027-01-01 00:00:00"}) {
+    for (const char *other :
+         {"fault=1000:3:stuck0", "kbc=none", "keys_after=5:Esc", "keys=a", "clock=2027-01-01 00:00:00"}) {
         sim::Config d = c;
         std::string err;
         ASSERT_TRUE(d.set(other, &err)) << err;

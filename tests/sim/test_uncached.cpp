@@ -14,16 +14,15 @@
 
 namespace {
 
-constexpr uint64_t CR0_START = 0x10;                  // ET; caches on
-constexpr uint64_t CR0_UNCACHED = 0x60000010;         // CD and NW set
+constexpr uint64_t CR0_START = 0x10;           // ET; caches on
+constexpr uint64_t CR0_UNCACHED = 0x60000010;  // CD and NW set
 
 const char *const kDump = "  100000:  41 42 43 44 45 46 47 48 -49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP\n";
 
 std::vector<std::string> machine_keys(std::vector<std::string> extra)
 {
     std::vector<std::string> keys = {"smbios=" RZK_SIM_DATA_DIR "/m3584.dumpbin",
-                                     "e820raw=" RZK_SIM_DATA_DIR "/m3584.e820raw",
-                                     "clock=2026-12-06 10:00:00",
+                                     "e820raw=" RZK_SIM_DATA_DIR "/m3584.e820raw", "clock=2026-12-06 10:00:00",
                                      "preset=200010=41424344"};
     keys.insert(keys.end(), extra.begin(), extra.end());
     return keys;
@@ -46,7 +45,7 @@ std::vector<std::string> with_u(std::vector<std::string> args)
 
 struct Row {
     std::vector<std::string> args;
-    std::vector<std::string> keys;     // machine keys beyond the common ones
+    std::vector<std::string> keys;  // machine keys beyond the common ones
     int level;
 };
 
@@ -86,7 +85,7 @@ const std::vector<Row> kRows = {
     {{"/CS", "1", "400"}, {}, 255},
     {{"/?"}, {}, 255},
     {{"-nl"}, {}, 255},
-    {{"/WD", "100000"}, {}, 255},       // Parameter .. ERROR
+    {{"/WD", "100000"}, {}, 255},                                         // Parameter .. ERROR
     {{"/RB", "100000"}, {"a20=closed", "kbc=none", "port92=none"}, 255},  // "A20 Gate Cannot Be Opened ..."
 };
 
@@ -118,7 +117,7 @@ TEST(Uncached, EveryCommandRunsWithTheCachesOffAndEndsWithThemOn)
         EXPECT_EQ(uncached.out, cached.out);
         EXPECT_EQ(uncached.memlog, cached.memlog);
         EXPECT_EQ(uncached.stats["cache_disables"], 1u);
-        EXPECT_EQ(uncached.stats["wbinvd"], 2u);       // before and after the bits are set
+        EXPECT_EQ(uncached.stats["wbinvd"], 2u);  // before and after the bits are set
         EXPECT_EQ(uncached.stats["invd"], 2u);
         // off when the command pass set up flat real mode for the command ...
         EXPECT_EQ(uncached.stats["cr0_blset"], CR0_UNCACHED);
@@ -148,13 +147,15 @@ TEST(Uncached, MemoryCommandsMakeEveryAccessUncached)
     uint64_t all = fill.stats["reads8"] + fill.stats["reads16"] + fill.stats["reads32"] + fill.stats["writes8"] +
                    fill.stats["writes16"] + fill.stats["writes32"];
     EXPECT_LE(fill.stats["uncached_accesses"], all);
-    EXPECT_EQ(all, plain.stats["reads8"] + plain.stats["reads16"] + plain.stats["reads32"] +
-                       plain.stats["writes8"] + plain.stats["writes16"] + plain.stats["writes32"]);
+    EXPECT_EQ(all, plain.stats["reads8"] + plain.stats["reads16"] + plain.stats["reads32"] + plain.stats["writes8"] +
+                       plain.stats["writes16"] + plain.stats["writes32"]);
 }
 
 TEST(Uncached, RefusedWhereTheCachesCannotBeTurnedOff)
 {
-    struct { std::vector<std::string> keys; } hosts[] = {{{"cpu=386"}}, {{"protected=yes"}}};
+    struct {
+        std::vector<std::string> keys;
+    } hosts[] = {{{"cpu=386"}}, {{"protected=yes"}}};
     for (const auto &host : hosts) {
         for (const Row &row : kRows) {
             SCOPED_TRACE(str(row.args) + " on " + host.keys[0]);

@@ -20,7 +20,7 @@ std::string corpus(const std::string &name) { return std::string(RZK_SIM_DATA_DI
 
 struct Captured {
     CommandResult run;
-    std::string machine, dumpbin;   // the files written ("" when not written)
+    std::string machine, dumpbin;  // the files written ("" when not written)
 };
 
 Captured capture(const std::string &root, const std::string &path_first = "")
@@ -29,7 +29,8 @@ Captured capture(const std::string &root, const std::string &path_first = "")
     Captured c;
     fs::path out = dir.path / "station.machine";
     std::string path = path_first.empty() ? "" : "PATH=" + quoted(path_first) + ":\"$PATH\" ";
-    c.run = run_command(path + "python3 " + quoted(kCapture) + " --root " + quoted(root) + " -o " + quoted(out.string()));
+    c.run =
+        run_command(path + "python3 " + quoted(kCapture) + " --root " + quoted(root) + " -o " + quoted(out.string()));
     if (fs::exists(out)) c.machine = read_whole(out);
     if (fs::exists(dir.path / "station.dumpbin")) c.dumpbin = read_whole(dir.path / "station.dumpbin");
     return c;
@@ -57,13 +58,17 @@ TEST(Capture, FixtureTreesGiveTheAnswersOfTheirTablesAndMaps)
 {
     struct Case {
         std::string tree;
-        std::vector<std::string> reference;     // the table and map the tree was made of
-        std::string dumpbin;                    // the same tables in dump-bin layout, "" none
+        std::vector<std::string> reference;  // the table and map the tree was made of
+        std::string dumpbin;                 // the same tables in dump-bin layout, "" none
         bool map;
     } cases[] = {
-        {"t440s", {"smbios=" + corpus("fwupd-tables-T440s.dumpbin"), "e820raw=" + corpus("m4g.e820raw")},
-         "fwupd-tables-T440s.dumpbin", true},
-        {"xps9365-no-memmap", {"smbios=" + corpus("fwupd-tables64-XPS9365.dumpbin")}, "fwupd-tables64-XPS9365.dumpbin",
+        {"t440s",
+         {"smbios=" + corpus("fwupd-tables-T440s.dumpbin"), "e820raw=" + corpus("m4g.e820raw")},
+         "fwupd-tables-T440s.dumpbin",
+         true},
+        {"xps9365-no-memmap",
+         {"smbios=" + corpus("fwupd-tables64-XPS9365.dumpbin")},
+         "fwupd-tables64-XPS9365.dumpbin",
          false},
         {"m3584-no-dmi", {"e820raw=" + corpus("m3584.e820raw")}, "", true},
     };
@@ -101,11 +106,10 @@ TEST(Capture, TheMapAndTheRamThatFollowsFromIt)
     std::istringstream in(cap.machine);
     for (std::string line; std::getline(in, line);)
         if (line.rfind("e820=", 0) == 0 || line.rfind("ram=", 0) == 0) lines += line + "\n";
-    EXPECT_EQ(lines,
-              "e820=0:9FC00:1\ne820=9FC00:400:2\ne820=F0000:10000:2\ne820=100000:BFEE0000:1\n"
-              "e820=BFFE0000:20000:2\ne820=FFFC0000:40000:2\ne820=100000000:20000000:1\n"
-              "e820=FD00000000:300000000:2\n"
-              "ram=0-9FBFF\nram=9FC00-9FFFF\nram=100000-BFFDFFFF\nram=BFFE0000-BFFFFFFF\n");
+    EXPECT_EQ(lines, "e820=0:9FC00:1\ne820=9FC00:400:2\ne820=F0000:10000:2\ne820=100000:BFEE0000:1\n"
+                     "e820=BFFE0000:20000:2\ne820=FFFC0000:40000:2\ne820=100000000:20000000:1\n"
+                     "e820=FD00000000:300000000:2\n"
+                     "ram=0-9FBFF\nram=9FC00-9FFFF\nram=100000-BFFDFFFF\nram=BFFE0000-BFFFFFFF\n");
 }
 
 TEST(Capture, NothingToCaptureWritesNothing)

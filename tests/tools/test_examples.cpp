@@ -12,7 +12,7 @@ namespace {
 SimResult on(const std::string &machine, const std::vector<std::string> &args)
 {
     SimMachine m;
-    m.sim_options = false;      // the command line as the README writes it
+    m.sim_options = false;  // the command line as the README writes it
     std::vector<std::string> argv = {"--machine", std::string(RZK_ROOT_DIR) + "/examples/machines/" + machine,
                                      "--screen", "screen.txt", "--"};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -27,7 +27,7 @@ TEST(Examples, TheReadmeCommandsGiveTheirErrorlevels)
         const char *machine;
         std::vector<std::string> args;
         int level;
-        const char *screen;     // a text the final screen shows
+        const char *screen;  // a text the final screen shows
     } cases[] = {
         {"t490.machine", {"/CM", "2", "32768"}, 0, "Check Size OK"},
         {"t490.machine", {"/CM", "2", "16384"}, 255, "Check Size Fail"},

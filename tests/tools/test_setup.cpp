@@ -20,7 +20,7 @@ const std::string kSetup = std::string(RZK_ROOT_DIR) + "/tools/setup";
 struct FakeSystem {
     TempDir dir;
     fs::path bin, log;
-    std::vector<std::string> installed;     // what the fake dpkg-query reports installed
+    std::vector<std::string> installed;  // what the fake dpkg-query reports installed
     std::string uid = "0";
     bool sudo = true, apt = true, apt_fails = false;
 
@@ -48,7 +48,8 @@ struct FakeSystem {
         for (const std::string &p : installed) known += " " + p;
         // dpkg-query -W -f=FORMAT PKG...: "PKG ii" for the installed ones, a message for the rest.
         tool("dpkg-query",
-             "echo \"dpkg-query $*\" >> " + quoted(log.string()) + "\nshift 2\nfor p in \"$@\"; do\n  case \" " + known +
+             "echo \"dpkg-query $*\" >> " + quoted(log.string()) + "\nshift 2\nfor p in \"$@\"; do\n  case \" " +
+                 known +
                  " \" in *\" $p \"*) echo \"$p ii \" ;; *) echo \"dpkg-query: no packages found matching $p\" >&2 ;; "
                  "esac\ndone\n");
         if (apt)
@@ -80,8 +81,8 @@ TEST(Setup, PackageSetsOfTheTwoJobs)
     for (const char *p : {"googletest", "libgtest-dev", "clang-14", "dosbox", "bochs"})
         EXPECT_EQ(std::find(run.begin(), run.end(), p), run.end()) << p;
     for (const char *p : {"build-essential", "cmake", "ninja-build", "nasm", "qemu-system-x86", "googletest",
-                          "libgtest-dev", "dosbox", "clang-14", "libclang-rt-14-dev", "python3", "mtools",
-                          "dosfstools", "zip", "unzip", "bochs", "bochsbios", "vgabios", "bochs-term"})
+                          "libgtest-dev", "dosbox", "clang-14", "libclang-rt-14-dev", "python3", "mtools", "dosfstools",
+                          "zip", "unzip", "bochs", "bochsbios", "vgabios", "bochs-term"})
         EXPECT_NE(std::find(test.begin(), test.end(), p), test.end()) << p;
 }
 

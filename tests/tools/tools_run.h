@@ -14,8 +14,8 @@
 #include <string>
 
 struct CommandResult {
-    int status = -1;        // exit status, -1 when it did not exit
-    std::string out;        // standard output and error together
+    int status = -1;  // exit status, -1 when it did not exit
+    std::string out;  // standard output and error together
 };
 
 // Runs COMMAND with /bin/sh, standard error joined to standard output.

@@ -37,16 +37,16 @@ TEST(Conio, WrapAndLineEndsInsideTheWindow)
 {
     struct Case {
         const char *text;
-        std::vector<std::string> rows;      // rows 1..3 of the 10-column window at column 11
-        int x, y;                           // cursor afterwards, window-relative
+        std::vector<std::string> rows;  // rows 1..3 of the 10-column window at column 11
+        int x, y;                       // cursor afterwards, window-relative
     };
     const Case cases[] = {
         {"0123456789AB", {"0123456789", "AB        ", "          "}, 3, 2},
-        {"0123456789", {"0123456789", "          ", "          "}, 1, 2},   // exact width: next row
-        {"ab\ncd", {"ab        ", "  cd      ", "          "}, 5, 2},       // "\n" keeps the column
+        {"0123456789", {"0123456789", "          ", "          "}, 1, 2},  // exact width: next row
+        {"ab\ncd", {"ab        ", "  cd      ", "          "}, 5, 2},      // "\n" keeps the column
         {"ab\n\rcd", {"ab        ", "cd        ", "          "}, 3, 2},
         {"abc\b\bX", {"aXc       ", "          ", "          "}, 3, 1},
-        {"\b\bX\a", {"X         ", "          ", "          "}, 2, 1},       // not past the left edge
+        {"\b\bX\a", {"X         ", "          ", "          "}, 2, 1},  // not past the left edge
         {"0123456789\r\nX", {"0123456789", "          ", "X         "}, 2, 3},
     };
     for (const Case &c : cases) {
@@ -56,7 +56,7 @@ TEST(Conio, WrapAndLineEndsInsideTheWindow)
         for (int y = 1; y <= 3; ++y) EXPECT_EQ(cells(y, 11, 20), c.rows[y - 1]) << c.text << " row " << y;
         EXPECT_EQ(wherex(), c.x) << c.text;
         EXPECT_EQ(wherey(), c.y) << c.text;
-        EXPECT_EQ(cells(1, 1, 10), std::string(10, ' ')) << c.text;    // nothing left of it
+        EXPECT_EQ(cells(1, 1, 10), std::string(10, ' ')) << c.text;  // nothing left of it
         EXPECT_EQ(cells(1, 21, 21), " ") << c.text;
     }
 }
@@ -64,8 +64,8 @@ TEST(Conio, WrapAndLineEndsInsideTheWindow)
 TEST(Conio, BelowTheBottomTheWindowScrollsAlone)
 {
     sim::Machine &m = fresh();
-    vVideoPutCell(0, 4, '#', 0x07);                 // row 5, outside the window
-    vVideoPutCell(9, 1, '|', 0x07);                 // row 2, column 10: right of it
+    vVideoPutCell(0, 4, '#', 0x07);  // row 5, outside the window
+    vVideoPutCell(9, 1, '|', 0x07);  // row 2, column 10: right of it
     window(1, 2, 9, 4);
     textattr(0x1E);
     cprintf("one\n\rtwo\n\rthree\n\rfour");
@@ -74,7 +74,7 @@ TEST(Conio, BelowTheBottomTheWindowScrollsAlone)
     EXPECT_EQ(cells(4, 1, 9), "four     ");
     EXPECT_EQ(cells(5, 1, 1), "#");
     EXPECT_EQ(cells(2, 10, 10), "|");
-    EXPECT_EQ(m.cell_attr(8, 3), 0x1E);             // the new row is blank in the text colour
+    EXPECT_EQ(m.cell_attr(8, 3), 0x1E);  // the new row is blank in the text colour
     EXPECT_EQ(wherey(), 3);
     // A full last row wraps and scrolls at once.
     cprintf("\r123456789");
@@ -88,22 +88,22 @@ TEST(Conio, CursorIsTheBiosCursorRelativeToTheWindow)
 {
     sim::Machine &m = fresh();
     window(41, 4, 80, 23);
-    EXPECT_EQ(m.cursor_col, 40);                    // window() homes the cursor
+    EXPECT_EQ(m.cursor_col, 40);  // window() homes the cursor
     EXPECT_EQ(m.cursor_row, 3);
     gotoxy(5, 2);
     EXPECT_EQ(m.cursor_col, 44);
     EXPECT_EQ(m.cursor_row, 4);
     EXPECT_EQ(wherex(), 5);
     EXPECT_EQ(wherey(), 2);
-    gotoxy(41, 1);                                  // outside the window: ignored
+    gotoxy(41, 1);  // outside the window: ignored
     gotoxy(1, 21);
     gotoxy(0, 1);
     EXPECT_EQ(wherex(), 5);
     EXPECT_EQ(wherey(), 2);
-    window(1, 1, 81, 25);                           // not a window: ignored
+    window(1, 1, 81, 25);  // not a window: ignored
     window(10, 5, 9, 6);
     EXPECT_EQ(wherex(), 5);
-    vVideoSetCursor(0, 0);                          // moved by someone else (DOS teletype)
+    vVideoSetCursor(0, 0);  // moved by someone else (DOS teletype)
     cprintf("Z");
     EXPECT_EQ(cells(1, 1, 1), "Z");
     window(1, 1, 80, 25);
@@ -123,7 +123,7 @@ TEST(Conio, ClearScreenUsesTheAttributeAndHomes)
     clrscr();
     EXPECT_EQ(cells(3, 3, 6), "    ");
     EXPECT_EQ(m.cell_attr(5, 3), 0x1E);
-    EXPECT_EQ(m.cell_attr(6, 3), 0x07);             // column 7 is outside
+    EXPECT_EQ(m.cell_attr(6, 3), 0x07);  // column 7 is outside
     EXPECT_EQ(cells(1, 1, 7), "outside");
     EXPECT_EQ(wherex(), 1);
     EXPECT_EQ(m.cursor_col, 2);
@@ -132,13 +132,13 @@ TEST(Conio, ClearScreenUsesTheAttributeAndHomes)
 
 TEST(Conio, ColourAndBackgroundKeepEachOther)
 {
-    struct Case { int attr, color, background, result; };
+    struct Case {
+        int attr, color, background, result;
+    };
     const Case cases[] = {
-        {0x07, 12, -1, 0x0C},
-        {0x1F, 8, -1, 0x18},
-        {0x07, 4 + 128, -1, 0x84},      // colour + BLINK
-        {0x8C, -1, 2, 0xAC},            // background keeps the blink bit
-        {0x0C, -1, 9, 0x1C},            // only three background bits
+        {0x07, 12, -1, 0x0C}, {0x1F, 8, -1, 0x18}, {0x07, 4 + 128, -1, 0x84},  // colour + BLINK
+        {0x8C, -1, 2, 0xAC},                                                   // background keeps the blink bit
+        {0x0C, -1, 9, 0x1C},                                                   // only three background bits
     };
     for (const Case &c : cases) {
         fresh();
@@ -165,24 +165,15 @@ TEST(Conio, ExtendedKeysComeAsZeroThenScanCode)
 TEST(Conio, UsageTextColumnsLandOnTheirRows)
 {
     static const char *const LEFT[] = {
-        "-nl: No display the logo and no clear\n\r",
-        "-erv <ErrorLevel>: Return Error Code\n\r",
-        "---------------------------------------",
-        "/D <add>: Dump data. /A <add>: RW test\n\r",
-        "/T <add1> <add2> <s> [<n>]: Search\n\r",
-        "  string<s> from add1 to add2.\n\r",
-        "  (<n>: Max Amount. Default = 10)\n\r",
-        " -h: Regard <s> as Hex data\n\r",
-        "/DD <add1> <add2>: Dump data add1~add2\n\r",
-        " -bin <file>: Save to a binary file.\n\r",
-        "/RF <fn>: Restore memory data.\n\r",
-        "/RBit <add> <Data>: Read the bit(bit6~4",
-        "  of <Data>) and check with bit0.\n\r",
-        "/WBit <add> <Data>: Write the bit(bit6~",
-        "  4 of <Data>) with the bit0 of <Data>\n\r",
-        "/RB|/RW|/RD <add>: Read byte|word|dword",
-        " -cd <d>: Set the check data(HEX)\n\r",
-        " -mask <d>: Set the mask data(HEX)\n\r",
+        "-nl: No display the logo and no clear\n\r",  "-erv <ErrorLevel>: Return Error Code\n\r",
+        "---------------------------------------",    "/D <add>: Dump data. /A <add>: RW test\n\r",
+        "/T <add1> <add2> <s> [<n>]: Search\n\r",     "  string<s> from add1 to add2.\n\r",
+        "  (<n>: Max Amount. Default = 10)\n\r",      " -h: Regard <s> as Hex data\n\r",
+        "/DD <add1> <add2>: Dump data add1~add2\n\r", " -bin <file>: Save to a binary file.\n\r",
+        "/RF <fn>: Restore memory data.\n\r",         "/RBit <add> <Data>: Read the bit(bit6~4",
+        "  of <Data>) and check with bit0.\n\r",      "/WBit <add> <Data>: Write the bit(bit6~",
+        "  4 of <Data>) with the bit0 of <Data>\n\r", "/RB|/RW|/RD <add>: Read byte|word|dword",
+        " -cd <d>: Set the check data(HEX)\n\r",      " -mask <d>: Set the mask data(HEX)\n\r",
         "/WB|/WW|/WD <add> <data>: Write byte|\n\r",
     };
     static const char *const RIGHT[] = {
@@ -214,9 +205,13 @@ TEST(Conio, UsageTextColumnsLandOnTheirRows)
     window(41, 4, 80, 23);
     for (const char *s : RIGHT) cprintf("%s", s);
     EXPECT_EQ(wherey() + 3, 22);
-    EXPECT_EQ(wherex(), 40);                        // right after the last character
+    EXPECT_EQ(wherex(), 40);  // right after the last character
 
-    struct Row { int y; int x1, x2; const char *text; };
+    struct Row {
+        int y;
+        int x1, x2;
+        const char *text;
+    };
     const Row rows[] = {
         {4, 1, 39, "-nl: No display the logo and no clear  "},
         {6, 1, 39, "---------------------------------------"},
@@ -237,7 +232,7 @@ TEST(Conio, UsageTextColumnsLandOnTheirRows)
         {23, 41, 80, "                                        "},
     };
     for (const Row &r : rows) EXPECT_EQ(cells(r.y, r.x1, r.x2), r.text) << "row " << r.y;
-    EXPECT_EQ(sim::machine().cell_attr(0, 5), 8);   // the rule line
+    EXPECT_EQ(sim::machine().cell_attr(0, 5), 8);  // the rule line
     EXPECT_EQ(sim::machine().cell_attr(0, 6), 7);
-    EXPECT_EQ(cells(4, 40, 40), " ");               // the gap column is never written
+    EXPECT_EQ(cells(4, 40, 40), " ");  // the gap column is never written
 }

@@ -16,8 +16,7 @@ std::vector<std::string> Split(const std::string &tail)
     char *apArgv[ARGS_MAX + 2];
     int argc = nSplitCommandTail(tail.data(), (int)tail.size(), acText, apArgv, ARGS_MAX);
     std::vector<std::string> args;
-    for (int i = 1; i < argc; i++)
-        args.push_back(apArgv[i]);
+    for (int i = 1; i < argc; i++) args.push_back(apArgv[i]);
     EXPECT_STREQ(apArgv[0], "RZ-K");
     EXPECT_EQ(apArgv[argc], nullptr);
     return args;
@@ -27,7 +26,10 @@ using Args = std::vector<std::string>;
 
 TEST(DosArgs, QuotingAndSeparators)
 {
-    struct { const char *szTail; Args want; } astCase[] = {
+    struct {
+        const char *szTail;
+        Args want;
+    } astCase[] = {
         {"", {}},
         {"   \t ", {}},
         {" /S 2048 0", {"/S", "2048", "0"}},
@@ -39,8 +41,7 @@ TEST(DosArgs, QuotingAndSeparators)
         {" a\"\"b", {"ab"}},
         {" /T 0 FFFF \"Memory  Utility\" 3", {"/T", "0", "FFFF", "Memory  Utility", "3"}},
     };
-    for (auto &c : astCase)
-        EXPECT_EQ(Split(c.szTail), c.want) << "'" << c.szTail << "'";
+    for (auto &c : astCase) EXPECT_EQ(Split(c.szTail), c.want) << "'" << c.szTail << "'";
 }
 
 TEST(DosArgs, FullTailStaysInItsBuffers)
@@ -52,12 +53,11 @@ TEST(DosArgs, FullTailStaysInItsBuffers)
         wantOnes.push_back(std::string(1, (char)('A' + i % 26)));
         ones += (i ? " " : "") + wantOnes.back();
     }
-    for (int i = 0; i < 42; i++)
-        empties += "\"\" ";
+    for (int i = 0; i < 42; i++) empties += "\"\" ";
     EXPECT_EQ(Split(ones), wantOnes);
     EXPECT_EQ(Split(empties.substr(0, TAIL_MAX)), Args(42, ""));
     std::string tail(TAIL_MAX, 'x');
     EXPECT_EQ(Split(tail), Args{tail});
 }
 
-} // namespace
+}  // namespace

@@ -15,8 +15,8 @@
 
 namespace {
 
-const uint32_t LOW = 0x40000000;        // an ordinary stretch of memory
-const uint32_t TOP = 0xFFFF0000;        // the last 64 KB below 4 GB
+const uint32_t LOW = 0x40000000;  // an ordinary stretch of memory
+const uint32_t TOP = 0xFFFF0000;  // the last 64 KB below 4 GB
 const uint32_t SPAN = 0x10000;
 
 class DosPrimitives : public ::testing::Test {
@@ -27,14 +27,10 @@ protected:
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
         return p == (void *)(uintptr_t)dwAt;
     }
-    static void SetUpTestSuite()
-    {
-        blMapped = blMap(LOW) && blMap(TOP);
-    }
+    static void SetUpTestSuite() { blMapped = blMap(LOW) && blMap(TOP); }
     void SetUp() override
     {
-        if (!blMapped)
-            GTEST_SKIP() << "cannot map memory below 4 GB here";
+        if (!blMapped) GTEST_SKIP() << "cannot map memory below 4 GB here";
         memset(pb(LOW), 0xEE, SPAN);
         memset(pb(TOP), 0xEE, SPAN);
     }
@@ -74,12 +70,19 @@ TEST_F(DosPrimitives, SingleAccessesAreLittleEndianAtAnyAlignment)
 TEST_F(DosPrimitives, FillsWriteExactlyTheirRange)
 {
     // {width, offset, elements, one element as bytes in memory}
-    struct { int nWidth; uint32_t dwOffset, dwCount; uint8_t abUnit[8]; } astCase[] = {
+    struct {
+        int nWidth;
+        uint32_t dwOffset, dwCount;
+        uint8_t abUnit[8];
+    } astCase[] = {
         {1, 0x101, 5, {0x5A}},
         {2, 0x203, 3, {0xA5, 0x5A}},
         {4, 0x301, 4, {0x3C, 0xC3, 0xA5, 0x5A}},
         {8, 0x405, 2, {0x3C, 0xC3, 0xA5, 0x5A, 0x67, 0x45, 0x23, 0x01}},
-        {1, 0x500, 0, {}}, {2, 0x580, 0, {}}, {4, 0x600, 0, {}}, {8, 0x700, 0, {}},
+        {1, 0x500, 0, {}},
+        {2, 0x580, 0, {}},
+        {4, 0x600, 0, {}},
+        {8, 0x700, 0, {}},
     };
     for (auto &c : astCase) {
         uint32_t a = LOW + c.dwOffset;
@@ -99,18 +102,13 @@ TEST_F(DosPrimitives, FillsWriteExactlyTheirRange)
 
 TEST_F(DosPrimitives, CopiesGoUpwardsWithoutOverlapHandling)
 {
-    for (int i = 0; i < 8; i++)
-        pb(LOW)[i] = (uint8_t)(0x10 + i);
-    FRM.CopyBlockB(LOW, LOW + 1, 8);                // upwards overlap: the first byte repeats
-    for (int i = 0; i < 9; i++)
-        EXPECT_EQ(pb(LOW)[i], 0x10) << i;
-    for (int i = 0; i < 8; i++)
-        pb(LOW + 0x100)[i] = (uint8_t)(0x20 + i);
-    FRM.CopyBlockB(LOW + 0x101, LOW + 0x100, 7);    // downwards overlap copies correctly
-    for (int i = 0; i < 7; i++)
-        EXPECT_EQ(pb(LOW + 0x100)[i], 0x21 + i) << i;
-    for (int i = 0; i < 16; i++)
-        pb(LOW + 0x201)[i] = (uint8_t)(0x30 + i);
+    for (int i = 0; i < 8; i++) pb(LOW)[i] = (uint8_t)(0x10 + i);
+    FRM.CopyBlockB(LOW, LOW + 1, 8);  // upwards overlap: the first byte repeats
+    for (int i = 0; i < 9; i++) EXPECT_EQ(pb(LOW)[i], 0x10) << i;
+    for (int i = 0; i < 8; i++) pb(LOW + 0x100)[i] = (uint8_t)(0x20 + i);
+    FRM.CopyBlockB(LOW + 0x101, LOW + 0x100, 7);  // downwards overlap copies correctly
+    for (int i = 0; i < 7; i++) EXPECT_EQ(pb(LOW + 0x100)[i], 0x21 + i) << i;
+    for (int i = 0; i < 16; i++) pb(LOW + 0x201)[i] = (uint8_t)(0x30 + i);
     FRM.CopyBlockDW(LOW + 0x201, LOW + 0x302, 4);
     EXPECT_EQ(memcmp(pb(LOW + 0x201), pb(LOW + 0x302), 16), 0);
     EXPECT_EQ(pb(LOW + 0x302)[16], 0xEE);
@@ -121,8 +119,7 @@ TEST_F(DosPrimitives, CopiesGoUpwardsWithoutOverlapHandling)
 
 TEST_F(DosPrimitives, BlockComparesReportTheTargetAddressAndBothValues)
 {
-    for (int i = 0; i < 32; i++)
-        pb(LOW)[i] = pb(LOW + 0x101)[i] = (uint8_t)(i * 5);
+    for (int i = 0; i < 32; i++) pb(LOW)[i] = pb(LOW + 0x101)[i] = (uint8_t)(i * 5);
     uint32_t dwPos = 0x77, dwS = 0x77, dwT = 0x77;
     uint8_t bS = 0x77, bT = 0x77;
     EXPECT_EQ(FRM.blCompareBlockB(LOW, LOW + 0x101, 32, &dwPos, &bS, &bT), TRUE);
@@ -146,24 +143,36 @@ TEST_F(DosPrimitives, BlockComparesReportTheTargetAddressAndBothValues)
 TEST_F(DosPrimitives, PatternComparesStopAtTheFirstDifference)
 {
     // {width, elements, element that differs (-1: none)}
-    struct { int nWidth; uint32_t dwCount; int nDiff; } astCase[] = {
-        {1, 16, -1}, {1, 16, 0}, {1, 16, 15}, {2, 8, 1}, {2, 8, -1}, {4, 6, 5}, {4, 6, -1},
-        {8, 4, 2}, {8, 4, -1}, {1, 0, -1}, {2, 0, -1}, {4, 0, -1}, {8, 0, -1},
+    struct {
+        int nWidth;
+        uint32_t dwCount;
+        int nDiff;
+    } astCase[] = {
+        {1, 16, -1}, {1, 16, 0}, {1, 16, 15}, {2, 8, 1},  {2, 8, -1}, {4, 6, 5},  {4, 6, -1},
+        {8, 4, 2},   {8, 4, -1}, {1, 0, -1},  {2, 0, -1}, {4, 0, -1}, {8, 0, -1},
     };
     for (auto &c : astCase) {
-        uint32_t a = LOW + 0x1001;                  // odd: no access is aligned
+        uint32_t a = LOW + 0x1001;  // odd: no access is aligned
         FRM.FillQW(a, 0xA5A5A5A5, 0xA5A5A5A5, 16);
-        if (c.nDiff >= 0)
-            pb(a)[c.nDiff * c.nWidth + c.nWidth - 1] = 0x00;  // the element's top byte
+        if (c.nDiff >= 0) pb(a)[c.nDiff * c.nWidth + c.nWidth - 1] = 0x00;  // the element's top byte
         uint32_t dwPos = 0x77, dwVal = 0x77;
         uint16_t wVal = 0x77;
         uint8_t bVal = 0x77;
         Boolean blEqual = FALSE;
         uint32_t dwGot = 0;
         switch (c.nWidth) {
-        case 1: blEqual = FRM.blComparePatternB(a, c.dwCount, 0xA5, &dwPos, &bVal); dwGot = bVal; break;
-        case 2: blEqual = FRM.blComparePatternW(a, c.dwCount, 0xA5A5, &dwPos, &wVal); dwGot = wVal; break;
-        case 4: blEqual = FRM.blComparePatternDW(a, c.dwCount, 0xA5A5A5A5, &dwPos, &dwVal); dwGot = dwVal; break;
+        case 1:
+            blEqual = FRM.blComparePatternB(a, c.dwCount, 0xA5, &dwPos, &bVal);
+            dwGot = bVal;
+            break;
+        case 2:
+            blEqual = FRM.blComparePatternW(a, c.dwCount, 0xA5A5, &dwPos, &wVal);
+            dwGot = wVal;
+            break;
+        case 4:
+            blEqual = FRM.blComparePatternDW(a, c.dwCount, 0xA5A5A5A5, &dwPos, &dwVal);
+            dwGot = dwVal;
+            break;
         case 8:
             blEqual = FRM.blComparePatternQW(a, c.dwCount, 0xA5A5A5A5, 0xA5A5A5A5, &dwPos, &dwVal);
             dwGot = dwVal;
@@ -196,8 +205,7 @@ TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
             for (int nDiff = -1; nDiff < (int)dwCount; nDiff++) {
                 memset(pb(dwSrc - 1), 0xEE, 0x300);
                 memset(pb(dwTar - 1), 0xEE, 0x300);
-                for (uint32_t i = 0; i < dwBytes; i++)
-                    pb(dwSrc)[i] = (uint8_t)(0x40 + i % nWidth);
+                for (uint32_t i = 0; i < dwBytes; i++) pb(dwSrc)[i] = (uint8_t)(0x40 + i % nWidth);
                 // the copy: exactly the run, nothing around it
                 if (nWidth == 1)
                     FRM.CopyBlockB(dwSrc, dwTar, dwCount);
@@ -211,8 +219,8 @@ TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
                     memcpy(pb(dwTar), pb(dwSrc), dwBytes);
                 }
                 if (nDiff >= 0) {
-                    pb(dwSrc)[nDiff * nWidth] ^= 0x10;      // the element's low byte
-                    pb(dwSrc)[dwBytes] = 0x11;              // past the run: never seen
+                    pb(dwSrc)[nDiff * nWidth] ^= 0x10;  // the element's low byte
+                    pb(dwSrc)[dwBytes] = 0x11;          // past the run: never seen
                 }
                 uint32_t dwPos = 0x77, dwS = 0x77, dwT = 0x77, dwPat = 0x43424140, dwWant = 0;
                 Boolean blEqual = FALSE;
@@ -220,8 +228,7 @@ TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
                 if (nWidth == 1) {
                     uint8_t bS = 0x77, bT = 0x77, bV = 0x77;
                     blEqual = FRM.blCompareBlockB(dwSrc, dwTar, dwCount, &dwPos, &bS, &bT);
-                    if (!blEqual)
-                        EXPECT_TRUE(bS == (uint8_t)dwWant && bT == 0x40) << dwCount << "/" << nDiff;
+                    if (!blEqual) EXPECT_TRUE(bS == (uint8_t)dwWant && bT == 0x40) << dwCount << "/" << nDiff;
                     uint32_t dwPos2 = 0x77;
                     Boolean blEqual2 = FRM.blComparePatternB(dwSrc, dwCount, 0x40, &dwPos2, &bV);
                     EXPECT_EQ(blEqual2, blEqual);
@@ -232,17 +239,14 @@ TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
                     uint16_t wV = 0x77;
                     blEqual = FRM.blComparePatternW(dwSrc, dwCount, (uint16_t)dwPat, &dwPos, &wV);
                     dwS = wV;
-                    if (!blEqual)
-                        dwPos = dwTar + (dwPos - dwSrc);    // reported on the source
+                    if (!blEqual) dwPos = dwTar + (dwPos - dwSrc);  // reported on the source
                 } else {
                     blEqual = FRM.blCompareBlockDW(dwSrc, dwTar, dwCount, &dwPos, &dwS, &dwT);
                     uint32_t dwPos2 = 0x77, dwV = 0x77;
                     Boolean blEqual2 = FRM.blComparePatternDW(dwSrc, dwCount, dwPat, &dwPos2, &dwV);
                     EXPECT_EQ(blEqual2, blEqual);
-                    if (!blEqual2)
-                        EXPECT_TRUE(dwPos2 == dwSrc + nDiff * 4 && dwV == dwWant) << dwCount << "/" << nDiff;
-                    if (!blEqual)
-                        EXPECT_EQ(dwT, dwPat);
+                    if (!blEqual2) EXPECT_TRUE(dwPos2 == dwSrc + nDiff * 4 && dwV == dwWant) << dwCount << "/" << nDiff;
+                    if (!blEqual) EXPECT_EQ(dwT, dwPat);
                 }
                 ASSERT_EQ(blEqual, blOf(nDiff < 0)) << nWidth << "/" << dwCount << "/" << nDiff;
                 if (nDiff >= 0) {
@@ -273,6 +277,6 @@ TEST_F(DosPrimitives, RunsThatEndAtTheTopOfTheAddressSpace)
     EXPECT_EQ(memcmp(abTop, pb(0xFFFFFFF0), 16), 0);
 }
 
-} // namespace
+}  // namespace
 
 #endif

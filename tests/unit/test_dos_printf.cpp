@@ -49,8 +49,7 @@ TEST(DosPrintf, TheSystemsOwnFormats)
     EXPECT_LIKE_GLIBC("%8lX:  ", 0xB8000L);
     EXPECT_LIKE_GLIBC("%02X ", 0x7);
     EXPECT_LIKE_GLIBC("%08lX", 0xFEDCBA98UL);
-    EXPECT_LIKE_GLIBC("%2X   %02X   %08lX%08lX - %08lX%08lX  %10ld  ", 0, 1, 0UL, 0x9FC00UL, 0UL,
-                      0x9FFFFUL, 1L);
+    EXPECT_LIKE_GLIBC("%2X   %02X   %08lX%08lX - %08lX%08lX  %10ld  ", 0, 1, 0UL, 0x9FC00UL, 0UL, 0x9FFFFUL, 1L);
     EXPECT_LIKE_GLIBC("Return_Code=%d", -1);
     EXPECT_LIKE_GLIBC("%f% \n", 12.5);
     EXPECT_LIKE_GLIBC("%f%\n", 99.999999);
@@ -94,8 +93,7 @@ TEST(DosPrintf, IntegersFlagsWidthPrecision)
     EXPECT_LIKE_GLIBC("[%#x|%#X|%#o|%#o|%#.0o|%#x|%#08x]", 255, 255, 8, 0, 0, 0, 255);
     EXPECT_LIKE_GLIBC("[%*d|%-*d|%*d|%.*d|%.*d]", 6, 1, 6, 1, -6, 1, 4, 7, -1, 7);
     EXPECT_LIKE_GLIBC("[%ld|%lu|%lX|%10ld|%-10lx]", -123456789L, 4000000000UL, 0xC0FFEEUL, -1L, 0xABCL);
-    EXPECT_LIKE_GLIBC("[%lld|%llu|%llX]", -9223372036854775807LL - 1, 18446744073709551615ULL,
-                      0x0123456789ABCDEFULL);
+    EXPECT_LIKE_GLIBC("[%lld|%llu|%llX]", -9223372036854775807LL - 1, 18446744073709551615ULL, 0x0123456789ABCDEFULL);
     EXPECT_LIKE_GLIBC("[%hd|%hu|%hhd|%hhx|%zu]", 70000, 70000, 300, 0x1FF, (size_t)12345);
 }
 
@@ -118,8 +116,7 @@ TEST(DosPrintf, RealsKnownCases)
     EXPECT_LIKE_GLIBC("[%#.0f|%.10f|%.20f|%.40f]", 7.0, 0.1, 0.1, 1e-30);
     EXPECT_LIKE_GLIBC("[%f|%f|%.3f]", 9.9999996, 999999.9999999, 99.9995);
     EXPECT_LIKE_GLIBC("[%f|%.0f|%f]", 1e300, 1.7976931348623157e308, 4.9e-324);
-    EXPECT_LIKE_GLIBC("[%f|%F|%5f|%-6f|%f|%06f]", 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0, 1.0 / 0.0,
-                      -(0.0 / 0.0), 1.0 / 0.0);
+    EXPECT_LIKE_GLIBC("[%f|%F|%5f|%-6f|%f|%06f]", 1.0 / 0.0, -1.0 / 0.0, 0.0 / 0.0, 1.0 / 0.0, -(0.0 / 0.0), 1.0 / 0.0);
     EXPECT_LIKE_GLIBC("[%*.*f|%.*f]", 12, 4, 2.71828, -3, 2.71828);
 }
 
@@ -130,9 +127,8 @@ TEST(DosPrintf, RealsRandomBitPatterns)
     std::mt19937_64 rng(20261206);
     for (int i = 0; i < 20000; i++) {
         uint64_t qwBits = rng();
-        int nExpField = 1023 + (int)(rng() % 120) - 60;     // mostly 1e-18 .. 1e18
-        if (i % 10 == 0)
-            nExpField = (int)(rng() % 2047);                 // anywhere, subnormals too
+        int nExpField = 1023 + (int)(rng() % 120) - 60;    // mostly 1e-18 .. 1e18
+        if (i % 10 == 0) nExpField = (int)(rng() % 2047);  // anywhere, subnormals too
         qwBits = (qwBits & ~(0x7FFULL << 52)) | ((uint64_t)nExpField << 52);
         double dfValue;
         memcpy(&dfValue, &qwBits, sizeof dfValue);
@@ -207,26 +203,20 @@ stScanResult ScanGlibc(const char *szText, const char *szFormat, bool blString)
 
 TEST(DosScan, FieldsLikeGlibc)
 {
-    struct { const char *szText, *szFormat; bool blString; } astCase[] = {
-        {"1f", "%lX", false},           // the hexadecimal argument reader
-        {"1F", "%lX", false},
-        {"  12G4", "%lX", false},
-        {"xyz", "%lX", false},
-        {"", "%lX", false},
-        {"   ", "%lX", false},
-        {"0x1A", "%lx", false},
-        {"FFFFFFFF", "%lX", false},
-        {"12 34", "%lu %lu", false},
-        {"12,34", "%lu,%lu", false},
-        {"12;34", "%lu,%lu", false},
-        {"-5 +6", "%ld %ld", false},
-        {"0x10 010", "%li %li", false},
-        {"123456", "%3lu%lu", false},
-        {"7 skip 8", "%lu %*s %lu", false},
-        {"50% 9", "%lu%% %lu", false},
-        {"42 word", "%lu %15s", true},
-        {"42word", "%lu%3s", true},
-        {"9", "%lu %15s", true},
+    struct {
+        const char *szText, *szFormat;
+        bool blString;
+    } astCase[] = {
+        {"1f", "%lX", false},  // the hexadecimal argument reader
+        {"1F", "%lX", false},          {"  12G4", "%lX", false},
+        {"xyz", "%lX", false},         {"", "%lX", false},
+        {"   ", "%lX", false},         {"0x1A", "%lx", false},
+        {"FFFFFFFF", "%lX", false},    {"12 34", "%lu %lu", false},
+        {"12,34", "%lu,%lu", false},   {"12;34", "%lu,%lu", false},
+        {"-5 +6", "%ld %ld", false},   {"0x10 010", "%li %li", false},
+        {"123456", "%3lu%lu", false},  {"7 skip 8", "%lu %*s %lu", false},
+        {"50% 9", "%lu%% %lu", false}, {"42 word", "%lu %15s", true},
+        {"42word", "%lu%3s", true},    {"9", "%lu %15s", true},
     };
     for (auto &c : astCase)
         EXPECT_EQ(ScanOurs(c.szText, c.szFormat, c.blString), ScanGlibc(c.szText, c.szFormat, c.blString))
@@ -250,10 +240,31 @@ TEST(DosScan, NumbersLikeTheCLibrary)
     EXPECT_EQ(lParseDecimal("18446744073709551617"), 1L);
     EXPECT_EQ(lParseDecimal("-18446744073709551615"), 1L);
 
-    const char *aszReal[] = {"0", "1.5", "  -2.25", "100", "3.14159", "0.1", "1e3", "2.5E-3", "1e", "7.e2",
-                             ".5", "-.125x", "99.9999", "123456789012345678", "0.000000123", "1e22", "+4",
-                             "abc", "-", "1.7976931348623157e308", "12345678901234567890123",
-                             "inf", "-INF", "Infinity", "infinit"};
+    const char *aszReal[] = {"0",
+                             "1.5",
+                             "  -2.25",
+                             "100",
+                             "3.14159",
+                             "0.1",
+                             "1e3",
+                             "2.5E-3",
+                             "1e",
+                             "7.e2",
+                             ".5",
+                             "-.125x",
+                             "99.9999",
+                             "123456789012345678",
+                             "0.000000123",
+                             "1e22",
+                             "+4",
+                             "abc",
+                             "-",
+                             "1.7976931348623157e308",
+                             "12345678901234567890123",
+                             "inf",
+                             "-INF",
+                             "Infinity",
+                             "infinit"};
     for (const char *s : aszReal) {
         char *pHostEnd;
         const char *pOurEnd;
@@ -273,15 +284,21 @@ TEST(DosScan, NumbersLikeTheCLibrary)
 
 TEST(DosCalendar, SecondsAndCtimeText)
 {
-    struct { int y, mo, d, h, mi, s; } astCase[] = {
-        {1970, 1, 1, 0, 0, 0}, {1999, 12, 31, 23, 59, 59}, {2000, 2, 29, 12, 0, 0}, {2000, 3, 1, 0, 0, 1},
-        {2024, 2, 29, 8, 5, 9}, {2026, 12, 6, 10, 0, 0}, {2038, 1, 19, 3, 14, 8}, {2100, 3, 1, 0, 0, 0},
-        {2105, 12, 31, 23, 59, 59}, {1980, 1, 1, 0, 0, 0}, {2023, 3, 1, 1, 1, 1},
+    struct {
+        int y, mo, d, h, mi, s;
+    } astCase[] = {
+        {1970, 1, 1, 0, 0, 0},      {1999, 12, 31, 23, 59, 59}, {2000, 2, 29, 12, 0, 0}, {2000, 3, 1, 0, 0, 1},
+        {2024, 2, 29, 8, 5, 9},     {2026, 12, 6, 10, 0, 0},    {2038, 1, 19, 3, 14, 8}, {2100, 3, 1, 0, 0, 0},
+        {2105, 12, 31, 23, 59, 59}, {1980, 1, 1, 0, 0, 0},      {2023, 3, 1, 1, 1, 1},
     };
     for (auto &c : astCase) {
         struct tm stTm = {};
-        stTm.tm_year = c.y - 1900; stTm.tm_mon = c.mo - 1; stTm.tm_mday = c.d;
-        stTm.tm_hour = c.h; stTm.tm_min = c.mi; stTm.tm_sec = c.s;
+        stTm.tm_year = c.y - 1900;
+        stTm.tm_mon = c.mo - 1;
+        stTm.tm_mday = c.d;
+        stTm.tm_hour = c.h;
+        stTm.tm_min = c.mi;
+        stTm.tm_sec = c.s;
         time_t t = timegm(&stTm);
         uint32_t dwOurs = dwSecondsSince1970(c.y, c.mo, c.d, c.h, c.mi, c.s);
         EXPECT_EQ((long long)dwOurs, (long long)t) << c.y << "-" << c.mo << "-" << c.d;
@@ -295,4 +312,4 @@ TEST(DosCalendar, SecondsAndCtimeText)
     }
 }
 
-} // namespace
+}  // namespace

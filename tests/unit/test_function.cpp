@@ -25,16 +25,15 @@ void fresh()
 std::string cells(int y, int x1, int x2)
 {
     std::string s;
-    for (int x = x1; x <= x2; ++x)
-        s += static_cast<char>(sim::machine().cell_char(x - 1, y - 1));
+    for (int x = x1; x <= x2; ++x) s += static_cast<char>(sim::machine().cell_char(x - 1, y - 1));
     return s;
 }
 
 TEST(Atoh, AgreesWithTheInputConversion)
 {
     // Every text the C library's "%lX" reads within 32 bits reads the same here.
-    for (const char *s : {"0", "1f", "1F", "12G4", "xyz", "", "  7fffffff", "FFFFFFFF", "-1", "+1A",
-                          "0x1F", "0X", "0xg", "\t\n 10", "DEADBEEF", "-80000000", "00000000000000012"}) {
+    for (const char *s : {"0", "1f", "1F", "12G4", "xyz", "", "  7fffffff", "FFFFFFFF", "-1", "+1A", "0x1F", "0X",
+                          "0xg", "\t\n 10", "DEADBEEF", "-80000000", "00000000000000012"}) {
         unsigned long expected = 0;
         sscanf(s, "%lX", &expected);
         EXPECT_EQ(pega.atoh(s), static_cast<uint32_t>(expected)) << '"' << s << '"';
@@ -50,23 +49,31 @@ TEST(Atoh, LongerNumbersKeepTheirLow32Bits)
 
 TEST(Atol, SignedThirtyTwoBitsThatWrap)
 {
-    struct { const char *s; int32_t v; } cases[] = {
-        {"512", 512}, {"  -3", -3}, {"+7x", 7}, {"word", 0}, {"", 0}, {"2147483647", 2147483647},
-        {"4294967298", 2}, {"-2147483648", INT32_MIN}, {"0x10", 0}, {"12 34", 12},
+    struct {
+        const char *s;
+        int32_t v;
+    } cases[] = {
+        {"512", 512},      {"  -3", -3},
+        {"+7x", 7},        {"word", 0},
+        {"", 0},           {"2147483647", 2147483647},
+        {"4294967298", 2}, {"-2147483648", INT32_MIN},
+        {"0x10", 0},       {"12 34", 12},
     };
-    for (auto &c : cases)
-        EXPECT_EQ(lAtol(c.s), c.v) << c.s;
+    for (auto &c : cases) EXPECT_EQ(lAtol(c.s), c.v) << c.s;
 }
 
 TEST(PrintStr, PlacesStringsOnTheirRow)
 {
-    struct { const char *s; int x, location, start; } cases[] = {
-        {"Memory Utility", 1, 0, 33},       // centred: (80 - 14) / 2
-        {"Return_Code=0", 1, 0, 33},        // odd remaining width rounds down
+    struct {
+        const char *s;
+        int x, location, start;
+    } cases[] = {
+        {"Memory Utility", 1, 0, 33},  // centred: (80 - 14) / 2
+        {"Return_Code=0", 1, 0, 33},   // odd remaining width rounds down
         {"Return_Code=-1", 1, 0, 33},
-        {"Diagnostics", 1, 1, 70},          // ends in column 80
-        {"abc", 5, -1, 5},                  // negative: starts at x
-        {"abc", -4, -1, 1},                 // a start below 1 becomes 1
+        {"Diagnostics", 1, 1, 70},  // ends in column 80
+        {"abc", 5, -1, 5},          // negative: starts at x
+        {"abc", -4, -1, 1},         // a start below 1 becomes 1
     };
     for (auto &c : cases) {
         fresh();
@@ -74,8 +81,7 @@ TEST(PrintStr, PlacesStringsOnTheirRow)
         std::string s = c.s;
         EXPECT_EQ(cells(7, c.start, c.start + (int)s.size() - 1), s) << c.s;
         EXPECT_EQ(sim::machine().cell_attr(c.start - 1, 6), 9) << c.s;
-        if (c.start > 1)
-            EXPECT_EQ(sim::machine().cell_char(c.start - 2, 6), ' ') << c.s;
+        if (c.start > 1) EXPECT_EQ(sim::machine().cell_char(c.start - 2, 6), ' ') << c.s;
     }
 }
 
@@ -96,7 +102,7 @@ TEST(PrintCh, RepeatsFromTheCursorInOneCall)
     EXPECT_EQ(cells(3, 1, 80), std::string(80, '='));
     EXPECT_EQ(sim::machine().cursor_col, 0);
     EXPECT_EQ(sim::machine().cursor_row, 2);
-    pega.PrintCh(0, 99, '#', 12, 1);        // clamped, never rejected
+    pega.PrintCh(0, 99, '#', 12, 1);  // clamped, never rejected
     EXPECT_EQ(sim::machine().cell_char(0, 24), '#');
     EXPECT_EQ(sim::machine().cell_attr(0, 24), 12);
 }
@@ -107,14 +113,11 @@ TEST(BigDigits, GlyphsPaintTheirWholeBox)
     pega.DisplayBigWord(20, 12, 8);
     const char *rows8[] = {"\xDB\xDB\xDB\xDB\xDB\xDB\xDB", "\xDB\xDB   \xDB\xDB", "\xDB\xDB\xDB\xDB\xDB\xDB\xDB",
                            "\xDB\xDB   \xDB\xDB", "\xDB\xDB\xDB\xDB\xDB\xDB\xDB"};
-    for (int r = 0; r < 5; r++)
-        EXPECT_EQ(cells(12 + r, 20, 26), rows8[r]);
+    for (int r = 0; r < 5; r++) EXPECT_EQ(cells(12 + r, 20, 26), rows8[r]);
     pega.DisplayBigWord(20, 12, 1);
-    for (int r = 0; r < 5; r++)
-        EXPECT_EQ(cells(12 + r, 20, 26), "  \xDB\xDB   ");
-    pega.DisplayBigWord(20, 12, 18);        // blank clears the box
-    for (int r = 0; r < 5; r++)
-        EXPECT_EQ(cells(12 + r, 20, 26), "       ");
+    for (int r = 0; r < 5; r++) EXPECT_EQ(cells(12 + r, 20, 26), "  \xDB\xDB   ");
+    pega.DisplayBigWord(20, 12, 18);  // blank clears the box
+    for (int r = 0; r < 5; r++) EXPECT_EQ(cells(12 + r, 20, 26), "       ");
     pega.DisplayBigWord(20, 12, 16);
     EXPECT_EQ(cells(14, 20, 26), "  ---  ");
 }
@@ -124,11 +127,9 @@ TEST(BigDigits, PatternsOutsideTheTableDrawNothing)
     fresh();
     for (int n : {19, -1, 1000}) {
         std::string before, after;
-        for (int r = 0; r < 5; r++)
-            before += cells(12 + r, 20, 26);
+        for (int r = 0; r < 5; r++) before += cells(12 + r, 20, 26);
         pega.DisplayBigWord(20, 12, n);
-        for (int r = 0; r < 5; r++)
-            after += cells(12 + r, 20, 26);
+        for (int r = 0; r < 5; r++) after += cells(12 + r, 20, 26);
         EXPECT_EQ(after, before) << n;
     }
 }
@@ -143,9 +144,9 @@ TEST(ScreenSave, RestoreGivesBackTheSavedScreenAndFreesTheSlot)
     pega.RestoreScreen(0);
     EXPECT_EQ(cells(1, 1, 6), "before");
     EXPECT_EQ(pega.TextBuffer[0], 0u);
-    pega.RestoreScreen(0);                  // an empty slot restores nothing
+    pega.RestoreScreen(0);  // an empty slot restores nothing
     EXPECT_EQ(cells(1, 1, 6), "before");
-    pega.forTN4UI = TRUE;                   // the plain variant saves nothing
+    pega.forTN4UI = TRUE;  // the plain variant saves nothing
     EXPECT_EQ(pega.blSaveScreen(0), TRUE);
     EXPECT_EQ(pega.TextBuffer[0], 0u);
     pega.forTN4UI = FALSE;

@@ -61,7 +61,8 @@ TEST(Globals, TheDriverAndTheWorkModuleKeepNoStateTheFuzzHarnessDoesNotReset)
     for (const char *szMember : {"rz-k.cpp.o", "work.cpp.o"}) {
         SCOPED_TRACE(szMember);
         auto it = members.find(szMember);
-        ASSERT_NE(it, members.end()) << "no such member in " << RZK_SIM_LIB_PATH << " (read with " << RZK_OBJDUMP << ")";
+        ASSERT_NE(it, members.end()) << "no such member in " << RZK_SIM_LIB_PATH << " (read with " << RZK_OBJDUMP
+                                     << ")";
         EXPECT_FALSE(it->second.empty()) << "no writable object found: the symbol table was not read";
         for (const std::string &name : it->second)
             EXPECT_TRUE(kReset.count(name)) << name << " is defined outside the lists of globals";

@@ -14,8 +14,7 @@ void machine(const char *setting)
 {
     sim::Config c;
     std::string err;
-    if (setting)
-        ASSERT_TRUE(c.set(setting, &err)) << err;
+    if (setting) ASSERT_TRUE(c.set(setting, &err)) << err;
     ASSERT_TRUE(sim::machine().reset(c, &err)) << err;
 }
 
@@ -41,7 +40,7 @@ TEST(PnP, BiosWithoutSMBIOSFunctionsSaysSo)
     EXPECT_EQ(stSm.stPnP, 0xF5A00u);
     EXPECT_EQ(stSm.wGetSMBIOSInfo(), PNP_FUNCTION_NOT_SUPPORTED);
     DMIDataBuffer stRequest = {};
-    stRequest.wDataLength = 0x2000;     // more than a request may carry: refused before any call
+    stRequest.wDataLength = 0x2000;  // more than a request may carry: refused before any call
     EXPECT_EQ(stSm.wAddSMBIOSStruc(1, &stRequest), 0x0102);
     stRequest.wDataLength = 4;
     EXPECT_EQ(stSm.wAddSMBIOSStruc(1, &stRequest), PNP_FUNCTION_NOT_SUPPORTED);

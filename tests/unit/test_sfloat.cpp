@@ -46,7 +46,7 @@ struct Reference {
 
 Reference reference(uint32_t dwDiff, uint32_t dwMax, float fLimit)
 {
-    volatile long double ldDiff = dwDiff, ldMax = dwMax;   // no folding at compile time
+    volatile long double ldDiff = dwDiff, ldMax = dwMax;  // no folding at compile time
     float fSizePercent = (float)(ldDiff / ldMax);
     long double ldPercent = (long double)fSizePercent * 100.0L;
     return {bits_of(fSizePercent), bits_of((double)ldPercent), ldPercent <= (long double)fLimit};
@@ -59,9 +59,21 @@ std::vector<uint32_t> limits_for(const Reference &ref, uint32_t dwRandom)
     std::memcpy(&dfPercent, &ref.qwPercent, sizeof dfPercent);
     float fPercent = (float)dfPercent;
     uint32_t dwNear = bits_of(fPercent);
-    return {dwNear, dwNear + 1, dwNear - 1, bits_of((float)(dfPercent * (1 + 0x1p-30))), dwRandom,
-            dwRandom | 0x80000000u, 0x7FC00000u, 0xFFC00000u, 0x7F800000u, 0xFF800000u, 0, 0x80000000u,
-            0x41200000u /* 10 */, 0x42C80000u /* 100 */, 1u};
+    return {dwNear,
+            dwNear + 1,
+            dwNear - 1,
+            bits_of((float)(dfPercent * (1 + 0x1p-30))),
+            dwRandom,
+            dwRandom | 0x80000000u,
+            0x7FC00000u,
+            0xFFC00000u,
+            0x7F800000u,
+            0xFF800000u,
+            0,
+            0x80000000u,
+            0x41200000u /* 10 */,
+            0x42C80000u /* 100 */,
+            1u};
 }
 
 void expect_like_x87(uint32_t dwDiff, uint32_t dwMax, uint32_t dwRandomLimit)
@@ -80,17 +92,16 @@ void expect_like_x87(uint32_t dwDiff, uint32_t dwMax, uint32_t dwRandomLimit)
 
 TEST(SoftPercent, EdgePairsGiveTheX87Results)
 {
-    const uint32_t adwEdge[] = {1, 2, 3, 5, 7, 10, 100, 1023, 1024, 1025, 0xFFFFFF, 0x1000000, 0x1000001,
-                                0x7FFFFFFF, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu,
-                                524288, 4194304, 3670016, 2147483648u, 0xAAAAAAAAu, 0x55555555u};
+    const uint32_t adwEdge[] = {1,         2,          3,           5,           7,           10,
+                                100,       1023,       1024,        1025,        0xFFFFFF,    0x1000000,
+                                0x1000001, 0x7FFFFFFF, 0x80000000u, 0x80000001u, 0xFFFFFFFEu, 0xFFFFFFFFu,
+                                524288,    4194304,    3670016,     2147483648u, 0xAAAAAAAAu, 0x55555555u};
     for (uint32_t dwMax : adwEdge)
         for (uint32_t dwDiff : adwEdge)
-            if (dwDiff <= dwMax)
-                expect_like_x87(dwDiff, dwMax, dwDiff ^ dwMax);
+            if (dwDiff <= dwMax) expect_like_x87(dwDiff, dwMax, dwDiff ^ dwMax);
+    for (uint32_t dwMax : adwEdge) expect_like_x87(0, dwMax, 0x3F800000u);
     for (uint32_t dwMax : adwEdge)
-        expect_like_x87(0, dwMax, 0x3F800000u);
-    for (uint32_t dwMax : adwEdge)
-        for (uint32_t dwSmaller : adwEdge)     // a difference one KB off a larger total
+        for (uint32_t dwSmaller : adwEdge)  // a difference one KB off a larger total
             if (dwSmaller < dwMax) {
                 expect_like_x87(dwMax - dwSmaller, dwMax, dwSmaller);
                 expect_like_x87(dwSmaller - (dwSmaller > 0), dwMax, dwMax);
@@ -104,16 +115,17 @@ TEST(SoftPercent, RandomPairsGiveTheX87Results)
         uint32_t a = rng(), b = rng();
         switch (i % 4) {
         case 1: a >>= rng() % 32; break;             // every ratio magnitude
-        case 2: a = b - (a >> (rng() % 32)); break;   // nearly the whole total
-        case 3: b >>= rng() % 31; a %= b + 1; break;  // small totals
+        case 2: a = b - (a >> (rng() % 32)); break;  // nearly the whole total
+        case 3:
+            b >>= rng() % 31;
+            a %= b + 1;
+            break;  // small totals
         default: break;
         }
         uint32_t dwMax = a > b ? a : b, dwDiff = a > b ? b : a;
-        if (dwMax == 0)
-            continue;
+        if (dwMax == 0) continue;
         expect_like_x87(dwDiff, dwMax, rng());
-        if (::testing::Test::HasFatalFailure())
-            return;
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
@@ -122,13 +134,12 @@ TEST(SoftPercent, SinglesWidenAsTheX87WidensThem)
     std::mt19937 rng(5);
     auto expect_widened = [](uint32_t dw) {
         double df = (double)float_of(dw);
-        if (std::isnan(df))      // the payload too: printf shows the sign of a NaN
+        if (std::isnan(df))  // the payload too: printf shows the sign of a NaN
             EXPECT_EQ(qwDoubleOfSingle(dw) >> 51, bits_of(df) >> 51) << std::hex << dw;
         else
             EXPECT_EQ(qwDoubleOfSingle(dw), bits_of(df)) << std::hex << dw;
     };
-    for (int i = 0; i < 1000000; i++)
-        expect_widened(rng());
+    for (int i = 0; i < 1000000; i++) expect_widened(rng());
     for (uint32_t dw : {0u, 0x80000000u, 1u, 0x807FFFFFu, 0x7F7FFFFFu, 0x7F800000u, 0xFF800000u, 0x7FC00000u,
                         0xFFC00000u, 0x7F800001u})
         expect_widened(dw);

@@ -13,8 +13,8 @@
 
 enum : uint32_t {
     BIOS_ROM_START = 0xF0000,
-    BIOS_ROM_LAST = 0xFFFF0,            // last 16-byte boundary of the scan
-    MAX_TABLE_COPY = 0xFFFF,            // the far heap copy is bounded; tables are far smaller
+    BIOS_ROM_LAST = 0xFFFF0,  // last 16-byte boundary of the scan
+    MAX_TABLE_COPY = 0xFFFF,  // the far heap copy is bounded; tables are far smaller
 };
 
 obj_SmBIOS::obj_SmBIOS()
@@ -51,10 +51,14 @@ obj_SmBIOS::obj_SmBIOS()
 
 obj_SmBIOS::~obj_SmBIOS()
 {
-    if (cDMIDataBuffer) farfree(cDMIDataBuffer);
-    if (cDMIWorkBuffer) farfree(cDMIWorkBuffer);
-    if (p) farfree(p);
-    if (bPointer) farfree(bPointer);
+    if (cDMIDataBuffer)
+        farfree(cDMIDataBuffer);
+    if (cDMIWorkBuffer)
+        farfree(cDMIWorkBuffer);
+    if (p)
+        farfree(p);
+    if (bPointer)
+        farfree(bPointer);
     cDMIDataBuffer = cDMIWorkBuffer = p = bPointer = 0;
 }
 
@@ -131,7 +135,7 @@ void obj_SmBIOS::vReachTable(uint32_t dwAddress, uint32_t dwLength)
     }
     if (dwAddress >= ONE_MB) {
         bPointer = farmalloc(dwLength);
-        if (bPointer == 0) {            // no room for the copy: a table without records
+        if (bPointer == 0) {  // no room for the copy: a table without records
             pDMI = 0;
             dwDMILength = 0;
             return;
@@ -141,7 +145,7 @@ void obj_SmBIOS::vReachTable(uint32_t dwAddress, uint32_t dwLength)
     } else {
         if (dwAddress + dwLength > ONE_MB)
             dwLength = ONE_MB - dwAddress;
-        pDMI = dwAddress;               // read in place, in the BIOS area
+        pDMI = dwAddress;  // read in place, in the BIOS area
     }
     dwDMILength = dwLength;
 }
@@ -157,19 +161,19 @@ enum : uint16_t {
     PNP_SET_SMBIOS_STRUCTURE = 0x52,
     DMI_ADD_STRUCTURE = 0x03,
     DMI_DELETE_STRUCTURE = 0x04,
-    DMI_CONTROL_SET = 0x01,            // 52h control: do it (0 only checks the request)
+    DMI_CONTROL_SET = 0x01,  // 52h control: do it (0 only checks the request)
     // Return codes of our own, above the BIOS's 8-bit ones.
-    PNP_NO_BIOS = 0x0100,               // no valid PnP installation structure
-    PNP_NO_BUFFER = 0x0101,             // the far heap had no room for the buffers
-    PNP_DATA_TOO_LONG = 0x0102,         // more structure data than the request buffer holds
+    PNP_NO_BIOS = 0x0100,        // no valid PnP installation structure
+    PNP_NO_BUFFER = 0x0101,      // the far heap had no room for the buffers
+    PNP_DATA_TOO_LONG = 0x0102,  // more structure data than the request buffer holds
     DMI_HEADER_SIZE = 16,
     DMI_DATA_MAX = 0x1000,
-    DMI_STRUCTURE_MAX = 0x400,          // when the BIOS gives no largest structure size
+    DMI_STRUCTURE_MAX = 0x400,  // when the BIOS gives no largest structure size
 };
 
 static void vPushFar(uint16_t *pwArgs, uint16_t &n, uint32_t fpPointer)
 {
-    pwArgs[n++] = (uint16_t)fpPointer;          // offset at the lower address
+    pwArgs[n++] = (uint16_t)fpPointer;  // offset at the lower address
     pwArgs[n++] = (uint16_t)(fpPointer >> 16);
 }
 
@@ -254,8 +258,8 @@ uint16_t obj_SmBIOS::wChangeStruc(uint16_t wStructureNum, DMIDataBuffer *DMIData
     uint32_t fpRequest = fpFarPointer(&stRequest);
     movedata((uint16_t)(fpRequest >> 16), (uint16_t)fpRequest, (uint16_t)(p >> 4), 0, DMI_HEADER_SIZE);
     if (stRequest.wDataLength != 0)
-        movedata((uint16_t)(stRequest.StructureData >> 16), (uint16_t)stRequest.StructureData,
-                 (uint16_t)(p >> 4), DMI_HEADER_SIZE, stRequest.wDataLength);
+        movedata((uint16_t)(stRequest.StructureData >> 16), (uint16_t)stRequest.StructureData, (uint16_t)(p >> 4),
+                 DMI_HEADER_SIZE, stRequest.wDataLength);
 
     n = 0;
     awArgs[n++] = PNP_SET_SMBIOS_STRUCTURE;

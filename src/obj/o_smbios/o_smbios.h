@@ -12,8 +12,8 @@
 #include "objfrm.h"
 
 #pragma pack(push, 1)
-struct PnP_Structure {                  // PnP BIOS installation check structure
-    char Signature[4];                  // "$PnP"
+struct PnP_Structure {  // PnP BIOS installation check structure
+    char Signature[4];  // "$PnP"
     uint8_t Version;
     uint8_t Length;
     uint16_t Control;
@@ -28,7 +28,7 @@ struct PnP_Structure {                  // PnP BIOS installation check structure
     uint32_t ProtectedModeDataSegmentBaseAddr;
 };
 
-struct SM_Structure {                   // SMBIOS 2.x entry point ("_SM_")
+struct SM_Structure {  // SMBIOS 2.x entry point ("_SM_")
     char sAnchorString[4];
     uint8_t bEntryPointStructureCheckSum;
     uint8_t bEntryPointLength;
@@ -45,7 +45,7 @@ struct SM_Structure {                   // SMBIOS 2.x entry point ("_SM_")
     uint8_t bSMBIOSBCDRevision;
 };
 
-struct SM3_Structure {                  // SMBIOS 3.x entry point ("_SM3_")
+struct SM3_Structure {  // SMBIOS 3.x entry point ("_SM3_")
     char sAnchorString[5];
     uint8_t bEntryPointStructureCheckSum;
     uint8_t bEntryPointLength;
@@ -58,14 +58,14 @@ struct SM3_Structure {                  // SMBIOS 3.x entry point ("_SM3_")
     uint64_t qwStructureTableAddress;
 };
 
-struct DMIDataBuffer {                  // request of the PnP BIOS function 52h
+struct DMIDataBuffer {  // request of the PnP BIOS function 52h
     uint8_t bCommand;
     uint8_t bFieldOffset;
     uint32_t dwChangeMask;
     uint32_t dwChangeValue;
     uint16_t wDataLength;
     uint32_t dwStructureHeader;
-    uint32_t StructureData;             // far pointer to the structure data
+    uint32_t StructureData;  // far pointer to the structure data
 };
 #pragma pack(pop)
 
@@ -78,12 +78,12 @@ public:
     uint32_t cDMIWorkBuffer;
     uint32_t p;
     uint32_t q;
-    uint32_t bPointer;                  // the far heap copy of a table at 1 MB and above
-    uint32_t fpEntryPoint;              // PnP BIOS real-mode entry point, segment:offset
+    uint32_t bPointer;      // the far heap copy of a table at 1 MB and above
+    uint32_t fpEntryPoint;  // PnP BIOS real-mode entry point, segment:offset
     uint32_t stPnP;
     uint16_t BIOSSelector;
-    uint32_t stSM;                      // the entry point found ("_SM_" or "_SM3_")
-    uint32_t pDMI;                      // first byte of the structure table, 0 = no table
+    uint32_t stSM;  // the entry point found ("_SM_" or "_SM3_")
+    uint32_t pDMI;  // first byte of the structure table, 0 = no table
     uint8_t dmiBIOSRevision;
     uint16_t NumStructures;
     uint16_t StrucMaxSize;
@@ -98,9 +98,9 @@ public:
 
     // What the walks are bounded by: the bytes of the table at pDMI, and the number of
     // structures the entry point announces (an SMBIOS 3 entry point announces none).
-    SM_Structure stSMEntry;             // copy of a "_SM_" entry point
+    SM_Structure stSMEntry;  // copy of a "_SM_" entry point
     Boolean blSM3;
-    uint32_t dwDMITableAddress;         // where the firmware keeps the table
+    uint32_t dwDMITableAddress;  // where the firmware keeps the table
     uint32_t dwDMILength;
     uint16_t wNumberOfSMBIOSStructure;
 

@@ -11,10 +11,10 @@
 // strings ending in 0 and the set in a second 0 (a set without strings is two zeros).
 enum : uint8_t {
     SMB_TYPE = 0x00,
-    SMB_LENGTH = 0x01,                  // of the formatted area, the header included
-    SMB_HANDLE = 0x02,                  // word
-    SMB_HEADER_LENGTH = 4,              // the shortest formatted area there is
-    SMB_STRING_END = 0,                 // ends a string; a second one ends the set
+    SMB_LENGTH = 0x01,      // of the formatted area, the header included
+    SMB_HANDLE = 0x02,      // word
+    SMB_HEADER_LENGTH = 4,  // the shortest formatted area there is
+    SMB_STRING_END = 0,     // ends a string; a second one ends the set
 };
 
 // The structure types the memory report reads.
@@ -33,54 +33,54 @@ enum : uint16_t { SMB_ANY_HANDLE = 0xFFFF };
 // Type 5, Memory Controller: its slots as a count and a list of module handles.
 enum : uint8_t {
     SMB5_SLOT_COUNT = 0x0E,
-    SMB5_SLOT_HANDLES = 0x0F,           // a word per slot, naming a type 6 structure
+    SMB5_SLOT_HANDLES = 0x0F,  // a word per slot, naming a type 6 structure
 };
 
 // Type 6, Memory Module.
 enum : uint8_t {
-    SMB6_SOCKET = 0x04,                 // string number
-    SMB6_CURRENT_SPEED = 0x06,          // ns, 0 for unknown
-    SMB6_INSTALLED_SIZE = 0x09,         // 2^n MB in bits 0-6, bit 7 a double bank
+    SMB6_SOCKET = 0x04,          // string number
+    SMB6_CURRENT_SPEED = 0x06,   // ns, 0 for unknown
+    SMB6_INSTALLED_SIZE = 0x09,  // 2^n MB in bits 0-6, bit 7 a double bank
     SMB6_SIZE_BITS = 0x7F,
     SMB6_SIZE_NOT_DETERMINABLE = 0x7D,
-    SMB6_SIZE_NOT_ENABLED = 0x7E,       // installed, but no memory enabled
+    SMB6_SIZE_NOT_ENABLED = 0x7E,  // installed, but no memory enabled
     SMB6_SIZE_NOT_INSTALLED = 0x7F,
 };
 
 // Type 16, Physical Memory Array.
 enum : uint8_t {
-    SMB16_DEVICE_COUNT = 0x0D,          // word: the type 17 devices it announces
+    SMB16_DEVICE_COUNT = 0x0D,  // word: the type 17 devices it announces
 };
 
 // Type 17, Memory Device. The fields from 1Ch on came with later versions of the standard
 // and are read only where the structure's length holds them.
 enum : uint8_t {
-    SMB17_ARRAY_HANDLE = 0x04,          // word: the type 16 array it belongs to
-    SMB17_SIZE = 0x0C,                  // word, see the values below
-    SMB17_LOCATOR = 0x10,               // string number
+    SMB17_ARRAY_HANDLE = 0x04,  // word: the type 16 array it belongs to
+    SMB17_SIZE = 0x0C,          // word, see the values below
+    SMB17_LOCATOR = 0x10,       // string number
     SMB17_MEMORY_TYPE = 0x12,
-    SMB17_TYPE_DETAIL = 0x13,           // word of flags
-    SMB17_SPEED = 0x15,                 // word, MHz; FFFFh: see the extended speed
-    SMB17_EXTENDED_SIZE = 0x1C,         // dword, MB in bits 0-30
-    SMB17_CONFIGURED_SPEED = 0x20,      // word, MHz; FFFFh: see the extended one
-    SMB17_EXTENDED_SPEED = 0x54,        // dword
+    SMB17_TYPE_DETAIL = 0x13,                // word of flags
+    SMB17_SPEED = 0x15,                      // word, MHz; FFFFh: see the extended speed
+    SMB17_EXTENDED_SIZE = 0x1C,              // dword, MB in bits 0-30
+    SMB17_CONFIGURED_SPEED = 0x20,           // word, MHz; FFFFh: see the extended one
+    SMB17_EXTENDED_SPEED = 0x54,             // dword
     SMB17_EXTENDED_CONFIGURED_SPEED = 0x58,  // dword
 };
 enum : uint16_t {
-    SMB17_SIZE_NONE = 0,                // no device installed in the socket
+    SMB17_SIZE_NONE = 0,  // no device installed in the socket
     SMB17_SIZE_UNKNOWN = 0xFFFF,
-    SMB17_SIZE_EXTENDED = 0x7FFF,       // the size is in the extended size
-    SMB17_SIZE_IN_KB = 0x8000,          // flag: the other 15 bits count KB, not MB
+    SMB17_SIZE_EXTENDED = 0x7FFF,  // the size is in the extended size
+    SMB17_SIZE_IN_KB = 0x8000,     // flag: the other 15 bits count KB, not MB
     SMB17_SPEED_EXTENDED = 0xFFFF,
 };
 
 // Type 19, Memory Array Mapped Address: a range of KB, or of bytes in the extended fields
 // when the KB fields hold FFFFFFFFh.
 enum : uint8_t {
-    SMB19_START = 0x04,                 // dword, KB
-    SMB19_END = 0x08,                   // dword, KB, the last one of the range
-    SMB19_EXTENDED_START = 0x0F,        // qword, bytes
-    SMB19_EXTENDED_END = 0x17,          // qword, bytes
+    SMB19_START = 0x04,           // dword, KB
+    SMB19_END = 0x08,             // dword, KB, the last one of the range
+    SMB19_EXTENDED_START = 0x0F,  // qword, bytes
+    SMB19_EXTENDED_END = 0x17,    // qword, bytes
 };
 enum : uint32_t { SMB19_ADDRESS_EXTENDED = 0xFFFFFFFFu };
 enum : uint32_t { SMB17_EXTENDED_SIZE_BITS = 0x7FFFFFFFu };
@@ -89,14 +89,14 @@ enum : uint32_t { SMB17_EXTENDED_SIZE_BITS = 0x7FFFFFFFu };
 // its own checksum and the table's address, length and structure count; "_SM3_" (3.x) has
 // a 64-bit table address and the table's maximum size, and no count.
 enum : uint8_t {
-    SMEP_LENGTH = 0x05,                 // byte: the length its checksum covers
-    SMEP_LENGTH_MIN = 0x1E,             // 2.1 firmware says 1Eh for the 1Fh bytes it has
+    SMEP_LENGTH = 0x05,      // byte: the length its checksum covers
+    SMEP_LENGTH_MIN = 0x1E,  // 2.1 firmware says 1Eh for the 1Fh bytes it has
     SMEP_LENGTH_MAX = 0x20,
-    SMEP_INTERMEDIATE = 0x10,           // "_DMI_"
-    SMEP_INTERMEDIATE_LENGTH = 15,      // the bytes its checksum covers
-    SMEP_TABLE_ADDRESS = 0x18,          // dword
+    SMEP_INTERMEDIATE = 0x10,       // "_DMI_"
+    SMEP_INTERMEDIATE_LENGTH = 15,  // the bytes its checksum covers
+    SMEP_TABLE_ADDRESS = 0x18,      // dword
     SM3EP_LENGTH = 0x06,
-    SM3EP_TABLE_ADDRESS = 0x10,         // qword
+    SM3EP_TABLE_ADDRESS = 0x10,  // qword
 };
 
 #endif

@@ -11,7 +11,7 @@ bool blArgSpace(char c)
     return c == ' ' || c == '\t';
 }
 
-} // namespace
+}  // namespace
 
 int nSplitCommandTail(const char *pTail, int nLength, char *pText, char **apArgv, int nMaxArgs)
 {

@@ -5,7 +5,7 @@
 
 namespace {
 
-const uint16_t awDaysBeforeMonth[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+const uint16_t awDaysBeforeMonth[12] = { 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334 };
 const char szWeekdays[] = "SunMonTueWedThuFriSat";
 const char szMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
 enum { SECONDS_PER_DAY = 86400, EPOCH_WEEKDAY = 4 /* 1970-01-01 was a Thursday */ };
@@ -27,7 +27,7 @@ char *pPutTwo(char *p, int n)
     return p;
 }
 
-} // namespace
+}  // namespace
 
 uint32_t dwSecondsSince1970(int nYear, int nMonth, int nDay, int nHour, int nMinute, int nSecond)
 {

@@ -34,7 +34,7 @@ static inline uint16_t wDataSegment()
 
 static inline uint16_t wOffsetOf(const void *p)
 {
-    return (uint16_t)(uint32_t)p;   // our pointers are offsets in the one 64 KB segment
+    return (uint16_t)(uint32_t)p;  // our pointers are offsets in the one 64 KB segment
 }
 
 // stdio: flushes every stream and closes the files the program opened (exit path).

@@ -6,13 +6,23 @@
 namespace {
 
 enum {
-    FLAG_LEFT = 1, FLAG_ZERO = 2, FLAG_SPACE = 4, FLAG_PLUS = 8, FLAG_ALT = 16,
-    LEN_HH = 1, LEN_H, LEN_L, LEN_LL, LEN_Z,
+    FLAG_LEFT = 1,
+    FLAG_ZERO = 2,
+    FLAG_SPACE = 4,
+    FLAG_PLUS = 8,
+    FLAG_ALT = 16,
+    LEN_HH = 1,
+    LEN_H,
+    LEN_L,
+    LEN_LL,
+    LEN_Z,
     OUT_CHUNK = 80,
     // A double's integer part has at most 309 decimal digits (one more after rounding up);
     // its binary fraction has at most 1074 bits (a subnormal) plus 4 bits of headroom for
     // the multiplication by 10. Limbs are 16 bits so every step stays within 32 bits.
-    REAL_INT_LIMBS = 64, REAL_FRAC_LIMBS = 70, REAL_INT_DIGITS = 312,
+    REAL_INT_LIMBS = 64,
+    REAL_FRAC_LIMBS = 70,
+    REAL_INT_DIGITS = 312,
 };
 
 // The output of one call is gathered here and handed to the sink in pieces of up to
@@ -78,7 +88,7 @@ unsigned nDivSmall(uint64_t &v, unsigned nBase)
         v = dwLo / nBase;
         return dwLo % nBase;
     }
-    uint32_t adwPart[4] = {dwHi >> 16, dwHi & 0xFFFF, dwLo >> 16, dwLo & 0xFFFF};
+    uint32_t adwPart[4] = { dwHi >> 16, dwHi & 0xFFFF, dwLo >> 16, dwLo & 0xFFFF };
     uint32_t dwRem = 0;
     for (int i = 0; i < 4; i++) {
         uint32_t dwCur = (dwRem << 16) | adwPart[i];
@@ -90,8 +100,8 @@ unsigned nDivSmall(uint64_t &v, unsigned nBase)
 }
 
 // Lays out sign/prefix, zeros and digits in a field as C requires.
-void vEmitField(stOut &stO, unsigned nFlags, int nWidth, const char *szPrefix, int nZeros,
-                const char *pDigits, int nDigits)
+void vEmitField(stOut &stO, unsigned nFlags, int nWidth, const char *szPrefix, int nZeros, const char *pDigits,
+                int nDigits)
 {
     int nPrefix = (int)nStrLen(szPrefix);
     int nPad = nWidth - nPrefix - nZeros - nDigits;
@@ -104,8 +114,8 @@ void vEmitField(stOut &stO, unsigned nFlags, int nWidth, const char *szPrefix, i
         vPad(stO, ' ', nPad);
 }
 
-void vFormatInteger(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPrecision,
-                    uint64_t qwValue, bool blNegative)
+void vFormatInteger(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPrecision, uint64_t qwValue,
+                    bool blNegative)
 {
     unsigned nBase = (cConv == 'o') ? 8 : (cConv == 'x' || cConv == 'X') ? 16 : 10;
     const char *szDigitSet = (cConv == 'X') ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -124,7 +134,7 @@ void vFormatInteger(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPr
     if (blZero && nPrecision != 0)
         acDigits[sizeof(acDigits) - 1 - nDigits++] = '0';
 
-    char szPrefix[3] = {0, 0, 0};
+    char szPrefix[3] = { 0, 0, 0 };
     if (cConv == 'd' || cConv == 'i') {
         if (blNegative)
             szPrefix[0] = '-';
@@ -186,7 +196,7 @@ void vFormatReal(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPreci
     bool blNegative = (qwBits >> 63) != 0;
     int nExpField = (int)((qwBits >> 52) & 0x7FF);
     uint64_t qwMant = qwBits & ((1ULL << 52) - 1);
-    char szSign[2] = {0, 0};
+    char szSign[2] = { 0, 0 };
     if (blNegative)
         szSign[0] = '-';
     else if (nFlags & FLAG_PLUS)
@@ -210,8 +220,8 @@ void vFormatReal(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPreci
     }
 
     // value = integer part + fraction / 2^nScale, both exact
-    uint16_t awInt[REAL_INT_LIMBS] = {0};
-    uint16_t awFrac[REAL_FRAC_LIMBS] = {0};
+    uint16_t awInt[REAL_INT_LIMBS] = { 0 };
+    uint16_t awFrac[REAL_FRAC_LIMBS] = { 0 };
     int nScale = 0;
     if (nExp2 >= 0) {
         for (int i = 0; i < 4; i++) {
@@ -237,7 +247,7 @@ void vFormatReal(stOut &stO, char cConv, unsigned nFlags, int nWidth, int nPreci
     uint16_t awWork[REAL_FRAC_LIMBS];
     for (int i = 0; i < REAL_FRAC_LIMBS; i++)
         awWork[i] = awFrac[i];
-    int nLastNonNine = -1;      // index of the last fraction digit that is not 9
+    int nLastNonNine = -1;  // index of the last fraction digit that is not 9
     unsigned nLastDigit = awInt[0] & 1;
     bool blFracLeft = nScale > 0;
     for (int i = 0; i < nPrecision && blFracLeft; i++) {
@@ -322,7 +332,7 @@ void vStringSink(void *pCtx, const char *pText, unsigned nLength)
             pstS->pBuffer[pstS->nUsed] = pText[i];
 }
 
-} // namespace
+}  // namespace
 
 int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list ap)
 {
@@ -343,8 +353,7 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
         const char *pSpec = p++;
         // The dumps' and fills' "%02X", "%04X", "%08lX": zeros to a width of one digit,
         // an unsigned int or long in hex capitals, written straight into the output.
-        if (p[0] == '0' && p[1] >= '1' && p[1] <= '8' &&
-            (p[2] == 'X' || (p[2] == 'l' && p[3] == 'X'))) {
+        if (p[0] == '0' && p[1] >= '1' && p[1] <= '8' && (p[2] == 'X' || (p[2] == 'l' && p[3] == 'X'))) {
             unsigned long ulValue = p[2] == 'l' ? va_arg(ap, unsigned long) : va_arg(ap, unsigned int);
             const int nMost = (int)(2 * sizeof ulValue);
             int nDigits = 1;
@@ -361,12 +370,18 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
         }
         unsigned nFlags = 0;
         for (;; p++) {
-            if (*p == '-') nFlags |= FLAG_LEFT;
-            else if (*p == '0') nFlags |= FLAG_ZERO;
-            else if (*p == ' ') nFlags |= FLAG_SPACE;
-            else if (*p == '+') nFlags |= FLAG_PLUS;
-            else if (*p == '#') nFlags |= FLAG_ALT;
-            else break;
+            if (*p == '-')
+                nFlags |= FLAG_LEFT;
+            else if (*p == '0')
+                nFlags |= FLAG_ZERO;
+            else if (*p == ' ')
+                nFlags |= FLAG_SPACE;
+            else if (*p == '+')
+                nFlags |= FLAG_PLUS;
+            else if (*p == '#')
+                nFlags |= FLAG_ALT;
+            else
+                break;
         }
         int nWidth = 0;
         if (*p == '*') {
@@ -411,12 +426,18 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
         case 'd':
         case 'i': {
             int64_t qnValue;
-            if (nLength == LEN_LL) qnValue = va_arg(ap, long long);
-            else if (nLength == LEN_L) qnValue = va_arg(ap, long);
-            else if (nLength == LEN_Z) qnValue = (int64_t)(ptrdiff_t)va_arg(ap, size_t);
-            else qnValue = va_arg(ap, int);
-            if (nLength == LEN_H) qnValue = (short)qnValue;
-            if (nLength == LEN_HH) qnValue = (signed char)qnValue;
+            if (nLength == LEN_LL)
+                qnValue = va_arg(ap, long long);
+            else if (nLength == LEN_L)
+                qnValue = va_arg(ap, long);
+            else if (nLength == LEN_Z)
+                qnValue = (int64_t)(ptrdiff_t)va_arg(ap, size_t);
+            else
+                qnValue = va_arg(ap, int);
+            if (nLength == LEN_H)
+                qnValue = (short)qnValue;
+            if (nLength == LEN_HH)
+                qnValue = (signed char)qnValue;
             bool blNegative = qnValue < 0;
             uint64_t qwMagnitude = blNegative ? 0 - (uint64_t)qnValue : (uint64_t)qnValue;
             vFormatInteger(stO, cConv, nFlags, nWidth, nPrecision, qwMagnitude, blNegative);
@@ -427,12 +448,18 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
         case 'x':
         case 'X': {
             uint64_t qwValue;
-            if (nLength == LEN_LL) qwValue = va_arg(ap, unsigned long long);
-            else if (nLength == LEN_L) qwValue = va_arg(ap, unsigned long);
-            else if (nLength == LEN_Z) qwValue = va_arg(ap, size_t);
-            else qwValue = va_arg(ap, unsigned int);
-            if (nLength == LEN_H) qwValue = (unsigned short)qwValue;
-            if (nLength == LEN_HH) qwValue = (unsigned char)qwValue;
+            if (nLength == LEN_LL)
+                qwValue = va_arg(ap, unsigned long long);
+            else if (nLength == LEN_L)
+                qwValue = va_arg(ap, unsigned long);
+            else if (nLength == LEN_Z)
+                qwValue = va_arg(ap, size_t);
+            else
+                qwValue = va_arg(ap, unsigned int);
+            if (nLength == LEN_H)
+                qwValue = (unsigned short)qwValue;
+            if (nLength == LEN_HH)
+                qwValue = (unsigned char)qwValue;
             vFormatInteger(stO, cConv, nFlags, nWidth, nPrecision, qwValue, false);
             break;
         }
@@ -465,9 +492,7 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
             vFormatReal(stO, cConv, nFlags, nWidth, nPrecision, qwBits);
             break;
         }
-        case '%':
-            vEmit(stO, "%", 1);
-            break;
+        case '%': vEmit(stO, "%", 1); break;
         case '\0':
             // a lone '%' at the very end prints nothing and makes the call fail, as in glibc
             vFlushOut(stO);
@@ -485,7 +510,7 @@ int nFormat(PFN_FORMAT_SINK pfnSink, void *pCtx, const char *szFormat, va_list a
 
 int nFormatString(char *pBuffer, size_t nSize, const char *szFormat, va_list ap)
 {
-    stStringSink stS = {pBuffer, nSize, 0};
+    stStringSink stS = { pBuffer, nSize, 0 };
     int n = nFormat(vStringSink, &stS, szFormat, ap);
     if (nSize)
         pBuffer[stS.nUsed < nSize ? stS.nUsed : nSize - 1] = '\0';

@@ -27,7 +27,7 @@ int nScanString(const char *szText, const char *szFormat, va_list ap);
 // strtoul/strtol semantics (base 0, 8, 10, 16; white space, sign, "0x"), wrapping on
 // overflow instead of saturating; *ppEnd (if given) is where reading stopped.
 unsigned long dwParseUnsigned(const char *szText, const char **ppEnd, int nBase);
-long lParseDecimal(const char *szText);                 // atol: wraps like the machine
+long lParseDecimal(const char *szText);  // atol: wraps like the machine
 // strtod semantics (decimal, exponent, hexadecimal "0x1.8p3", inf, infinity, nan): the
 // bits of the double, rounded once to nearest even like the C library, in integers only.
 uint64_t qwParseReal(const char *szText, const char **ppEnd);

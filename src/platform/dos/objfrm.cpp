@@ -9,14 +9,14 @@
 
 namespace {
 
-const uint16_t awGDTRTemplate[3] = {0x001F, 0x0000, 0x0000};   // limit, 32-bit base
-const uint8_t abCode16Template[8] = {0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00};
-const uint8_t abMem32Template[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+const uint16_t awGDTRTemplate[3] = { 0x001F, 0x0000, 0x0000 };  // limit, 32-bit base
+const uint8_t abCode16Template[8] = { 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00 };
+const uint8_t abMem32Template[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
 
 enum : uint32_t {
     CR0_PE = 0x00000001,
-    CR0_CACHE_BITS = 0x60000000,    // CD (bit 30) and NW (bit 29)
-    EFLAGS_AC = 0x00040000,         // settable from the 486 on
+    CR0_CACHE_BITS = 0x60000000,  // CD (bit 30) and NW (bit 29)
+    EFLAGS_AC = 0x00040000,       // settable from the 486 on
 };
 
 bool blProtectedMode()
@@ -76,7 +76,7 @@ Boolean blCacheBits(bool blDisable)
     return blOf((dwCR0 & CR0_CACHE_BITS) == 0);
 }
 
-} // namespace
+}  // namespace
 
 // ---- flat real mode ----
 
@@ -101,10 +101,10 @@ void obj_FRM::vLoadFlatLimits()
     memcpy(GDTR, awGDTRTemplate, sizeof GDTR);
     memcpy(stGDT.Code16, abCode16Template, sizeof stGDT.Code16);
     memcpy(stGDT.Mem32, abMem32Template, sizeof stGDT.Mem32);
-    stGDT.Data32[0] = 0xFFFF;       // limit 0-15
-    stGDT.Data32[1] = 0x00FF;       // base 0-15
-    stGDT.Data32[2] = 0x9200;       // base 16-23 = 0, access: present, data, writable
-    stGDT.Data32[3] = 0x008F;       // 4 KB granularity, limit 16-19 = F: 4 GB; base 24-31 = 0
+    stGDT.Data32[0] = 0xFFFF;  // limit 0-15
+    stGDT.Data32[1] = 0x00FF;  // base 0-15
+    stGDT.Data32[2] = 0x9200;  // base 16-23 = 0, access: present, data, writable
+    stGDT.Data32[3] = 0x008F;  // 4 KB granularity, limit 16-19 = F: 4 GB; base 24-31 = 0
 
     uint16_t wSS, wCS, wDS;
     __asm__("movw %%ss, %0" : "=r"(wSS));
@@ -131,7 +131,7 @@ void obj_FRM::vLoadFlatLimits()
                      "movl %%cr0, %%eax\n\t"
                      "orb $1, %%al\n\t"
                      "movl %%eax, %%cr0\n\t"
-                     ".byte 0xEA\n\t"           // jmp far 08h:4f
+                     ".byte 0xEA\n\t"  // jmp far 08h:4f
                      ".word 4f, 0x08\n"
                      "4:\n\t"
                      "movw $0x10, %%ax\n\t"
@@ -142,13 +142,13 @@ void obj_FRM::vLoadFlatLimits()
                      "movl %%cr0, %%eax\n\t"
                      "andb $0xFE, %%al\n\t"
                      "movl %%eax, %%cr0\n\t"
-                     ".byte 0xEA\n\t"           // jmp far <our CS>:2f
+                     ".byte 0xEA\n\t"  // jmp far <our CS>:2f
                      ".word 2f\n"
                      "3:\n\t"
                      ".word 0\n"
                      "2:\n\t"
                      "sti\n\t"
-                     "movw %w[ds], %%ds\n\t"    // the compiler relies on DS = ES = SS
+                     "movw %w[ds], %%ds\n\t"  // the compiler relies on DS = ES = SS
                      "movw %w[ds], %%es"
                      :
                      : [cs] "r"(wCS), [ds] "r"(wDS)

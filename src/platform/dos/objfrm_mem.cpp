@@ -7,6 +7,10 @@
 
 #include "platform/pc.h"
 
+// The asm is laid out by hand, an instruction or a step to a line, and so is the rest of
+// this file: tools/format leaves it as it is.
+// clang-format off
+
 namespace {
 
 // ---- physical memory through GS ----

@@ -30,7 +30,7 @@ uint16_t wPnPCall(uint32_t fpEntryPoint, const uint16_t *pwArgs, uint16_t wWords
                      "movl %%ebp, %%esp\n\t"
                      "popl %%ebp\n\t"
                      "movzwl %%sp, %%esp\n\t"
-                     "pushw %%ds\n\t"         // the compiler relies on ES = DS
+                     "pushw %%ds\n\t"  // the compiler relies on ES = DS
                      "popw %%es\n\t"
                      "cld"
                      : "=a"(dwAX), "+S"(pwArgs), "+c"(dwWords), "+D"(pfpTarget)

@@ -15,13 +15,16 @@ bool blSpace(char c)
 
 int nDigitValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 10;
     return 99;
 }
 
-} // namespace
+}  // namespace
 
 unsigned long dwParseUnsigned(const char *szText, const char **ppEnd, int nBase)
 {
@@ -31,8 +34,7 @@ unsigned long dwParseUnsigned(const char *szText, const char **ppEnd, int nBase)
     bool blNegative = false;
     if (*p == '+' || *p == '-')
         blNegative = (*p++ == '-');
-    if ((nBase == 0 || nBase == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
-        nDigitValue(p[2]) < 16) {
+    if ((nBase == 0 || nBase == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && nDigitValue(p[2]) < 16) {
         p += 2;
         nBase = 16;
     } else if (nBase == 0) {
@@ -74,13 +76,15 @@ static bool blWordAt(const char *p, const char *szWord)
 
 namespace {
 
-enum { BIG_LIMBS = 122,             // 3904 bits: 10^1125 shifted by 64 (the largest divisor)
-       REAL_DIGITS_KEPT = 800,      // more than any halfway point between doubles has (767)
-       REAL_EXP_MAX = 100000 };     // exponents beyond this say the same as this
+enum {
+    BIG_LIMBS = 122,         // 3904 bits: 10^1125 shifted by 64 (the largest divisor)
+    REAL_DIGITS_KEPT = 800,  // more than any halfway point between doubles has (767)
+    REAL_EXP_MAX = 100000
+};  // exponents beyond this say the same as this
 
 struct stBig {
     int nLimbs;
-    uint32_t adw[BIG_LIMBS];        // least significant first
+    uint32_t adw[BIG_LIMBS];  // least significant first
 };
 
 void vBigMulAdd(stBig &b, uint32_t dwMul, uint32_t dwAdd)
@@ -161,11 +165,11 @@ void vBigTimesPower10(stBig &b, int nPower)
     vBigMulAdd(b, dwMul, 0);
 }
 
-} // namespace
+}  // namespace
 
 uint64_t qwRoundBinary(uint64_t qwMant, int nExp2, bool blSticky, int nMantBits, int nBias)
 {
-    const uint64_t qwUnit = 1ULL << (nMantBits - 1);   // one step of the exponent field
+    const uint64_t qwUnit = 1ULL << (nMantBits - 1);  // one step of the exponent field
     const uint64_t qwInf = (uint64_t)(2 * nBias + 1) * qwUnit;
     if (qwMant == 0)
         return 0;
@@ -173,11 +177,11 @@ uint64_t qwRoundBinary(uint64_t qwMant, int nExp2, bool blSticky, int nMantBits,
         qwMant <<= 1;
         nExp2--;
     }
-    int nTop = nExp2 + 63;          // the value lies in [2^nTop, 2^(nTop+1))
+    int nTop = nExp2 + 63;  // the value lies in [2^nTop, 2^(nTop+1))
     if (nTop > nBias)
         return qwInf;
     int nShift = 64 - nMantBits;
-    if (nTop < 1 - nBias)           // below the smallest normal: fewer bits are kept
+    if (nTop < 1 - nBias)  // below the smallest normal: fewer bits are kept
         nShift += 1 - nBias - nTop;
     if (nShift > 64)
         return 0;                   // below half the smallest step
@@ -201,7 +205,7 @@ uint32_t dwSingleOfDouble(uint64_t qwBits)
     uint32_t dwSign = (uint32_t)(qwBits >> 32) & 0x80000000u;
     int nField = (int)((qwBits >> 52) & 0x7FF);
     uint64_t qwMant = qwBits & ((1ULL << 52) - 1);
-    if (nField == 0x7FF)            // infinity; a NaN keeps its top payload bits, made quiet
+    if (nField == 0x7FF)  // infinity; a NaN keeps its top payload bits, made quiet
         return dwSign | 0x7F800000u | (qwMant ? 0x400000u | (uint32_t)(qwMant >> 29) : 0);
     if (nField == 0)
         return dwSign | (uint32_t)qwRoundBinary(qwMant, -1074, false, 24, 127);
@@ -227,7 +231,7 @@ uint64_t qwParseReal(const char *szText, const char **ppEnd)
     }
     if (blWordAt(p, "nan")) {
         p += 3;
-        if (*p == '(') {                // nan(chars): the payload is not used
+        if (*p == '(') {  // nan(chars): the payload is not used
             const char *q = p + 1;
             while ((*q >= '0' && *q <= '9') || (*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || *q == '_')
                 q++;
@@ -250,7 +254,7 @@ uint64_t qwParseReal(const char *szText, const char **ppEnd)
     // the leading zeros), later ones only move the exponent and say "not zero".
     const char *pDigits = p;
     bool blPoint = false, blDigits = false, blSticky = false;
-    int nExp = 0, nKept = 0, nExp2 = 0;     // nExp counts digits, nExp2 bits
+    int nExp = 0, nKept = 0, nExp2 = 0;  // nExp counts digits, nExp2 bits
     uint64_t qwHex = 0;
     for (;; p++) {
         if (*p == '.' && !blPoint) {
@@ -306,7 +310,7 @@ uint64_t qwParseReal(const char *szText, const char **ppEnd)
         *ppEnd = p;
     if (nKept == 0)
         return qwSign;
-    if (blHex)      // each hexadecimal digit is four bits of exponent
+    if (blHex)  // each hexadecimal digit is four bits of exponent
         return qwSign | qwRoundBinary(qwHex, 4 * nExp + nExp2, blSticky, 53, 1023);
 
     // value = D * 10^nExp with D the kept digits (one more, a 1, stands for the dropped
@@ -400,9 +404,16 @@ int nScanString(const char *szText, const char *szFormat, va_list ap)
         while (*f >= '0' && *f <= '9')
             nWidth = nWidth * 10 + (*f++ - '0');
         int nLength = 0;
-        if (*f == 'h') { nLength = (f[1] == 'h') ? LEN_HH : LEN_H; f += (nLength == LEN_HH) ? 2 : 1; }
-        else if (*f == 'l') { nLength = (f[1] == 'l') ? LEN_LL : LEN_L; f += (nLength == LEN_LL) ? 2 : 1; }
-        else if (*f == 'z') { nLength = LEN_Z; f++; }
+        if (*f == 'h') {
+            nLength = (f[1] == 'h') ? LEN_HH : LEN_H;
+            f += (nLength == LEN_HH) ? 2 : 1;
+        } else if (*f == 'l') {
+            nLength = (f[1] == 'l') ? LEN_LL : LEN_L;
+            f += (nLength == LEN_LL) ? 2 : 1;
+        } else if (*f == 'z') {
+            nLength = LEN_Z;
+            f++;
+        }
         char cConv = *f++;
 
         if (cConv == 'n') {
@@ -439,11 +450,13 @@ int nScanString(const char *szText, const char *szFormat, va_list ap)
 
         int nBase;
         switch (cConv) {
-        case 'd': case 'u': nBase = 10; break;
+        case 'd':
+        case 'u': nBase = 10; break;
         case 'i': nBase = 0; break;
         case 'o': nBase = 8; break;
-        case 'x': case 'X': nBase = 16; break;
-        default: return nAssigned;      // a conversion this runtime does not read
+        case 'x':
+        case 'X': nBase = 16; break;
+        default: return nAssigned;  // a conversion this runtime does not read
         }
         // The field is the text up to the width: copy it so the parser cannot run past.
         char acField[SCAN_NUMBER_MAX];
@@ -468,8 +481,8 @@ int nScanString(const char *szText, const char *szFormat, va_list ap)
         case LEN_H: *(unsigned short *)pOut = (unsigned short)dwValue; break;
         case LEN_L: *(unsigned long *)pOut = dwValue; break;
         case LEN_LL:
-            *(unsigned long long *)pOut = (nBase == 10 && cConv != 'u') || nBase == 0
-                                              ? (unsigned long long)(long)dwValue : dwValue;
+            *(unsigned long long *)pOut =
+                (nBase == 10 && cConv != 'u') || nBase == 0 ? (unsigned long long)(long)dwValue : dwValue;
             break;
         case LEN_Z: *(size_t *)pOut = (size_t)dwValue; break;
         default: *(unsigned int *)pOut = (unsigned int)dwValue; break;

@@ -18,7 +18,7 @@ void *__dso_handle = &__dso_handle;
 [[noreturn]] void __rzk_start();
 int __cxa_atexit(void (*pfnDestructor)(void *), void *pObject, void *pDso);
 void __cxa_pure_virtual();
-void __rzk_int1b();     // crt0.S
+void __rzk_int1b();  // crt0.S
 void __rzk_int23();
 void __rzk_int24();
 }
@@ -26,11 +26,11 @@ void __rzk_int24();
 namespace {
 
 enum {
-    PSP_TAIL_LENGTH = 0x80,     // byte count of the command tail
-    PSP_TAIL_TEXT = 0x81,       // the tail itself, ended by a carriage return
+    PSP_TAIL_LENGTH = 0x80,  // byte count of the command tail
+    PSP_TAIL_TEXT = 0x81,    // the tail itself, ended by a carriage return
     TAIL_MAX = 127,
-    ARGS_MAX = 64,              // 127 characters hold at most 64 one-letter arguments
-    EXIT_HANDLERS_MAX = 32,     // static destructors and atexit handlers together
+    ARGS_MAX = 64,           // 127 characters hold at most 64 one-letter arguments
+    EXIT_HANDLERS_MAX = 32,  // static destructors and atexit handlers together
 };
 
 char acArgText[TAIL_MAX + ARGS_MAX + 1];
@@ -58,9 +58,9 @@ struct stVector {
     uint16_t wOldOffset, wOldSegment;
 };
 stVector astVector[] = {
-    {0x1B, __rzk_int1b, 0, 0},
-    {0x23, __rzk_int23, 0, 0},
-    {0x24, __rzk_int24, 0, 0},
+    { 0x1B, __rzk_int1b, 0, 0 },
+    { 0x23, __rzk_int23, 0, 0 },
+    { 0x24, __rzk_int24, 0, 0 },
 };
 bool blHandlersTaken;
 uint8_t bOldBreak;
@@ -135,12 +135,12 @@ void vGiveBackHandlers()
     blHandlersTaken = false;
 }
 
-} // namespace
+}  // namespace
 
 void __rzk_start()
 {
     const volatile uint8_t *pPsp;
-    __asm__("" : "=r"(pPsp) : "0"(0));      // offset 0 of our segment: the PSP
+    __asm__("" : "=r"(pPsp) : "0"(0));  // offset 0 of our segment: the PSP
     char acTail[TAIL_MAX + 1];
     int nLength = pPsp[PSP_TAIL_LENGTH];
     if (nLength > TAIL_MAX)
@@ -186,8 +186,7 @@ void exit(int nCode)
     vInitRegs(&stR);
     stR.eax = 0x4C00 | ((unsigned)nCode & 0xFF);
     vInt21(&stR);
-    for (;;) {
-    }
+    for (;;) {}
 }
 
 void abort()

@@ -17,18 +17,18 @@ namespace {
 enum {
     F_READ = 0x0001,
     F_WRITE = 0x0002,
-    F_APPEND = 0x0004,          // every flush goes to the end of the file
+    F_APPEND = 0x0004,  // every flush goes to the end of the file
     F_BINARY = 0x0008,
     F_EOF = 0x0010,
     F_ERROR = 0x0020,
-    F_FLUSH_EACH_CALL = 0x0040, // a device: no data stays behind after a call
-    F_PROBE = 0x0080,           // not yet known whether the handle is a device
-    F_READING = 0x0100,         // the buffer holds data read ahead
-    F_WRITING = 0x0200,         // the buffer holds data not yet written
+    F_FLUSH_EACH_CALL = 0x0040,  // a device: no data stays behind after a call
+    F_PROBE = 0x0080,            // not yet known whether the handle is a device
+    F_READING = 0x0100,          // the buffer holds data read ahead
+    F_WRITING = 0x0200,          // the buffer holds data not yet written
     HANDLE_FREE = -1,
     FIRST_USER_STREAM = 3,
-    CTRL_Z = 0x1A,              // end of a DOS text file
-    IOCTL_DEVICE = 0x0080,      // INT 21h 4400h: DX bit 7, the handle is a device
+    CTRL_Z = 0x1A,          // end of a DOS text file
+    IOCTL_DEVICE = 0x0080,  // INT 21h 4400h: DX bit 7, the handle is a device
 };
 
 // stdin and stderr move little data: small buffers leave room in our 64 KB segment.
@@ -36,13 +36,13 @@ enum { SMALL_BUFFER = 64 };
 char acStdinBuffer[SMALL_BUFFER], acStderrBuffer[SMALL_BUFFER];
 char aacBuffer[FOPEN_MAX - 2][BUFSIZ];
 
-} // namespace
+}  // namespace
 
 struct RZK_FILE {
     int16_t nHandle;
     uint16_t wFlags;
-    uint16_t wPos, wLen;        // reading: next byte, end of the data; writing: wLen pending
-    int16_t nUnget;             // one character given back, -1 for none
+    uint16_t wPos, wLen;  // reading: next byte, end of the data; writing: wLen pending
+    int16_t nUnget;       // one character given back, -1 for none
     uint16_t wBufferSize;
     char *pBuffer;
 };
@@ -50,11 +50,11 @@ struct RZK_FILE {
 namespace {
 
 RZK_FILE astFile[FOPEN_MAX] = {
-    {0, F_READ, 0, 0, -1, SMALL_BUFFER, acStdinBuffer},
-    {1, F_WRITE | F_PROBE, 0, 0, -1, BUFSIZ, aacBuffer[0]},
-    {2, F_WRITE | F_FLUSH_EACH_CALL, 0, 0, -1, SMALL_BUFFER, acStderrBuffer},
-    {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[1]},
-    {HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[2]},
+    { 0, F_READ, 0, 0, -1, SMALL_BUFFER, acStdinBuffer },
+    { 1, F_WRITE | F_PROBE, 0, 0, -1, BUFSIZ, aacBuffer[0] },
+    { 2, F_WRITE | F_FLUSH_EACH_CALL, 0, 0, -1, SMALL_BUFFER, acStderrBuffer },
+    { HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[1] },
+    { HANDLE_FREE, 0, 0, 0, -1, BUFSIZ, aacBuffer[2] },
 };
 static_assert(FOPEN_MAX == 5, "one initialiser per stream");
 
@@ -245,11 +245,12 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
 
 // nRun "%0*lX%c" items of vStdoutHex from pAt on (out of line, so that its loops have the
 // registers to themselves).
-__attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits, char cAfter)
+__attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits,
+                                       char cAfter)
 {
     const char *const acHex = "0123456789ABCDEF";
     const uint32_t *const pdwEnd = pdwValues + nRun;
-    if (nDigits == 2) {             // the bytes of the fills and dumps
+    if (nDigits == 2) {  // the bytes of the fills and dumps
         for (; pdwValues != pdwEnd; pAt += 3) {
             uint32_t dwValue = *pdwValues++;
             pAt[0] = acHex[(dwValue >> 4) & 15];
@@ -269,7 +270,7 @@ __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, uns
     }
 }
 
-} // namespace
+}  // namespace
 
 FILE *const stdin = &astFile[0];
 FILE *const stdout = &astFile[1];
@@ -297,7 +298,7 @@ FILE *fopen(const char *szName, const char *szMode)
         break;
     case 'w':
         wFlags |= F_WRITE | (blPlus ? F_READ : 0);
-        stR.eax = 0x3C00;       // creates or truncates, opened for reading and writing
+        stR.eax = 0x3C00;  // creates or truncates, opened for reading and writing
         stR.ecx = 0;
         blOpen = blDos(&stR);
         break;
@@ -313,8 +314,7 @@ FILE *fopen(const char *szName, const char *szMode)
             blOpen = blDos(&stR);
         }
         break;
-    default:
-        return nullptr;
+    default: return nullptr;
     }
     if (!blOpen)
         return nullptr;
@@ -400,7 +400,7 @@ char *fgets(char *pBuffer, int nSize, FILE *f)
         if (c == '\n')
             break;
     }
-    if (n == 0 && nSize > 1)   // a size of 1 reads nothing and gives "", as in C
+    if (n == 0 && nSize > 1)  // a size of 1 reads nothing and gives "", as in C
         return nullptr;
     pBuffer[n] = '\0';
     return pBuffer;

@@ -10,7 +10,7 @@ namespace {
 
 uint32_t dwRandSeed = 1;
 
-} // namespace
+}  // namespace
 
 int atoi(const char *s)
 {

@@ -10,7 +10,7 @@ int nFold(int c)
     return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
 
-} // namespace
+}  // namespace
 
 void *memcpy(void *pDst, const void *pSrc, size_t n)
 {
@@ -69,8 +69,7 @@ size_t strlen(const char *s)
 char *strcpy(char *pDst, const char *pSrc)
 {
     char *d = pDst;
-    while ((*d++ = *pSrc++) != '\0') {
-    }
+    while ((*d++ = *pSrc++) != '\0') {}
     return pDst;
 }
 

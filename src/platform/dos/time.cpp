@@ -14,7 +14,7 @@ char szCtime[26];
 void vReadDate(DOSREGS *pR)
 {
     vInitRegs(pR);
-    pR->eax = 0x2A00;           // CX year, DH month, DL day
+    pR->eax = 0x2A00;  // CX year, DH month, DL day
     vInt21(pR);
 }
 
@@ -33,18 +33,18 @@ void vToTm(uint32_t dwSeconds, struct tm *pstTm)
     pstTm->tm_isdst = 0;
 }
 
-} // namespace
+}  // namespace
 
 time_t time(time_t *pTime)
 {
     // Date, time, date again: a read that straddles midnight takes the new day's date
     // with a time read after it.
-    enum { CLOCK_READS_MAX = 3 };   // the date changes at most once in the middle
+    enum { CLOCK_READS_MAX = 3 };  // the date changes at most once in the middle
     DOSREGS stDate, stTime, stDate2;
     for (int nTry = 0; nTry < CLOCK_READS_MAX; nTry++) {
         vReadDate(&stDate);
         vInitRegs(&stTime);
-        stTime.eax = 0x2C00;    // CH hour, CL minute, DH second
+        stTime.eax = 0x2C00;  // CH hour, CL minute, DH second
         vInt21(&stTime);
         vReadDate(&stDate2);
         if (stDate.edx == stDate2.edx && stDate.ecx == stDate2.ecx)
@@ -71,8 +71,8 @@ struct tm *gmtime(const time_t *pTime)
 
 char *asctime(const struct tm *pstTm)
 {
-    RZK_DATETIME stT = {pstTm->tm_year + 1900, pstTm->tm_mon + 1, pstTm->tm_mday, pstTm->tm_hour,
-                        pstTm->tm_min, pstTm->tm_sec, pstTm->tm_wday, pstTm->tm_yday};
+    RZK_DATETIME stT = { pstTm->tm_year + 1900, pstTm->tm_mon + 1, pstTm->tm_mday, pstTm->tm_hour,
+                         pstTm->tm_min,         pstTm->tm_sec,     pstTm->tm_wday, pstTm->tm_yday };
     vFormatCtime(&stT, szCtime);
     return szCtime;
 }
@@ -84,8 +84,8 @@ char *ctime(const time_t *pTime)
 
 time_t mktime(struct tm *pstTm)
 {
-    uint32_t dwSeconds = dwSecondsSince1970(pstTm->tm_year + 1900, pstTm->tm_mon + 1, pstTm->tm_mday,
-                                            pstTm->tm_hour, pstTm->tm_min, pstTm->tm_sec);
+    uint32_t dwSeconds = dwSecondsSince1970(pstTm->tm_year + 1900, pstTm->tm_mon + 1, pstTm->tm_mday, pstTm->tm_hour,
+                                            pstTm->tm_min, pstTm->tm_sec);
     vToTm(dwSeconds, pstTm);
     return (time_t)dwSeconds;
 }

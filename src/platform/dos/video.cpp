@@ -10,11 +10,11 @@ namespace {
 
 enum {
     TEXT_SEGMENT = 0xB800,
-    BDA_CURSOR_PAGE_0 = 0x0050, // column, then row, of page 0's cursor
+    BDA_CURSOR_PAGE_0 = 0x0050,  // column, then row, of page 0's cursor
     PAGE_0 = 0,
 };
 
-} // namespace
+}  // namespace
 
 // The cursor of page 0 as the BIOS keeps it in its data area (0040:0050h column,
 // 0040:0051h row), the bytes INT 10h AH=03h returns: two reads instead of a BIOS call,
@@ -126,8 +126,7 @@ void vVideoPutHex(uint8_t bCol, uint8_t bRow, uint32_t dwValue, uint8_t bDigits,
                      : "memory", "cc");
 }
 
-void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines,
-                    uint8_t bAttr)
+void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines, uint8_t bAttr)
 {
     DOSREGS stR;
     vInitRegs(&stR);

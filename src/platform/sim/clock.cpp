@@ -24,7 +24,7 @@ void civil_from_days(int64_t z, int64_t *py, unsigned *pm, unsigned *pd)
     *py = static_cast<int64_t>(yoe) + era * 400 + (*pm <= 2);
 }
 
-uint32_t gdwRandNext = 1;       // 32 bits, as an unsigned long is on DOS
+uint32_t gdwRandNext = 1;  // 32 bits, as an unsigned long is on DOS
 
 }  // namespace
 
@@ -47,8 +47,8 @@ extern "C" char *ctime(const time_t *pt) noexcept
     int64_t y;
     unsigned mo, d;
     civil_from_days(days, &y, &mo, &d);
-    snprintf(text, sizeof text, "%s %s %02u %02d:%02d:%02d %04lld\n", WEEKDAY[((days % 7) + 7) % 7],
-             MONTH[mo - 1], d, int(secs / 3600), int(secs / 60 % 60), int(secs % 60), (long long)y);
+    snprintf(text, sizeof text, "%s %s %02u %02d:%02d:%02d %04lld\n", WEEKDAY[((days % 7) + 7) % 7], MONTH[mo - 1], d,
+             int(secs / 3600), int(secs / 60 % 60), int(secs % 60), (long long)y);
     return text;
 }
 

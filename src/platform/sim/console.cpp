@@ -26,7 +26,7 @@ ssize_t tee_write(void *, const char *buf, size_t size)
     for (size_t done = c.capture_stdout ? n : 0; done < n;) {
         ssize_t w = write(1, buf + done, n - done);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;      // the harness went away: the screen still gets it
+        if (w <= 0) break;  // the harness went away: the screen still gets it
         done += size_t(w);
     }
     for (size_t i = 0; i < n; ++i) {
@@ -62,10 +62,7 @@ void install_stdout_tee()
 
 }  // namespace sim
 
-void vStdoutWrite(const char *pText, unsigned nLength)
-{
-    fwrite(pText, 1, nLength, stdout);
-}
+void vStdoutWrite(const char *pText, unsigned nLength) { fwrite(pText, 1, nLength, stdout); }
 
 char *pcStdoutRoom(unsigned) { return nullptr; }
 
@@ -73,6 +70,5 @@ void vStdoutTaken(char *) {}
 
 void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
 {
-    for (unsigned i = 0; i < nCount; ++i)
-        printf("%0*lX%c", int(nDigits), (unsigned long)pdwValues[i], cAfter);
+    for (unsigned i = 0; i < nCount; ++i) printf("%0*lX%c", int(nDigits), (unsigned long)pdwValues[i], cAfter);
 }

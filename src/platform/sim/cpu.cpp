@@ -4,7 +4,4 @@
 
 #include "platform/sim/sim.h"
 
-bool blHasFPU()
-{
-    return sim::machine().config().fpu;
-}
+bool blHasFPU() { return sim::machine().config().fpu; }

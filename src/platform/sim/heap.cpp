@@ -17,7 +17,7 @@ uint32_t farmalloc(uint32_t dwBytes)
     uint32_t base = (c.heap.base + 15) & ~15u;
     size_t i = 0;
     for (; i < m.heap_blocks.size(); ++i) {
-        if (m.heap_blocks[i].base >= base + size) break;     // the gap before this block
+        if (m.heap_blocks[i].base >= base + size) break;  // the gap before this block
         base = m.heap_blocks[i].base + m.heap_blocks[i].size;
     }
     if (uint64_t(base) + size - 1 > c.heap.last) return 0;
@@ -35,7 +35,7 @@ void farfree(uint32_t dwBlock)
             m.heap_blocks.erase(m.heap_blocks.begin() + static_cast<long>(i));
             return;
         }
-    ++m.stats.bad_frees;            // DOS would answer "invalid memory block address"
+    ++m.stats.bad_frees;  // DOS would answer "invalid memory block address"
 }
 
 void movedata(uint16_t wSrcSeg, uint16_t wSrcOff, uint16_t wDstSeg, uint16_t wDstOff, uint16_t wCount)

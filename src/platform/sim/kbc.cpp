@@ -22,7 +22,8 @@ PORT_PATH sim::Machine &mach() { return *sim::g_pMachine; }
 PORT_PATH void set_a20(sim::Machine &m, bool open)
 {
     m.mem.a20 = open;
-    m.kbc.output_port = static_cast<uint8_t>(open ? m.kbc.output_port | KBC_OUTPUT_A20 : m.kbc.output_port & ~KBC_OUTPUT_A20);
+    m.kbc.output_port =
+        static_cast<uint8_t>(open ? m.kbc.output_port | KBC_OUTPUT_A20 : m.kbc.output_port & ~KBC_OUTPUT_A20);
 }
 
 PORT_PATH void accepted(sim::Machine &m)
@@ -39,19 +40,17 @@ PORT_PATH uint8_t inportb(uint16_t wPort)
     switch (wPort) {
     case KBC_STATUS:
         ++m.stats.kbc_status_reads;
-        if (!m.kbc.present) return 0xFF;        // no controller: the bus floats high
+        if (!m.kbc.present) return 0xFF;  // no controller: the bus floats high
         if (m.kbc.busy_left) {
             --m.kbc.busy_left;
             return KBC_STATUS_SYSTEM | KBC_STATUS_UNLOCKED | KBC_STATUS_INPUT_FULL;
         }
         return KBC_STATUS_SYSTEM | KBC_STATUS_UNLOCKED;
-    case KBC_DATA:
-        return m.kbc.present ? m.kbc.data : 0xFF;
+    case KBC_DATA: return m.kbc.present ? m.kbc.data : 0xFF;
     case PORT_A:
         if (!m.kbc.port92) return 0xFF;
         return static_cast<uint8_t>(m.mem.a20 ? PORT_A_A20 : 0);
-    default:
-        return 0xFF;
+    default: return 0xFF;
     }
 }
 
@@ -71,7 +70,7 @@ PORT_PATH void outportb(uint16_t wPort, uint8_t bValue)
         case KBC_WRITE_OUTPUT: m.kbc.pending_cmd = bValue; break;
         case KBC_A20_OFF: set_a20(m, false); break;
         case KBC_A20_ON: set_a20(m, true); break;
-        default: break;         // FFh (pulse nothing) and the rest: no effect here
+        default: break;  // FFh (pulse nothing) and the rest: no effect here
         }
         return;
     }
@@ -82,7 +81,4 @@ PORT_PATH void outportb(uint16_t wPort, uint8_t bValue)
     m.kbc.pending_cmd = 0;
 }
 
-PORT_PATH void vIoDelay()
-{
-    ++mach().stats.io_delays;
-}
+PORT_PATH void vIoDelay() { ++mach().stats.io_delays; }

@@ -21,13 +21,15 @@ namespace sim {
 namespace {
 
 const char *const KEYS[] = {
-    "memory", "ram", "rom_area", "hole", "ram_init", "rom", "load", "preset", "fault",
-    "protected", "cpu", "caches", "fpu", "kbc", "kbc_busy", "a20", "port92",
-    "e820", "e820_fail", "e820_signature", "e820_endless", "e801", "e820raw",
-    "smbios", "smbios_ep", "smbios_table", "pnp", "pnp_addr",
-    "cursor_at", "cursor_shape", "keys", "keys_after", "idle_polls",
-    "clock", "clock_step", "redirected", "stdout_full", "heap", "heap_fail",
-    "screen", "attrs", "cursor", "memlog", "stats", "dump",
+    "memory",       "ram",         "rom_area",   "hole",      "ram_init",
+    "rom",          "load",        "preset",     "fault",     "protected",
+    "cpu",          "caches",      "fpu",        "kbc",       "kbc_busy",
+    "a20",          "port92",      "e820",       "e820_fail", "e820_signature",
+    "e820_endless", "e801",        "e820raw",    "smbios",    "smbios_ep",
+    "smbios_table", "pnp",         "pnp_addr",   "cursor_at", "cursor_shape",
+    "keys",         "keys_after",  "idle_polls", "clock",     "clock_step",
+    "redirected",   "stdout_full", "heap",       "heap_fail", "screen",
+    "attrs",        "cursor",      "memlog",     "stats",     "dump",
 };
 
 std::string trim(const std::string &s)
@@ -87,8 +89,7 @@ bool parse_range(const std::string &s, Range *pr)
     if (at == std::string::npos) return false;
     uint32_t base;
     uint64_t second;
-    if (!parse_hex32(s.substr(0, at), &base) || !parse_u64(s.substr(at + 1), 16, &second))
-        return false;
+    if (!parse_hex32(s.substr(0, at), &base) || !parse_u64(s.substr(at + 1), 16, &second)) return false;
     uint64_t last = s[at] == '-' ? second : base + second - 1;
     if (s[at] == '+' && second == 0) return false;
     if (last < base || last > 0xFFFFFFFFull) return false;
@@ -128,34 +129,35 @@ bool parse_clock(const std::string &s, int64_t *pt)
     int y, mo, d, h, mi, se;
     char sep;
     if (sscanf(s.c_str(), "%d-%d-%d%c%d:%d:%d", &y, &mo, &d, &sep, &h, &mi, &se) != 7) return false;
-    if ((sep != ' ' && sep != 'T') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        se > 59 || h < 0 || mi < 0 || se < 0 || y < 1980)
+    if ((sep != ' ' && sep != 'T') || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || se > 59 || h < 0 ||
+        mi < 0 || se < 0 || y < 1980)
         return false;
     *pt = days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se;
     return true;
 }
 
 // One key of the script: a name, 0xHHHH (scan code and ASCII), or text, one key a character.
-struct NamedKey { const char *name; uint16_t code; };
+struct NamedKey {
+    const char *name;
+    uint16_t code;
+};
 const NamedKey NAMED_KEYS[] = {
-    {"esc", 0x011B}, {"enter", 0x1C0D}, {"space", 0x3920}, {"tab", 0x0F09},
-    {"bs", 0x0E08}, {"backspace", 0x0E08}, {"comma", 0x332C},
-    {"f1", 0x3B00}, {"f2", 0x3C00}, {"f3", 0x3D00}, {"f4", 0x3E00}, {"f5", 0x3F00},
-    {"f6", 0x4000}, {"f7", 0x4100}, {"f8", 0x4200}, {"f9", 0x4300}, {"f10", 0x4400},
-    {"f11", 0x8500}, {"f12", 0x8600}, {"up", 0x4800}, {"down", 0x5000}, {"left", 0x4B00},
-    {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00}, {"pgup", 0x4900},
-    {"pgdn", 0x5100}, {"ins", 0x5200}, {"del", 0x5300},
-    {"ctrl-c", 0x2E03}, {"ctrl-break", 0x0000},
+    {"esc", 0x011B},        {"enter", 0x1C0D}, {"space", 0x3920}, {"tab", 0x0F09},  {"bs", 0x0E08},
+    {"backspace", 0x0E08},  {"comma", 0x332C}, {"f1", 0x3B00},    {"f2", 0x3C00},   {"f3", 0x3D00},
+    {"f4", 0x3E00},         {"f5", 0x3F00},    {"f6", 0x4000},    {"f7", 0x4100},   {"f8", 0x4200},
+    {"f9", 0x4300},         {"f10", 0x4400},   {"f11", 0x8500},   {"f12", 0x8600},  {"up", 0x4800},
+    {"down", 0x5000},       {"left", 0x4B00},  {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00},
+    {"pgup", 0x4900},       {"pgdn", 0x5100},  {"ins", 0x5200},   {"del", 0x5300},  {"ctrl-c", 0x2E03},
+    {"ctrl-break", 0x0000},
 };
 
 // US layout: the scan code of each printable ASCII character from 20h to 7Eh.
 const uint8_t SCAN_OF_ASCII[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35, 0x0B, 0x02, 0x03,
+    0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12,
+    0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D,
+    0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25,
+    0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,
 };
 
 bool parse_keys(const std::string &list, uint64_t after, std::vector<ScriptKey> *pk)
@@ -203,21 +205,20 @@ bool read_file(const std::string &path, std::vector<uint8_t> *pb, std::string *p
 bool parse_file_at(const std::string &v, FileAt *pf)
 {
     size_t at = v.find(':');
-    return at != std::string::npos && parse_hex32(v.substr(0, at), &pf->addr) &&
-           !(pf->file = v.substr(at + 1)).empty();
+    return at != std::string::npos && parse_hex32(v.substr(0, at), &pf->addr) && !(pf->file = v.substr(at + 1)).empty();
 }
 
 }  // namespace
 
-Config::Config()
-{
-    parse_clock("2026-12-20 10:00:00", &clock);
-}
+Config::Config() { parse_clock("2026-12-20 10:00:00", &clock); }
 
 // Field by field, for the snapshot. Every field counts: each one either shapes the machine
 // or is read during the run or at exit.
 static bool operator==(const Range &a, const Range &b) { return a.base == b.base && a.last == b.last; }
-static bool operator==(const Fault &a, const Fault &b) { return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind; }
+static bool operator==(const Fault &a, const Fault &b)
+{
+    return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind;
+}
 static bool operator==(const E820Entry &a, const E820Entry &b)
 {
     return a.base == b.base && a.length == b.length && a.type == b.type && a.ecx == b.ecx;
@@ -228,22 +229,24 @@ static bool operator==(const DumpRequest &a, const DumpRequest &b)
 {
     return a.addr == b.addr && a.len == b.len && a.file == b.file;
 }
-static bool operator==(const ScriptKey &a, const ScriptKey &b) { return a.after_polls == b.after_polls && a.code == b.code; }
+static bool operator==(const ScriptKey &a, const ScriptKey &b)
+{
+    return a.after_polls == b.after_polls && a.code == b.code;
+}
 
 bool Config::same_description(const Config &o) const
 {
     // A field added to Config changes its size: compare it below, then update the size.
     static_assert(sizeof(Config) == 592, "every field of Config is compared here");
     auto fields = [](const Config &c) {
-        return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
-                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu,
-                        c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
-                        c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0],
-                        c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
-                        c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start,
-                        c.cursor_end, c.keys, c.idle_polls, c.clock, c.clock_step, c.redirected,
-                        c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth, c.heap_fail_all,
-                        c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps);
+        return std::tie(
+            c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files, c.load_files, c.presets,
+            c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu, c.kbc_present, c.kbc_busy, c.a20_open, c.port92,
+            c.e820_set, c.e820_supported, c.e820, c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set,
+            c.e801_cf, c.e801[0], c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
+            c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys,
+            c.idle_polls, c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
+            c.heap_fail_all, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps);
     };
     return fields(*this) == fields(o);
 }
@@ -339,9 +342,12 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
         Fault ft{0, 0, Fault::FLIP};
         ok = f.size() == 3 && parse_hex32(f[0], &ft.addr) && parse_dec(f[1], &n) && n < 8;
         ft.bit = static_cast<uint8_t>(n);
-        if (ok && f[2] == "stuck0") ft.kind = Fault::STUCK0;
-        else if (ok && f[2] == "stuck1") ft.kind = Fault::STUCK1;
-        else if (ok && f[2] != "flip") ok = false;
+        if (ok && f[2] == "stuck0")
+            ft.kind = Fault::STUCK0;
+        else if (ok && f[2] == "stuck1")
+            ft.kind = Fault::STUCK1;
+        else if (ok && f[2] != "flip")
+            ok = false;
         if (ok) faults.push_back(ft);
     } else if (key == "protected") {
         ok = parse_bool(v, &protected_mode);
@@ -374,8 +380,8 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
             std::vector<std::string> f = split(v, ':');
             E820Entry e{0, 0, 0, E820_ENTRY_SIZE};
             uint64_t t = 0, ecx = E820_ENTRY_SIZE;
-            ok = (f.size() == 3 || f.size() == 4) && parse_u64(f[0], 16, &e.base) &&
-                 parse_u64(f[1], 16, &e.length) && parse_u64(f[2], 16, &t) && t <= 0xFFFFFFFF &&
+            ok = (f.size() == 3 || f.size() == 4) && parse_u64(f[0], 16, &e.base) && parse_u64(f[1], 16, &e.length) &&
+                 parse_u64(f[2], 16, &t) && t <= 0xFFFFFFFF &&
                  (f.size() == 3 || (parse_dec(f[3], &ecx) && ecx <= 0xFFFFFFFF));
             e.type = static_cast<uint32_t>(t);
             e.ecx = static_cast<uint32_t>(ecx);
@@ -459,8 +465,7 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
             ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
             heap_fail_nth = static_cast<uint32_t>(n);
         }
-    } else if (key == "screen" || key == "attrs" || key == "cursor" || key == "memlog" ||
-               key == "stats") {
+    } else if (key == "screen" || key == "attrs" || key == "cursor" || key == "memlog" || key == "stats") {
         ok = !v.empty();
         (key == "screen"   ? screen_file
          : key == "attrs"  ? attrs_file
@@ -513,8 +518,8 @@ namespace {
 // the BIOS date and the model byte (FCh, AT class), where real ROMs have them.
 void load_default_fsegment(Memory &mem)
 {
-    static const uint8_t tail[16] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0, '1', '2', '/', '2', '0',
-                                     '/', '2', '6', 0x00, 0xFC, 0x00};
+    static const uint8_t tail[16] = {0xEA, 0x5B, 0xE0, 0x00, 0xF0, '1',  '2',  '/',
+                                     '2',  '0',  '/',  '2',  '6',  0x00, 0xFC, 0x00};
     mem.load(0xFFFF0, tail, sizeof tail);
 }
 
@@ -668,7 +673,7 @@ void Machine::derive_bios_maps(bool bE820, bool bE801)
     // As a SeaBIOS PC reports it: conventional memory less a 1 KB EBDA, the BIOS segment,
     // each RAM range above 1 MB, the flash below 4 GB.
     std::vector<E820Entry> map;
-    uint32_t extended_last = 0;     // last byte of the RAM that runs on from 1 MB
+    uint32_t extended_last = 0;  // last byte of the RAM that runs on from 1 MB
     for (const Range &r : m_config.ram) {
         if (r.base == ONE_MB) extended_last = r.last;
         if (!bE820) continue;
@@ -688,7 +693,7 @@ void Machine::derive_bios_maps(bool bE820, bool bE801)
         e820 = map;
     }
     if (!bE801) return;
-    uint32_t below16 = 0, above16 = 0;      // KB from 1 MB to 16 MB, 64 KB blocks above
+    uint32_t below16 = 0, above16 = 0;  // KB from 1 MB to 16 MB, 64 KB blocks above
     if (extended_last) {
         uint64_t end = uint64_t(extended_last) + 1;
         below16 = static_cast<uint32_t>((std::min<uint64_t>(end, 0x1000000) - ONE_MB) >> 10);
@@ -792,28 +797,26 @@ void Machine::write_exit_files() const
     if (!c.stats_file.empty()) {
         if (FILE *f = open_output(c.stats_file, false)) {
             const Stats &s = stats;
-            fprintf(f,
-                    "kbc_status_reads=%llu\nkbc_writes=%llu\nio_delays=%llu\na20=%d\n"
-                    "kbd_polls=%llu\nkeys_read=%llu\nkeys_left=%llu\n"
-                    "int15_calls=%llu\ne820_calls=%llu\ne801_calls=%llu\nblset_calls=%llu\n"
-                    "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
-                    "stdout_bytes=%llu\ncr0=%u\ncr0_blset=%u\ncache_disables=%llu\ncache_enables=%llu\n"
-                    "wbinvd=%llu\ninvd=%llu\nuncached_accesses=%llu\n"
-                    "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
-                    (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
-                    (unsigned long long)s.io_delays, mem.a20 ? 1 : 0,
-                    (unsigned long long)s.kbd_polls, (unsigned long long)s.keys_read,
-                    (unsigned long long)(keys.size() - next_key), (unsigned long long)s.int15_calls,
-                    (unsigned long long)s.e820_calls, (unsigned long long)s.e801_calls,
-                    (unsigned long long)s.blset_calls, (unsigned long long)s.farmalloc_calls,
-                    (unsigned long long)s.farfree_calls, (unsigned long long)s.bad_frees,
-                    (unsigned long long)heap_blocks.size(), (unsigned long long)s.stdout_bytes, cr0,
-                    s.cr0_blset, (unsigned long long)s.cache_disables, (unsigned long long)s.cache_enables,
-                    (unsigned long long)s.wbinvd, (unsigned long long)s.invd,
-                    (unsigned long long)mem.uncached_accesses,
-                    (unsigned long long)mem.reads[0], (unsigned long long)mem.reads[1],
-                    (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
-                    (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);
+            fprintf(
+                f,
+                "kbc_status_reads=%llu\nkbc_writes=%llu\nio_delays=%llu\na20=%d\n"
+                "kbd_polls=%llu\nkeys_read=%llu\nkeys_left=%llu\n"
+                "int15_calls=%llu\ne820_calls=%llu\ne801_calls=%llu\nblset_calls=%llu\n"
+                "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
+                "stdout_bytes=%llu\ncr0=%u\ncr0_blset=%u\ncache_disables=%llu\ncache_enables=%llu\n"
+                "wbinvd=%llu\ninvd=%llu\nuncached_accesses=%llu\n"
+                "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
+                (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
+                (unsigned long long)s.io_delays, mem.a20 ? 1 : 0, (unsigned long long)s.kbd_polls,
+                (unsigned long long)s.keys_read, (unsigned long long)(keys.size() - next_key),
+                (unsigned long long)s.int15_calls, (unsigned long long)s.e820_calls, (unsigned long long)s.e801_calls,
+                (unsigned long long)s.blset_calls, (unsigned long long)s.farmalloc_calls,
+                (unsigned long long)s.farfree_calls, (unsigned long long)s.bad_frees,
+                (unsigned long long)heap_blocks.size(), (unsigned long long)s.stdout_bytes, cr0, s.cr0_blset,
+                (unsigned long long)s.cache_disables, (unsigned long long)s.cache_enables, (unsigned long long)s.wbinvd,
+                (unsigned long long)s.invd, (unsigned long long)mem.uncached_accesses, (unsigned long long)mem.reads[0],
+                (unsigned long long)mem.reads[1], (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
+                (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);
             fclose(f);
         }
     }
@@ -848,7 +851,7 @@ char **gpProgramArgv = gDefaultArgv;
 
 void write_exit_files_at_exit() { machine().write_exit_files(); }
 
-bool gblQuiet = false;          // --quiet: no errorlevel line after the terminal screen
+bool gblQuiet = false;  // --quiet: no errorlevel line after the terminal screen
 
 void sim_usage()
 {
@@ -926,7 +929,7 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
         options.push_back({KEYS[k], required_argument, nullptr, OPT_KEY + static_cast<int>(k)});
     options.push_back({nullptr, 0, nullptr, 0});
 
-    opterr = 0;                 // the messages below instead of getopt's
+    opterr = 0;  // the messages below instead of getopt's
     optind = 1;
     for (;;) {
         int index = -1;
@@ -934,7 +937,8 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
         if (opt == -1) break;
         const char *arg = argv[optind - 1];
         if (opt == '?') {
-            *pErr = "unknown sim option: " + std::string(optopt && optopt < OPT_MACHINE ? std::string("-") + char(optopt) : arg) +
+            *pErr = "unknown sim option: " +
+                    std::string(optopt && optopt < OPT_MACHINE ? std::string("-") + char(optopt) : arg) +
                     " (rz-k-sim --help)";
             return false;
         }
@@ -955,8 +959,7 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
         if (!ok) return false;
     }
     if (dashes >= 0 && optind < dashes) {
-        *pErr = "not a sim option: " + std::string(argv[optind]) +
-                " (the program's arguments go after \"--\")";
+        *pErr = "not a sim option: " + std::string(argv[optind]) + " (the program's arguments go after \"--\")";
         return false;
     }
     const int first_program_arg = dashes < 0 ? 1 : dashes + 1;
@@ -975,7 +978,7 @@ void draw_screen_on_terminal(int status, void *)
 {
     const Machine &m = machine();
     std::string rule = "+" + std::string(80, '-') + "+\n";
-    std::string text = (m.stdout_last == '\n' ? "" : "\n") + rule;   // after the program's last line
+    std::string text = (m.stdout_last == '\n' ? "" : "\n") + rule;  // after the program's last line
     for (int row = 0; row < 25; ++row) {
         std::string line = m.screen_line(row);
         line.erase(line.find_last_not_of(' ') + 1);

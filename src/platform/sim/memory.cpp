@@ -67,7 +67,7 @@ void Memory::build(const Config &c)
     }
     for (uint32_t p : m_touched) {
         Page &pg = m_pages[p];
-        if (pg.data && m_spare.size() < 1024) m_spare.push_back(std::move(pg.data));   // 4 MB at most
+        if (pg.data && m_spare.size() < 1024) m_spare.push_back(std::move(pg.data));  // 4 MB at most
         pg.data.reset();
         pg.initial.reset();
     }
@@ -144,7 +144,7 @@ uint8_t *Memory::screen()
 
 uint8_t Memory::generated(uint32_t a) const
 {
-    if (kind(a) == ROM) return 0xFF;    // blank ROM reads as erased flash
+    if (kind(a) == ROM) return 0xFF;  // blank ROM reads as erased flash
     return m_random ? pattern(m_seed, a) : 0;
 }
 
@@ -161,7 +161,7 @@ Memory::Page &Memory::page_for_write(uint32_t a)
         }
         uint32_t lo = a & ~(PAGE_SIZE - 1);
         if (!m_random && m_pageKind[a >> PAGE_SHIFT] == RAM)
-            std::memset(pg.data.get(), 0, PAGE_SIZE);      // what generated() gives RAM
+            std::memset(pg.data.get(), 0, PAGE_SIZE);  // what generated() gives RAM
         else
             for (uint32_t i = 0; i < PAGE_SIZE; ++i) pg.data[i] = generated(lo + i);
     }
@@ -175,7 +175,7 @@ uint8_t Memory::peek(uint32_t a) const
     const Page &pg = m_pages[a >> PAGE_SHIFT];
     uint8_t k = m_pageKind[a >> PAGE_SHIFT];
     if (k == MIXED) k = pg.kinds[a & (PAGE_SIZE - 1)];
-    if (k == HOLE || (k == ROM && !pg.data)) return 0xFF;   // blank ROM reads as erased flash
+    if (k == HOLE || (k == ROM && !pg.data)) return 0xFF;  // blank ROM reads as erased flash
     if (pg.data) return pg.data[a & (PAGE_SIZE - 1)];
     return m_random ? pattern(m_seed, a) : 0;
 }
@@ -216,7 +216,7 @@ void Memory::write8(uint32_t a, uint8_t v)
 
 uint8_t Memory::rd(uint32_t a)
 {
-    if (!a20) a &= ~ONE_MB;          // A20 closed: the address wraps at 1 MB
+    if (!a20) a &= ~ONE_MB;  // A20 closed: the address wraps at 1 MB
     uint8_t v = peek(a);
     if (m_pageFaulty[a >> PAGE_SHIFT]) v = apply_faults(a, v);
     return v;
@@ -225,7 +225,7 @@ uint8_t Memory::rd(uint32_t a)
 void Memory::wr(uint32_t a, uint8_t v)
 {
     if (!a20) a &= ~ONE_MB;
-    if (kind(a) != RAM) return;         // ROM and holes drop writes
+    if (kind(a) != RAM) return;  // ROM and holes drop writes
     page_for_write(a).data[a & (PAGE_SIZE - 1)] = v;
 }
 

@@ -75,8 +75,7 @@ void obj_FRM::PokeDW(uint32_t dwAddress, uint32_t dwData) { mem().write32(dwAddr
 
 void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
 {
-    for (uint32_t i = 0; i < dwSize; i++)
-        pbTarget[i] = mem().read8(dwSource + i);
+    for (uint32_t i = 0; i < dwSize; i++) pbTarget[i] = mem().read8(dwSource + i);
 }
 
 // Each byte is written before the next is read: a target just above the source repeats
@@ -120,23 +119,23 @@ void obj_FRM::FillQW(uint32_t dwAddress, uint32_t dwData_lo, uint32_t dwData_hi,
     }
 }
 
-Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
-                                 uint32_t *pdwPosition, uint8_t *pbSrcData, uint8_t *pbTarData)
+Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize, uint32_t *pdwPosition,
+                                 uint8_t *pbSrcData, uint8_t *pbTarData)
 {
     sim::Memory &m = mem();
     for (; dwSize; --dwSize, ++dwSource, ++dwTarget) {
         uint8_t bSrc = m.read8(dwSource);
         if (bSrc == m.read8(dwTarget)) continue;
         *pbSrcData = bSrc;
-        *pbTarData = m.read8(dwTarget);     // read again: what the target holds now
+        *pbTarData = m.read8(dwTarget);  // read again: what the target holds now
         *pdwPosition = dwTarget;
         return FALSE;
     }
     return TRUE;
 }
 
-Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize,
-                                  uint32_t *pdwPosition, uint32_t *pdwSrcData, uint32_t *pdwTarData)
+Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize, uint32_t *pdwPosition,
+                                  uint32_t *pdwSrcData, uint32_t *pdwTarData)
 {
     sim::Memory &m = mem();
     for (; dwSize; --dwSize, dwSource += 4, dwTarget += 4) {
@@ -150,8 +149,8 @@ Boolean obj_FRM::blCompareBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t
     return TRUE;
 }
 
-Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern,
-                                   uint32_t *pdwPosition, uint8_t *pbSrcData)
+Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t bTestPattern, uint32_t *pdwPosition,
+                                   uint8_t *pbSrcData)
 {
     sim::Memory &m = mem();
     for (; dwSize; --dwSize, ++dwSource) {
@@ -164,8 +163,8 @@ Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t b
     return TRUE;
 }
 
-Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern,
-                                   uint32_t *pdwPosition, uint16_t *pwSrcData)
+Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t wTestPattern, uint32_t *pdwPosition,
+                                   uint16_t *pwSrcData)
 {
     sim::Memory &m = mem();
     for (; dwSize; --dwSize, dwSource += 2) {
@@ -178,8 +177,8 @@ Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t 
     return TRUE;
 }
 
-Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern,
-                                    uint32_t *pdwPosition, uint32_t *pdwSrcData)
+Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern, uint32_t *pdwPosition,
+                                    uint32_t *pdwSrcData)
 {
     sim::Memory &m = mem();
     for (; dwSize; --dwSize, dwSource += 4) {
@@ -222,13 +221,11 @@ uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pb
             return FIND_KEY;
         }
         uint32_t i = 0;
-        while (i < dwLength && bPeek(dwAt + i) == pbPattern[i])
-            i++;
+        while (i < dwLength && bPeek(dwAt + i) == pbPattern[i]) i++;
         if (i == dwLength) {
             *pdwAt = dwAt;
             return FIND_MATCH;
         }
-        if (dwAt == dwTo)
-            return FIND_END;
+        if (dwAt == dwTo) return FIND_END;
     }
 }

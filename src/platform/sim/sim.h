@@ -14,17 +14,19 @@
 
 namespace sim {
 
-using ::SMAP;                           // the E820h signature, named as the program names it
+using ::SMAP;  // the E820h signature, named as the program names it
 
 enum : uint32_t {
-    SCREEN_BASE = 0xB8000,              // colour text screen, 80 x 25 cells of char + attr
+    SCREEN_BASE = 0xB8000,  // colour text screen, 80 x 25 cells of char + attr
     SCREEN_LAST = 0xB8F9F,
-    PAGE_SHIFT = 12,                    // memory is allocated lazily in 4 KB pages
+    PAGE_SHIFT = 12,  // memory is allocated lazily in 4 KB pages
     PAGE_SIZE = 1u << PAGE_SHIFT,
     PAGE_COUNT = 1u << (32 - PAGE_SHIFT),
 };
 
-struct Range { uint32_t base, last; };  // inclusive, so FFFFFFFFh fits
+struct Range {
+    uint32_t base, last;
+};  // inclusive, so FFFFFFFFh fits
 
 struct Fault {
     enum Kind : uint8_t { STUCK0, STUCK1, FLIP };
@@ -36,13 +38,25 @@ struct Fault {
 struct E820Entry {
     uint64_t base, length;
     uint32_t type;
-    uint32_t ecx;                       // ECX the BIOS returns with this entry (20 normally)
+    uint32_t ecx;  // ECX the BIOS returns with this entry (20 normally)
 };
 
-struct Blob { uint32_t addr; std::vector<uint8_t> bytes; };
-struct FileAt { uint32_t addr; std::string file; };
-struct DumpRequest { uint32_t addr, len; std::string file; };
-struct ScriptKey { uint64_t after_polls; uint16_t code; };  // code = scan << 8 | ASCII
+struct Blob {
+    uint32_t addr;
+    std::vector<uint8_t> bytes;
+};
+struct FileAt {
+    uint32_t addr;
+    std::string file;
+};
+struct DumpRequest {
+    uint32_t addr, len;
+    std::string file;
+};
+struct ScriptKey {
+    uint64_t after_polls;
+    uint16_t code;
+};  // code = scan << 8 | ASCII
 
 // The machine description. Every field has a key (see README.md); Config::set applies one
 // "key=value", the machine file is a list of them. Paths are relative to the current
@@ -54,56 +68,56 @@ struct Config {
     std::vector<Range> rom{{0xC0000, 0xFFFFF}};
     std::vector<Range> holes;
     bool ram_set = false, rom_set = false;  // first "ram="/"rom_area=" replaces the default
-    bool ram_random = false;            // initial RAM contents: zeros, or a pattern of ram_seed
+    bool ram_random = false;                // initial RAM contents: zeros, or a pattern of ram_seed
     uint32_t ram_seed = 0;
-    std::vector<FileAt> rom_files;      // rom=ADDR:FILE, read-only from ADDR on
-    std::vector<FileAt> load_files;     // load=ADDR:FILE, initial contents, area kept
-    std::vector<Blob> presets;          // preset=ADDR=HEXBYTES
+    std::vector<FileAt> rom_files;   // rom=ADDR:FILE, read-only from ADDR on
+    std::vector<FileAt> load_files;  // load=ADDR:FILE, initial contents, area kept
+    std::vector<Blob> presets;       // preset=ADDR=HEXBYTES
     std::vector<Fault> faults;
 
     // Processor.
-    bool protected_mode = false;        // a memory manager runs us in virtual-8086 mode
-    bool cpu386 = false;                // no WBINVD/INVD: the cache members fail
-    bool caches_off = false;            // the BIOS left CR0.CD and NW set (Bochs's does)
-    bool fpu = true;                    // fpu=none: a 386 or 486SX without a coprocessor
+    bool protected_mode = false;  // a memory manager runs us in virtual-8086 mode
+    bool cpu386 = false;          // no WBINVD/INVD: the cache members fail
+    bool caches_off = false;      // the BIOS left CR0.CD and NW set (Bochs's does)
+    bool fpu = true;              // fpu=none: a 386 or 486SX without a coprocessor
 
     // Keyboard controller (8042) and the A20 gate.
-    bool kbc_present = true;            // kbc=none: port 64h reads FFh forever
-    uint32_t kbc_busy = 0;              // status reads with input-buffer-full after each write
-    bool a20_open = true;               // gate state at start (SeaBIOS leaves it open)
-    bool port92 = true;                 // port92=none: no fast A20 gate
+    bool kbc_present = true;  // kbc=none: port 64h reads FFh forever
+    uint32_t kbc_busy = 0;    // status reads with input-buffer-full after each write
+    bool a20_open = true;     // gate state at start (SeaBIOS leaves it open)
+    bool port92 = true;       // port92=none: no fast A20 gate
 
     // INT 15h.
     bool e820_set = false, e820_supported = true;
-    std::vector<E820Entry> e820;        // empty and not set: derived from the memory map
-    uint32_t e820_fail_call = 0;        // 1-based call that returns with carry set, 0 none
-    uint32_t e820_signature = SMAP;     // EAX returned
-    bool e820_endless = false;          // continuation never 0: the map repeats forever
+    std::vector<E820Entry> e820;     // empty and not set: derived from the memory map
+    uint32_t e820_fail_call = 0;     // 1-based call that returns with carry set, 0 none
+    uint32_t e820_signature = SMAP;  // EAX returned
+    bool e820_endless = false;       // continuation never 0: the map repeats forever
     bool e801_set = false, e801_cf = false;
-    uint16_t e801[4] = {0, 0, 0, 0};    // AX, BX, CX, DX
-    std::string e820raw_file;           // SeaBIOS capture: E820 map and E801 registers
+    uint16_t e801[4] = {0, 0, 0, 0};  // AX, BX, CX, DX
+    std::string e820raw_file;         // SeaBIOS capture: E820 map and E801 registers
 
     // SMBIOS and PnP in the ROM.
-    std::string smbios_file;            // dmidecode --dump-bin layout
-    uint32_t smbios_ep = 0xF5A40;       // entry point, on a 16-byte boundary
-    uint32_t smbios_table = 0;          // 0: F6000h, E0000h or below the top of RAM
+    std::string smbios_file;       // dmidecode --dump-bin layout
+    uint32_t smbios_ep = 0xF5A40;  // entry point, on a 16-byte boundary
+    uint32_t smbios_table = 0;     // 0: F6000h, E0000h or below the top of RAM
     bool pnp = false;
     uint32_t pnp_addr = 0xF5A00;
 
     // Screen and keyboard.
-    uint8_t cursor_col = 0, cursor_row = 0;     // 0-based BIOS cursor at start
+    uint8_t cursor_col = 0, cursor_row = 0;  // 0-based BIOS cursor at start
     uint8_t cursor_start = 6, cursor_end = 7;
     std::vector<ScriptKey> keys;
-    uint64_t idle_polls = 0;            // >0: end the run after this many idle polls
+    uint64_t idle_polls = 0;  // >0: end the run after this many idle polls
 
     // Host side of the program: clock, standard output, far heap.
-    int64_t clock = 0;                  // seconds since 1970-01-01 00:00:00, local time
-    bool clock_step = false;            // each time() call advances the clock one second
-    bool redirected = false;            // standard output goes to a file, not the screen
-    int64_t stdout_full = -1;           // >=0: writes fail after this many bytes
-    bool capture_stdout = false;        // keep the program's standard output in memory
-    Range heap{0x20000, 0x9FFFF};       // far heap arena in conventional memory
-    uint32_t heap_fail_nth = 0;         // 1-based allocation that fails, 0 none
+    int64_t clock = 0;             // seconds since 1970-01-01 00:00:00, local time
+    bool clock_step = false;       // each time() call advances the clock one second
+    bool redirected = false;       // standard output goes to a file, not the screen
+    int64_t stdout_full = -1;      // >=0: writes fail after this many bytes
+    bool capture_stdout = false;   // keep the program's standard output in memory
+    Range heap{0x20000, 0x9FFFF};  // far heap arena in conventional memory
+    uint32_t heap_fail_nth = 0;    // 1-based allocation that fails, 0 none
     bool heap_fail_all = false;
 
     // Written when the program exits.
@@ -124,11 +138,11 @@ class Memory {
 public:
     enum Kind : uint8_t { HOLE, RAM, ROM, MIXED };
 
-    void build(const Config &c);        // empty memory of that map, A20 as configured
+    void build(const Config &c);  // empty memory of that map, A20 as configured
     // The program's accesses: A20 aliasing, holes, ROM and faulty cells apply.
     uint8_t read8(uint32_t a);
     void write8(uint32_t a, uint8_t v);
-    uint16_t read16(uint32_t a);        // little-endian, bytewise: wraps past FFFFFFFFh
+    uint16_t read16(uint32_t a);  // little-endian, bytewise: wraps past FFFFFFFFh
     uint32_t read32(uint32_t a);
     void write16(uint32_t a, uint16_t v);
     void write32(uint32_t a, uint32_t v);
@@ -140,7 +154,7 @@ public:
     // The text screen's 4000 bytes as one buffer when all of them are RAM (the machine's
     // view, as load() and peek()), else null.
     uint8_t *screen();
-    void baseline();                    // the current contents become the initial ones
+    void baseline();  // the current contents become the initial ones
     // Back to the state baseline() saw: the initial contents, A20 as built, no accesses.
     void restore();
     // Ranges whose contents differ from the initial ones, outside the excluded ranges.
@@ -154,8 +168,8 @@ public:
 
 private:
     struct Page {
-        std::unique_ptr<uint8_t[]> data, initial;   // initial null: the generated contents
-        std::unique_ptr<uint8_t[]> kinds;           // a MIXED page: the kind of each byte
+        std::unique_ptr<uint8_t[]> data, initial;  // initial null: the generated contents
+        std::unique_ptr<uint8_t[]> kinds;          // a MIXED page: the kind of each byte
     };
     uint8_t rd(uint32_t a);
     void wr(uint32_t a, uint8_t v);
@@ -166,16 +180,16 @@ private:
     void mix_page(uint32_t p);
     uint8_t apply_faults(uint32_t a, uint8_t v) const;
 
-    std::vector<std::pair<Range, Kind>> m_areas;    // painted areas, later ones win
+    std::vector<std::pair<Range, Kind>> m_areas;  // painted areas, later ones win
     std::vector<uint8_t> m_pageKind;
     std::vector<uint8_t> m_pageFaulty;
     std::vector<Page> m_pages;
-    std::vector<uint32_t> m_touched;                // pages with contents, so a reset is cheap
+    std::vector<uint32_t> m_touched;                       // pages with contents, so a reset is cheap
     std::vector<std::pair<uint32_t, uint32_t>> m_painted;  // page ranges not HOLE, the same
-    std::vector<uint32_t> m_mixed;                  // pages with kinds
-    std::vector<std::unique_ptr<uint8_t[]>> m_spare;    // page buffers of a reset, for reuse
+    std::vector<uint32_t> m_mixed;                         // pages with kinds
+    std::vector<std::unique_ptr<uint8_t[]>> m_spare;       // page buffers of a reset, for reuse
     std::vector<Fault> m_faults;
-    size_t m_baseTouched = 0;                       // m_touched[0..this) have initial contents
+    size_t m_baseTouched = 0;  // m_touched[0..this) have initial contents
     bool m_a20Built = true;
     bool m_random = false;
     uint32_t m_seed = 0;
@@ -208,7 +222,7 @@ public:
     Stats stats;
 
     // Processor.
-    uint32_t cr0 = 0x00000010;          // ET set, caches on, PE clear
+    uint32_t cr0 = 0x00000010;  // ET set, caches on, PE clear
 
     // Keyboard controller and the fast A20 gate (kbc.cpp): what the description says of
     // them, copied at the start of a run, and their state.
@@ -228,8 +242,8 @@ public:
     uint8_t cursor_col = 0, cursor_row = 0, cursor_start = 6, cursor_end = 7;
     uint8_t cell_char(int col, int row) const;
     uint8_t cell_attr(int col, int row) const;
-    std::string screen_line(int row) const;     // 80 characters as UTF-8
-    void teletype(uint8_t c);           // INT 10h 0Eh, as DOS writes the console
+    std::string screen_line(int row) const;  // 80 characters as UTF-8
+    void teletype(uint8_t c);                // INT 10h 0Eh, as DOS writes the console
 
     // Keyboard script.
     std::vector<ScriptKey> keys;
@@ -237,30 +251,32 @@ public:
     uint64_t idle_polls_seen = 0;
 
     // Far heap: blocks in paragraphs, sorted by start.
-    struct HeapBlock { uint32_t base, size; };
+    struct HeapBlock {
+        uint32_t base, size;
+    };
     std::vector<HeapBlock> heap_blocks;
-    std::vector<Range> heap_used;       // every range ever handed out
+    std::vector<Range> heap_used;  // every range ever handed out
     uint32_t heap_allocs = 0;
 
     // Clock and standard output.
     int64_t clock = 0;
     uint64_t stdout_written = 0;
-    char stdout_last = '\n';            // the last byte written to standard output
-    std::string stdout_text;            // when capture_stdout is set
+    char stdout_last = '\n';  // the last byte written to standard output
+    std::string stdout_text;  // when capture_stdout is set
 
-    void write_exit_files() const;      // the screen, attrs, cursor, memlog, stats, dumps
+    void write_exit_files() const;  // the screen, attrs, cursor, memlog, stats, dumps
 
 private:
     bool build(const Config &c, std::string *pErr);
-    void start_run();                   // the state every run starts with, from m_config
+    void start_run();  // the state every run starts with, from m_config
     bool read_input(const std::string &path, std::vector<uint8_t> *pb, std::string *pErr);
     bool inputs_unchanged() const;
     void place_smbios(const std::vector<uint8_t> &file);
     bool load_e820raw(const std::string &path, std::string *pErr);
     void derive_bios_maps(bool bE820, bool bE801);
     Config m_config;
-    Config m_built;                     // the description of the last build, as given
-    bool m_snapshot = false;            // the last build succeeded: a reset may go back to it
+    Config m_built;           // the description of the last build, as given
+    bool m_snapshot = false;  // the last build succeeded: a reset may go back to it
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_inputs;  // files it read
 };
 
@@ -280,7 +296,7 @@ void fix_checksum(uint8_t *p, size_t n, size_t at);
 int program_argc();
 char **program_argv();
 
-void link_clock();         // clock.cpp: time, ctime, rand and srand of the machine
+void link_clock();  // clock.cpp: time, ctime, rand and srand of the machine
 
 // Ends the run from inside the machine (a key read with no key left): message on
 // standard error, the exit files written, exit status EXIT_NO_INPUT.

@@ -21,8 +21,8 @@ enum { CTRL_Z = 0x1A };
 
 struct TextFile {
     FILE *pRaw;
-    int nAgain = -1;            // a byte read after a lone CR, to be read again; -1 none
-    bool blEnd = false;         // the end of the file or a Ctrl-Z was met
+    int nAgain = -1;     // a byte read after a lone CR, to be read again; -1 none
+    bool blEnd = false;  // the end of the file or a Ctrl-Z was met
 };
 
 int nRawGet(TextFile *t)
@@ -32,11 +32,9 @@ int nRawGet(TextFile *t)
         t->nAgain = -1;
         return c;
     }
-    if (t->blEnd)
-        return EOF;
+    if (t->blEnd) return EOF;
     int c = fgetc(t->pRaw);
-    if (c == EOF)
-        t->blEnd = true;
+    if (c == EOF) t->blEnd = true;
     return c;
 }
 
@@ -49,10 +47,8 @@ int nTextGet(TextFile *t)
     }
     if (c == '\r') {
         int cNext = nRawGet(t);
-        if (cNext == '\n')
-            return '\n';
-        if (cNext != EOF)
-            t->nAgain = cNext;
+        if (cNext == '\n') return '\n';
+        if (cNext != EOF) t->nAgain = cNext;
     }
     return c;
 }
@@ -63,12 +59,10 @@ ssize_t text_read(void *pCookie, char *pBuffer, size_t nSize)
     size_t n = 0;
     while (n < nSize) {
         int c = nTextGet(t);
-        if (c == EOF)
-            break;
+        if (c == EOF) break;
         pBuffer[n++] = static_cast<char>(c);
     }
-    if (n == 0 && ferror(t->pRaw))
-        return -1;
+    if (n == 0 && ferror(t->pRaw)) return -1;
     return static_cast<ssize_t>(n);
 }
 
@@ -84,11 +78,9 @@ int text_close(void *pCookie)
 
 FILE *rzk_sim_fopen(const char *szName, const char *szMode)
 {
-    if (strcmp(szMode, "r") != 0)
-        return fopen(szName, szMode);
+    if (strcmp(szMode, "r") != 0) return fopen(szName, szMode);
     FILE *pRaw = fopen(szName, "rb");
-    if (!pRaw)
-        return nullptr;
+    if (!pRaw) return nullptr;
     static const cookie_io_functions_t io = {text_read, nullptr, nullptr, text_close};
     TextFile *t = new TextFile{pRaw};
     FILE *f = fopencookie(t, "r", io);

@@ -50,7 +50,7 @@ void vCheckFiles()
     fclose(f);
 
     f = fopen("SMOKE.TXT", "rb");
-    char acRaw[64] = {0};
+    char acRaw[64] = { 0 };
     size_t n = fread(acRaw, 1, sizeof acRaw - 1, f);
     fclose(f);
     vCheck("text mode writes CR LF, append adds at the end",
@@ -96,7 +96,7 @@ void vCheckMemory()
 
     vCheck("blSet", FRM.blSet() == TRUE);
     vCheck("blSet again", FRM.blSet() == TRUE);
-    const uint32_t A = 0x00300000;      // extended memory, above what DOS uses
+    const uint32_t A = 0x00300000;  // extended memory, above what DOS uses
     FRM.FillB(A, 0x00, 64);
     FRM.PokeDW(A, 0x11223344);
     vCheck("dwPeek/wPeek/bPeek little-endian at odd addresses",
@@ -120,11 +120,10 @@ void vCheckMemory()
     uint32_t dwPos = 0x77, dwVal = 0x77;
     uint16_t wVal = 0x77;
     uint8_t bSrc = 0x77, bTar = 0x77;
-    vCheck("pattern W/DW/QW equal",
-           FRM.blComparePatternW(A + 0x20, 4, 0xBEEF, &dwPos, &wVal) &&
-               FRM.blComparePatternDW(A + 0x40, 4, 0xCAFEBABE, &dwPos, &dwVal) &&
-               FRM.blComparePatternQW(A + 0x60, 2, 0x01234567, 0x89ABCDEF, &dwPos, &dwVal) &&
-               dwPos == 0x77 && dwVal == 0x77 && wVal == 0x77);
+    vCheck("pattern W/DW/QW equal", FRM.blComparePatternW(A + 0x20, 4, 0xBEEF, &dwPos, &wVal) &&
+                                        FRM.blComparePatternDW(A + 0x40, 4, 0xCAFEBABE, &dwPos, &dwVal) &&
+                                        FRM.blComparePatternQW(A + 0x60, 2, 0x01234567, 0x89ABCDEF, &dwPos, &dwVal) &&
+                                        dwPos == 0x77 && dwVal == 0x77 && wVal == 0x77);
     FRM.PokeW(A + 0x22, 0x1234);
     vCheck("pattern W difference in the second word",
            !FRM.blComparePatternW(A + 0x20, 4, 0xBEEF, &dwPos, &wVal) && dwPos == A + 0x22 && wVal == 0x1234);
@@ -139,8 +138,8 @@ void vCheckMemory()
     FRM.CopyBlockB(A + 0x40, A + 0xC0, 16);
     FRM.PokeB(A + 0xC2, 0x00);
     vCheck("blCompareBlockB difference at the third byte",
-           !FRM.blCompareBlockB(A + 0x40, A + 0xC0, 16, &dwPos, &bSrc, &bTar) && dwPos == A + 0xC2 &&
-               bSrc == 0xFE && bTar == 0x00);
+           !FRM.blCompareBlockB(A + 0x40, A + 0xC0, 16, &dwPos, &bSrc, &bTar) && dwPos == A + 0xC2 && bSrc == 0xFE &&
+               bTar == 0x00);
     vCheck("count 0 is an empty range", FRM.blComparePatternB(A + 0xC2, 0, 0xFF, &dwPos, &bSrc));
 
     // Past FFFFFFFFh addresses continue at 0; only read there (0 is the vector table).
@@ -159,21 +158,21 @@ void vCheckMemory()
 // fewer bytes than asked; the stream must report it and stop, not retry forever.
 void vCheckDiskFull()
 {
-    enum { CHUNK = 512, CHUNKS_MAX = 32768 };      // 16 MB: more than the RAM disk holds
+    enum { CHUNK = 512, CHUNKS_MAX = 32768 };  // 16 MB: more than the RAM disk holds
     static char acChunk[CHUNK];
     FILE *f = fopen("FULL.BIN", "wb");
     int nChunks = 0;
     while (nChunks < CHUNKS_MAX && fwrite(acChunk, 1, CHUNK, f) == CHUNK)
         nChunks++;
     bool blStopped = nChunks < CHUNKS_MAX && ferror(f);
-    fputs("more", f);                               // dropped at once
+    fputs("more", f);  // dropped at once
     fclose(f);
     vCheck("a full disk ends writing with an error", blStopped && remove("FULL.BIN") == 0);
     f = fopen("AFTER.TXT", "w");
     vCheck("the disk takes files again after the full one is gone", f && fputs("x\n", f) == 0 && fclose(f) == 0);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
