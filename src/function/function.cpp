@@ -14,191 +14,29 @@ enum { CURSOR_LINE_START = 14, CURSOR_LINE_END = 15 };
 
 // Glyph rows, top first, 7 cells each: DBh is the full block of code page 437.
 #define B "\xDB"
+// clang-format off
 static const char acGlyph[BIG_GLYPHS][BIG_GLYPH_SIZE] = {
-    B B B B B B B B B " "
-                      " "
-                      " " B B B B " "
-                      " "
-                      " " B B B B " "
-                      " "
-                      " " B B B B B B B B B,  // 0
-    " "
-    " " B B " "
-    " "
-    " "
-    " "
-    " " B B " "
-    " "
-    " "
-    " "
-    " " B B " "
-    " "
-    " "
-    " "
-    " " B B " "
-    " "
-    " "
-    " "
-    " " B B " "
-    " "
-    " ",  // 1
-    B B B B B B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B B B B B B B B B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B B B B B B,  // 2
-    B B B B B B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B B B B B B B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B B B B B B B B,  // 3
-    B B " "
-        " "
-        " " B B B B " "
-        " "
-        " " B B B B B B B B B " "
-        " "
-        " "
-        " "
-        " " B B " "
-        " "
-        " "
-        " "
-        " " B B,  // 4
-    B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B B B,  // 5
-    B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B B B " "
-                      " "
-                      " " B B B B B B B B B,  // 6
-    B B B B B B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B " "
-                  " "
-                  " "
-                  " "
-                  " " B B,  // 7
-    B B B B B B B B B " "
-                      " "
-                      " " B B B B B B B B B B B " "
-                      " "
-                      " " B B B B B B B B B,  // 8
-    B B B B B B B B B " "
-                      " "
-                      " " B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B B B,  // 9
-    " "
-    " " B B B " "
-    " "
-    " " B B " " B B " " B B " "
-    " "
-    " " B B B B B B B B B B B " "
-    " "
-    " " B B,  // A
-    B B " "
-        " "
-        " "
-        " "
-        " " B B " "
-        " "
-        " "
-        " "
-        " " B B B B B B B B B " "
-        " "
-        " " B B B B B B B B B,  // b
-    B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B,  // C
-    " "
-    " "
-    " "
-    " "
-    " " B B " "
-    " "
-    " "
-    " "
-    " " B B B B B B B B B B B " "
-    " "
-    " " B B B B B B B B B,  // d
-    B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B,  // E
-    B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B B B B B B B B " "
-                      " "
-                      " "
-                      " "
-                      " " B B " "
-                      " "
-                      " "
-                      " "
-                      " ",  // F
-    "       "
-    "       "
-    "  ---  "
-    "       "
-    "       ",  // minus
-    "       "
-    "   " B "   "
-    "       "
-    "   " B "   "
-    "       ",  // colon
-    "       "
-    "       "
-    "       "
-    "       "
-    "       ",  // blank
+    B B B B B B B   B B " " " " " " B B   B B " " " " " " B B   B B " " " " " " B B   B B B B B B B,  // 0
+    " " " " B B " " " " " "   " " " " B B " " " " " "   " " " " B B " " " " " "   " " " " B B " " " " " "   " " " " B B " " " " " ",  // 1
+    B B B B B B B   " " " " " " " " " " B B   B B B B B B B   B B " " " " " " " " " "   B B B B B B B,  // 2
+    B B B B B B B   " " " " " " " " " " B B   B B B B B B B   " " " " " " " " " " B B   B B B B B B B,  // 3
+    B B " " " " " " B B   B B " " " " " " B B   B B B B B B B   " " " " " " " " " " B B   " " " " " " " " " " B B,  // 4
+    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   " " " " " " " " " " B B   B B B B B B B,  // 5
+    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // 6
+    B B B B B B B   " " " " " " " " " " B B   " " " " " " " " " " B B   " " " " " " " " " " B B   " " " " " " " " " " B B,  // 7
+    B B B B B B B   B B " " " " " " B B   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // 8
+    B B B B B B B   B B " " " " " " B B   B B B B B B B   " " " " " " " " " " B B   B B B B B B B,  // 9
+    " " " " B B B " " " "   " " B B " " B B " "   B B " " " " " " B B   B B B B B B B   B B " " " " " " B B,  // A
+    B B " " " " " " " " " "   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // b
+    B B B B B B B   B B " " " " " " " " " "   B B " " " " " " " " " "   B B " " " " " " " " " "   B B B B B B B,  // C
+    " " " " " " " " " " B B   " " " " " " " " " " B B   B B B B B B B   B B " " " " " " B B   B B B B B B B,  // d
+    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " " " " "   B B B B B B B,  // E
+    B B B B B B B   B B " " " " " " " " " "   B B B B B B B   B B " " " " " " " " " "   B B " " " " " " " " " ",  // F
+    "       " "       " "  ---  " "       " "       ",                                                   // minus
+    "       " "   " B "   " "       " "   " B "   " "       ",                                         // colon
+    "       " "       " "       " "       " "       ",                                                   // blank
 };
+// clang-format on
 #undef B
 
 obj_Function::obj_Function()
