@@ -193,14 +193,19 @@ bool blWaitTaken(Qmp &qmp, uint32_t dwDos1B, Clock::time_point deadline)
     return false;
 }
 
-std::string szConfigSys(Setup eSetup)
+// MS-DOS 4.00 keeps its own FILES=8 and BUFFERS (what a station booted from its floppy
+// has); FreeDOS gets 20 of each.
+std::string szConfigSys(const FdJob &job)
 {
-    std::vector<std::string> l = {"FILES=20", "BUFFERS=20"};
-    if (eSetup != Setup::Plain) {
-        l.push_back("DOS=HIGH");
-        l.push_back("DEVICE=A:\\HIMEMX.EXE");
+    std::vector<std::string> l;
+    if (job.eKernel == Kernel::Freedos) l = {"FILES=20", "BUFFERS=20"};
+    if (job.eSetup == Setup::Xms || job.eSetup == Setup::V86) {
+        if (job.eKernel == Kernel::Freedos) l.push_back("DOS=HIGH");
+        if (job.eKernel == Kernel::Freedos || job.eSetup == Setup::Xms) l.push_back("DEVICE=A:\\HIMEMX.EXE");
     }
-    if (eSetup == Setup::V86) l.push_back("DEVICE=A:\\JEMM386.EXE");
+    if (job.eSetup == Setup::V86)
+        l.push_back(job.eKernel == Kernel::Freedos ? "DEVICE=A:\\JEMM386.EXE" : "DEVICE=A:\\EMM386.SYS");
+    if (job.eSetup == Setup::BreakOn) l.push_back("BREAK=ON");
     l.push_back("SHELL=A:\\COMMAND.COM /E:1024 /P");
     return szDosLines(l);
 }
@@ -240,7 +245,35 @@ std::string szTrimLine(std::string s)
     return s;
 }
 
+// The text screen (B800:0000) as 25 rows of UTF-8, through the monitor; "" when it cannot
+// be read.
+std::string szScreenNow(Qmp &qmp, const fs::path &dir)
+{
+    std::string szOut, scr, szScreen;
+    fs::path scrPath = dir / "now.scr";
+    if (!qmp.blHuman("pmemsave 0xb8000 4000 \\\"" + scrPath.string() + "\\\"", &szOut,
+                     Clock::now() + std::chrono::seconds(5)) ||
+        !blReadFile(scrPath, &scr) || scr.size() != 4000)
+        return "";
+    for (int y = 0; y < 25; ++y) {
+        std::string row;
+        for (int x = 0; x < 80; ++x) row += scr[size_t(2 * (y * 80 + x))] ? scr[size_t(2 * (y * 80 + x))] : ' ';
+        row.erase(row.find_last_not_of(' ') + 1);
+        szScreen += qemu_rig::szCp437ToUtf8(row) + "\n";
+    }
+    return szScreen;
+}
+
+// The FreeDOS folder, there or not.
+fs::path FreedosPath()
+{
+    if (const char *p = std::getenv("RZK_FREEDOS_DIR"); p && *p) return p;
+    return fs::path(RZK_SOURCE_DIR).parent_path() / "shared" / "freedos";
+}
+
 }  // namespace
+
+const char *szKernelName(Kernel eKernel) { return eKernel == Kernel::Msdos4 ? "MS-DOS 4.00" : "FreeDOS"; }
 
 const char *szSetupName(Setup eSetup)
 {
@@ -248,14 +281,16 @@ const char *szSetupName(Setup eSetup)
     case Setup::Plain: return "plain";
     case Setup::Xms: return "XMS driver";
     case Setup::V86: return "V86 memory manager";
+    case Setup::BreakOn: return "BREAK=ON";
     }
     return "?";
 }
 
+bool blBootsWithBreakOn(Kernel eKernel, Setup eSetup) { return eKernel == Kernel::Freedos || eSetup == Setup::BreakOn; }
+
 std::string szFreedosDir(std::string *pszWhy)
 {
-    fs::path dir = fs::path(RZK_SOURCE_DIR).parent_path() / "shared" / "freedos";
-    if (const char *p = std::getenv("RZK_FREEDOS_DIR"); p && *p) dir = p;
+    fs::path dir = FreedosPath();
     for (const char *szFile : {"fdboot144.img", "HIMEMX.EXE", "JEMM386.EXE"}) {
         if (!fs::is_regular_file(dir / szFile)) {
             *pszWhy = "the FreeDOS rig needs ../shared/freedos/ next to the repository (or "
@@ -267,11 +302,36 @@ std::string szFreedosDir(std::string *pszWhy)
     return dir.string();
 }
 
+std::string szMsdos4Dir(std::string *pszWhy)
+{
+    fs::path dir = fs::path(RZK_SOURCE_DIR).parent_path() / "shared" / "msdos4";
+    if (const char *p = std::getenv("RZK_MSDOS4_DIR"); p && *p) dir = p;
+    for (const char *szFile : {"MSDOS4.IMG", "EMM386.SYS"}) {
+        if (!fs::is_regular_file(dir / szFile)) {
+            *pszWhy = "the MS-DOS 4.00 rig needs ../shared/msdos4/ next to the repository (or "
+                      "$RZK_MSDOS4_DIR): the boot floppy MSDOS4.IMG, EMM386.SYS; " +
+                      (dir / szFile).string() + " is missing";
+            return "";
+        }
+    }
+    if (!fs::is_regular_file(FreedosPath() / "HIMEMX.EXE")) {
+        *pszWhy = "the MS-DOS 4.00 rig takes HIMEMX.EXE from ../shared/freedos/ (or $RZK_FREEDOS_DIR); " +
+                  (FreedosPath() / "HIMEMX.EXE").string() + " is missing";
+        return "";
+    }
+    return dir.string();
+}
+
+std::string szKernelDir(Kernel eKernel, std::string *pszWhy)
+{
+    return eKernel == Kernel::Msdos4 ? szMsdos4Dir(pszWhy) : szFreedosDir(pszWhy);
+}
+
 FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::string &szRigCom)
 {
     FdResult result;
     std::string szWhy;
-    fs::path fdDir = szFreedosDir(&szWhy);
+    fs::path fdDir = szKernelDir(job.eKernel, &szWhy);
     if (fdDir.empty()) {
         result.szError = szWhy;
         return result;
@@ -289,13 +349,18 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
     fs::path dir = szTemplate;
     fs::path a = dir / "a.img", b = dir / "b.img";
     std::error_code ec;
-    fs::copy_file(fdDir / "fdboot144.img", a, ec);
+    // The kernel's floppy, and the drivers the set-ups load: HIMEMX and the kernel's V86
+    // memory manager (JEMM386 for FreeDOS, EMM386.SYS of its own for MS-DOS 4.00).
+    bool blMsdos4 = job.eKernel == Kernel::Msdos4;
+    fs::path himemx = FreedosPath() / "HIMEMX.EXE";
+    fs::path v86 = fdDir / (blMsdos4 ? "EMM386.SYS" : "JEMM386.EXE");
+    fs::copy_file(fdDir / (blMsdos4 ? "MSDOS4.IMG" : "fdboot144.img"), a, ec);
     fs::permissions(a, fs::perms::owner_read | fs::perms::owner_write, ec);
-    blWriteFile(dir / "CONFIG.SYS", szConfigSys(job.eSetup));
+    blWriteFile(dir / "CONFIG.SYS", szConfigSys(job));
     blWriteFile(dir / "AUTOEXEC.BAT", szAutoexec(job));
     std::string szA = a.string(), szB = b.string();
     bool blBuilt = blRun({"mcopy", "-o", "-i", szA, (dir / "CONFIG.SYS").string(), (dir / "AUTOEXEC.BAT").string(),
-                          (fdDir / "HIMEMX.EXE").string(), (fdDir / "JEMM386.EXE").string(), "::/"},
+                          himemx.string(), v86.string(), "::/"},
                          &result.szError) &&
                    blRun({"mcopy", "-o", "-i", szA, szRzkCom, "::/RZ-K.COM"}, &result.szError) &&
                    blRun({"mcopy", "-o", "-i", szA, szRigCom, "::/RIG.COM"}, &result.szError) &&
@@ -337,10 +402,22 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
     uint32_t dwDos1B = 0;
     int nStatus = 0;
     bool blExited = false;
+    std::string szPromptScreen;  // the screen with a DOS prompt that nobody answers
+    auto nextLook = Clock::now();
     while (Clock::now() < deadline) {
         if (waitpid(pid, &nStatus, WNOHANG) == pid) {
             blExited = true;
             break;
+        }
+        // A prompt of DOS's own waits for ever in an unattended batch: stop at once, with
+        // the screen that shows it.
+        if (blQmp && Clock::now() >= nextLook) {
+            nextLook = Clock::now() + std::chrono::seconds(1);
+            std::string szNow = szScreenNow(qmp, dir);
+            if (szNow.find("Abort, Retry") != std::string::npos || szNow.find("Terminate batch") != std::string::npos) {
+                szPromptScreen = szNow;
+                break;
+            }
         }
         // Markers "K<n>" on the debug console: line n runs next and wants its key.
         std::string szDebug;
@@ -381,19 +458,7 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
     std::string szHungScreen;
     if (!blExited) {
         // What the guest shows when it runs out of time: a prompt, a hang, a message.
-        std::string szOut, scr;
-        fs::path scrPath = dir / "hung.scr";
-        if (blQmp &&
-            qmp.blHuman("pmemsave 0xb8000 4000 \\\"" + scrPath.string() + "\\\"", &szOut,
-                        Clock::now() + std::chrono::seconds(5)) &&
-            blReadFile(scrPath, &scr) && scr.size() == 4000) {
-            for (int y = 0; y < 25; ++y) {
-                std::string row;
-                for (int x = 0; x < 80; ++x) row += scr[size_t(2 * (y * 80 + x))] ? scr[size_t(2 * (y * 80 + x))] : ' ';
-                row.erase(row.find_last_not_of(' ') + 1);
-                szHungScreen += qemu_rig::szCp437ToUtf8(row) + "\n";
-            }
-        }
+        if (szPromptScreen.empty() && blQmp) szHungScreen = szScreenNow(qmp, dir);
         kill(pid, SIGKILL);
         waitpid(pid, &nStatus, 0);
     }
@@ -444,7 +509,11 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
     std::string szDebug, szLog;
     blReadFile(debugPath, &szDebug);
     blReadFile(logPath, &szLog);
-    if (!blExited)
+    if (!szPromptScreen.empty())
+        result.szError = "DOS asked the console (RZ-K answers critical errors and takes Ctrl-C itself); its "
+                         "screen:\n" +
+                         szPromptScreen;
+    else if (!blExited)
         result.szError =
             "QEMU killed after " + std::to_string(job.nTimeoutSeconds) + " s; its screen:\n" + szHungScreen;
     else if (nQemuStatus != STATUS_DONE)

@@ -1,6 +1,7 @@
-// FreeDOS rig: a real DOS kernel (FreeDOS with FreeCOM, BREAK ON) booted by QEMU from a
-// copy of the boot floppy in ../shared/freedos/, with CONFIG.SYS for one set-up (plain,
-// XMS driver, V86 memory manager) and an AUTOEXEC.BAT that runs a list of command lines
+// Real DOS rig: a real DOS kernel (FreeDOS with FreeCOM, BREAK ON, from the boot floppy in
+// ../shared/freedos/; or MS-DOS 4.00, BREAK OFF, from the one in ../shared/msdos4/) booted
+// by QEMU from a copy of its floppy, with CONFIG.SYS for one set-up (plain, XMS driver,
+// V86 memory manager, BREAK=ON) and an AUTOEXEC.BAT that runs a list of command lines
 // as a batch file: standard output redirected to files, each errorlevel recorded through
 // an IF ERRORLEVEL chain, the text screen and the keys left after each line, the
 // Ctrl-Break, Ctrl-C and critical error vectors around it. Keys reach the guest through
@@ -15,13 +16,34 @@
 
 namespace freedos_rig {
 
-enum class Setup { Plain, Xms, V86 };
+// The kernel a job boots. Where they differ for the set-ups: FreeDOS boots with BREAK ON
+// and loads itself high with DOS=HIGH; MS-DOS 4.00 boots with BREAK OFF and has no
+// DOS=HIGH (nor UMBs); its COMMAND.COM asks "Terminate batch job (Y/N)?" on a Ctrl-C that
+// reaches it.
+enum class Kernel { Freedos, Msdos4 };
+const char *szKernelName(Kernel eKernel);
+
+// Xms: HIMEMX (with DOS=HIGH under FreeDOS). V86: HIMEMX and JEMM386 under FreeDOS,
+// MS-DOS 4.00's own EMM386.SYS under MS-DOS 4.00. BreakOn: plain, with BREAK=ON in
+// CONFIG.SYS.
+enum class Setup { Plain, Xms, V86, BreakOn };
 const char *szSetupName(Setup eSetup);
+
+// BREAK as DOS has it when the batch starts.
+bool blBootsWithBreakOn(Kernel eKernel, Setup eSetup);
 
 // The folder holding fdboot144.img, HIMEMX.EXE and JEMM386.EXE (../shared/freedos next
 // to the repository, or $RZK_FREEDOS_DIR), or "" with the reason in *pszWhy when it is
 // not there.
 std::string szFreedosDir(std::string *pszWhy);
+
+// The folder holding MSDOS4.IMG and EMM386.SYS (../shared/msdos4 next to the repository,
+// or $RZK_MSDOS4_DIR), or "" with the reason in *pszWhy when it, or HIMEMX.EXE of the
+// FreeDOS folder (the XMS driver of both kernels), is not there.
+std::string szMsdos4Dir(std::string *pszWhy);
+
+// szFreedosDir or szMsdos4Dir.
+std::string szKernelDir(Kernel eKernel, std::string *pszWhy);
 
 // One line of the batch file: "A:\RZ-K.COM <szArgs> [> A:\<id>.OUT]".
 struct FdLine {
@@ -46,11 +68,12 @@ struct FdLineResult {
     std::vector<std::string> screen;              // 25 rows of UTF-8, trailing blanks removed
     unsigned wCursorShape = 0;                    // 0040:0060h after the line: start scan line << 8 | end
     std::string szKeysLeft;                       // keys in the BIOS buffer after the line ("-" for none)
-    std::string szVectorsBefore, szVectorsAfter;  // "1B=SSSS:OOOO 23=... 24=... B=n"
+    std::string szVectorsBefore, szVectorsAfter;  // "1B=SSSS:OOOO 23=... 24=... B=n X=n" (X: XMS driver)
     std::string szKeyError;                       // why a key could not be sent as asked
 };
 
 struct FdJob {
+    Kernel eKernel = Kernel::Freedos;
     Setup eSetup = Setup::Plain;
     std::vector<FdLine> lines;
     unsigned nMemoryMB = 2048;
@@ -58,8 +81,8 @@ struct FdJob {
 };
 
 struct FdResult {
-    bool blOK = false;  // the batch ran to its end and QEMU powered off through it
-    std::string szError;
+    bool blOK = false;    // the batch ran to its end and QEMU powered off through it
+    std::string szError;  // with the screen when a DOS prompt ("Abort, Retry, Fail?", ...) stopped the batch
     std::vector<FdLineResult> lines;
     double dSeconds = 0;  // wall time of the QEMU process
 };

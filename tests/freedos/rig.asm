@@ -4,7 +4,8 @@
 ;           host waits for before it sends keys
 ;   S       the text screen (B800:0000, 4000 bytes), the cursor shape (0040:0060h)
 ;           and position (0040:0050h), 2 bytes each, to standard output
-;   V       INT 1Bh, 23h and 24h and the BREAK flag as a text line to standard output
+;   V       INT 1Bh, 23h and 24h, the BREAK flag and whether an XMS driver answers
+;           (INT 2Fh AX=4300h) as a text line to standard output
 ;   K       the keys waiting in the BIOS buffer as a text line ("-" for none), read
 ;           out so the next line starts with an empty buffer
 ;   A text  after a line, all to standard output: the screen and cursor as S, then
@@ -112,6 +113,22 @@ put_vectors:
         mov al, dl
         add al, '0'
         stosb
+        push di
+        mov ax, 0x4300
+        int 0x2F
+        pop di
+        mov ah, al
+        mov al, ' '
+        stosb
+        mov al, 'X'
+        stosb
+        mov al, '='
+        stosb
+        mov al, '0'
+        cmp ah, 0x80
+        jne .noxms
+        mov al, '1'
+.noxms: stosb
         jmp put_line
 
 ; vector: "NN=SSSS:OOOO " for vector AL at DI

@@ -1,6 +1,7 @@
-// RZ-K.COM under a real DOS kernel (FreeDOS, BREAK ON), one boot per set-up: what DOS
-// itself does to a program (Ctrl-C, Ctrl-Break, critical errors, a V86 memory manager)
-// and the commands the stand-in also runs. See freedos_rig.h.
+// RZ-K.COM under a real DOS kernel (FreeDOS, BREAK ON; MS-DOS 4.00, BREAK OFF or ON), one
+// boot per set-up: what DOS itself does to a program (Ctrl-C, Ctrl-Break, critical
+// errors, a V86 memory manager) and the commands the stand-in also runs. Both kernels
+// run the same case table. See freedos_rig.h.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@ using freedos_rig::FdJob;
 using freedos_rig::FdLine;
 using freedos_rig::FdLineResult;
 using freedos_rig::FdResult;
+using freedos_rig::Kernel;
 using freedos_rig::Setup;
 
 namespace {
@@ -58,10 +60,11 @@ bool blOnScreen(const FdLineResult &r, const std::string &szText)
 
 class RzkFreedos : public ::testing::Test {
 public:
-    void SetUp() override
+    void SetUp() override { vSetUpFor(Kernel::Freedos); }
+    void vSetUpFor(Kernel eKernel)
     {
         std::string szWhy;
-        if (freedos_rig::szFreedosDir(&szWhy).empty()) GTEST_SKIP() << szWhy;
+        if (freedos_rig::szKernelDir(eKernel, &szWhy).empty()) GTEST_SKIP() << szWhy;
         ASSERT_TRUE(std::filesystem::is_regular_file(RZK_COM_PATH))
             << "RZ-K.COM is missing at " << RZK_COM_PATH << ": build the target rzk_com";
     }
@@ -71,8 +74,8 @@ public:
     static FdResult Boot(const FdJob &job)
     {
         FdResult result = freedos_rig::RunBatch(job, RZK_COM_PATH, RZK_FREEDOS_RIG_COM);
-        std::printf("[ FreeDOS  ] %s: %zu lines in %.1f s\n", freedos_rig::szSetupName(job.eSetup), job.lines.size(),
-                    result.dSeconds);
+        std::printf("[ %s ] %s: %zu lines in %.1f s\n", freedos_rig::szKernelName(job.eKernel),
+                    freedos_rig::szSetupName(job.eSetup), job.lines.size(), result.dSeconds);
         EXPECT_TRUE(result.blOK) << result.szError;
         for (size_t i = 0; i < result.lines.size(); ++i) {
             const FdLineResult &r = result.lines[i];
@@ -101,9 +104,10 @@ std::string szReturnCodeLine(const char *szErrorLevel)
 }
 
 // Every line: its errorlevel (never DOS's 3), its screen, End's Return_Code line and
-// cursor, DOS's vectors and BREAK as they were before it, and no Ctrl-C or Ctrl-Break
-// key left for COMMAND.COM; the aging test reads the key that stopped it, so none at all.
-void vCheckLines(const std::vector<Case> &cases, const FdResult &result)
+// cursor, DOS's vectors and BREAK as they were before it (blBreakOn: as the kernel and
+// set-up boot), and no Ctrl-C or Ctrl-Break key left for COMMAND.COM; the aging test reads
+// the key that stopped it, so none at all.
+void vCheckLines(const std::vector<Case> &cases, const FdResult &result, bool blBreakOn = true)
 {
     ASSERT_EQ(result.lines.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -121,7 +125,8 @@ void vCheckLines(const std::vector<Case> &cases, const FdResult &result)
             EXPECT_TRUE(blOnScreen(r, szReturnCodeLine(c.szErrorLevel)));
         EXPECT_EQ(r.wCursorShape, 0x0E0Fu) << "the cursor is not back on";
         EXPECT_EQ(r.szVectorsAfter, result.lines[0].szVectorsBefore);
-        EXPECT_NE(r.szVectorsAfter.find(" B=1"), std::string::npos) << "BREAK is not back ON";
+        EXPECT_NE(r.szVectorsAfter.find(blBreakOn ? " B=1" : " B=0"), std::string::npos)
+            << "BREAK is not back " << (blBreakOn ? "ON" : "OFF");
         EXPECT_EQ(r.szKeysLeft, "-");
     }
 }
@@ -235,15 +240,19 @@ size_t nIndexOf(const std::vector<Case> &cases, const std::string &szArgs, const
     return 0;
 }
 
-void vRealModeSetup(Setup eSetup)
+void vRealModeSetup(Setup eSetup, Kernel eKernel = Kernel::Freedos)
 {
     FdJob job;
+    job.eKernel = eKernel;
     job.eSetup = eSetup;
     std::vector<Case> cases = RealModeBatch();
     for (const Case &c : cases) job.lines.push_back(c.line);
     FdResult result = RzkFreedos::Boot(job);
-    vCheckLines(cases, result);
+    vCheckLines(cases, result, freedos_rig::blBootsWithBreakOn(eKernel, eSetup));
     if (result.lines.size() != cases.size()) return;
+    // The set-up is the one asked for: an XMS driver answers with HIMEMX only.
+    EXPECT_NE(result.lines[0].szVectorsBefore.find(eSetup == Setup::Xms ? " X=1" : " X=0"), std::string::npos)
+        << result.lines[0].szVectorsBefore;
 
     for (const char *szKey : {"x", "ctrl-c", "ctrl-pause"}) {
         SCOPED_TRACE(std::string("aging test stopped by ") + szKey);
@@ -290,7 +299,7 @@ TEST_F(RzkFreedos, XmsDriverAndDosHigh) { vRealModeSetup(Setup::Xms); }
 
 // Under a V86 memory manager flat real mode cannot be had: every command ends with the
 // protected-mode message and 255, and touches nothing.
-TEST_F(RzkFreedos, V86ManagerRefusesEveryCommand)
+void vV86Setup(Kernel eKernel)
 {
     const char *aszLines[] = {"/A 300000",
                               "/S 2048 0",
@@ -321,10 +330,44 @@ TEST_F(RzkFreedos, V86ManagerRefusesEveryCommand)
     std::vector<Case> cases;
     for (const char *sz : aszLines) cases.push_back({Line(sz), "255", "In Protect Mode, Don't load EMM386.EXE ..."});
     FdJob job;
+    job.eKernel = eKernel;
     job.eSetup = Setup::V86;
     for (const Case &c : cases) job.lines.push_back(c.line);
-    FdResult result = Boot(job);
-    vCheckLines(cases, result);
+    FdResult result = RzkFreedos::Boot(job);
+    vCheckLines(cases, result, freedos_rig::blBootsWithBreakOn(eKernel, Setup::V86));
+}
+
+TEST_F(RzkFreedos, V86ManagerRefusesEveryCommand) { vV86Setup(Kernel::Freedos); }
+
+// The same table under MS-DOS 4.00: BREAK OFF at boot (and ON in a set-up of its own), no
+// DOS=HIGH, its own EMM386.SYS for virtual-8086 mode.
+class RzkMsdos4 : public RzkFreedos {
+public:
+    void SetUp() override { vSetUpFor(Kernel::Msdos4); }
+};
+
+TEST_F(RzkMsdos4, PlainDos) { vRealModeSetup(Setup::Plain, Kernel::Msdos4); }
+
+TEST_F(RzkMsdos4, XmsDriver) { vRealModeSetup(Setup::Xms, Kernel::Msdos4); }
+
+TEST_F(RzkMsdos4, BreakOn) { vRealModeSetup(Setup::BreakOn, Kernel::Msdos4); }
+
+TEST_F(RzkMsdos4, V86ManagerRefusesEveryCommand) { vV86Setup(Kernel::Msdos4); }
+
+// A prompt of DOS's own ends the boot at once and is the failure, with the screen that
+// shows it: here COMMAND.COM's critical error on the write-protected drive (its own
+// redirection, which RZ-K never sees), left unanswered.
+TEST_F(RzkMsdos4, RigStopsAtADosPrompt)
+{
+    FdJob job;
+    job.eKernel = Kernel::Msdos4;
+    job.lines.push_back(Line("/? > B:\\X.TXT"));
+    job.lines.push_back(Line("/?"));
+    FdResult result = freedos_rig::RunBatch(job, RZK_COM_PATH, RZK_FREEDOS_RIG_COM);
+    EXPECT_FALSE(result.blOK);
+    EXPECT_NE(result.szError.find("DOS asked the console"), std::string::npos) << result.szError;
+    EXPECT_NE(result.szError.find("Abort, Retry, Fail?"), std::string::npos) << result.szError;
+    EXPECT_FALSE(result.lines.at(1).blRan);
 }
 
 }  // namespace
