@@ -443,21 +443,46 @@ program_start:
         retf
 
 ; terminate: AL = errorlevel, AH = KIND_*; from any stack of the running program.
-terminate:
+; program_end is DOS's way out of a program (INT 20h, INT 21h 00h/4Ch, a critical
+; error's Abort): vectors 22h, 23h and 24h get the PSP's values back and the program's
+; terminate address (PSP:0Ah, which psp_build points at program_ended and a program may
+; point at a routine of its own that goes on there) runs on the kernel's stack with
+; the run still active. A fault ends the run at once.
+program_end:
+        cli
+        call end_note
+        push ds
+        push es
+        mov ax, PSP_SEG
+        mov ds, ax
+        xor ax, ax
+        mov es, ax
+        mov eax, [0x0A]
+        mov [es:0x22 * 4], eax
+        mov eax, [0x0E]
+        mov [es:0x23 * 4], eax
+        mov eax, [0x12]
+        mov [es:0x24 * 4], eax
+        pop es
+        pop ds
+        mov ax, cs
+        mov ss, ax
+        mov sp, [kernel_sp]
+        sti
+        push PSP_SEG
+        pop ds
+        jmp far [0x0A]
+
+program_ended:
         cli
         mov bx, cs
         mov ds, bx
-        mov [exit_level], al
-        mov [exit_kind], ah
-        cmp byte [has_tsc], 0
-        je .notsc
-        rdtsc
-        sub eax, [tsc_start]
-        sbb edx, [tsc_start + 4]
-        mov [tsc_delta], eax
-        mov [tsc_delta + 4], edx
-        mov byte [tsc_ok], 1
-.notsc: cmp byte [run_active], 0
+        jmp terminate.back
+
+terminate:
+        cli
+        call end_note
+.back:  cmp byte [run_active], 0
         mov si, msg_kfault              ; a fault outside any run is the kernel's own
         je panic
         mov byte [run_active], 0
@@ -470,9 +495,30 @@ terminate:
         popad
         ret
 
+; end_note: AL = errorlevel, AH = KIND_*: noted with the time stamp counter's count;
+; DS = BX = the kernel's segment after it.
+end_note:
+        mov bx, cs
+        mov ds, bx
+        mov [exit_level], al
+        mov [exit_kind], ah
+        cmp byte [has_tsc], 0
+        je .notsc
+        push eax
+        push edx
+        rdtsc
+        sub eax, [tsc_start]
+        sbb edx, [tsc_start + 4]
+        mov [tsc_delta], eax
+        mov [tsc_delta + 4], edx
+        mov byte [tsc_ok], 1
+        pop edx
+        pop eax
+.notsc: ret
+
 int20:
         mov ax, KIND_INT20 << 8
-        jmp terminate
+        jmp program_end
 
 ; Processor faults in real mode: the frame holds the CS:IP of the faulting instruction
 ; (on 286 and later). Vectors 0Ch and 0Dh are also IRQ4 and IRQ5: the PIC's in-service
@@ -642,6 +688,8 @@ psp_build:
         push ds
         xor ax, ax
         mov ds, ax
+        mov word [0x22 * 4], program_ended  ; the terminate address, as DOS's EXEC sets it
+        mov [0x22 * 4 + 2], cs
         mov eax, [0x22 * 4]
         mov [es:0x0A], eax              ; terminate, Ctrl-Break, critical error vectors
         mov eax, [0x23 * 4]
