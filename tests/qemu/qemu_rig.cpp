@@ -245,9 +245,8 @@ std::string BuildImage(const QemuJob &job, std::string *pszError)
         std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         std::string entry(RUN_FIXED + 4 * keys.size(), '\0');
         vPut16(entry, 0, unsigned(entry.size()));
-        entry[2] =
-            char((run.blClsBefore ? RF_CLS : 0) | (run.blAppend ? RF_APPEND : 0) | (szRedir.empty() ? 0 : RF_REDIRECT) |
-                 (run.blCriticalWrites ? RF_CRITICAL : 0));
+        entry[2] = char((run.blClsBefore ? RF_CLS : 0) | (run.blAppend ? RF_APPEND : 0) |
+                        (szRedir.empty() ? 0 : RF_REDIRECT) | (run.blCriticalWrites ? RF_CRITICAL : 0));
         entry[3] = char(szTail.size());
         entry.replace(RUN_TAIL, szTail.size(), szTail);
         entry.replace(RUN_PROG, szProg.size(), szProg);

@@ -46,10 +46,10 @@ struct QemuRun {
     // empty); with blRawTail the tail is szArgs byte for byte. 126 bytes at most.
     std::string szArgs;
     bool blRawTail = false;
-    std::string szProgram;             // DOS name of the .COM to run; "" = the job's program
-    std::string szRedirect;            // standard output to this file ("> NAME"); "" = console
-    bool blAppend = false;             // ">>" instead of ">"
-    bool blClsBefore = false;          // clear the screen first, as a CLS line before it
+    std::string szProgram;     // DOS name of the .COM to run; "" = the job's program
+    std::string szRedirect;    // standard output to this file ("> NAME"); "" = console
+    bool blAppend = false;     // ">>" instead of ">"
+    bool blClsBefore = false;  // clear the screen first, as a CLS line before it
     // Every write to a file meets a critical error (drive not ready) whose allowed
     // answers are Retry and Abort: unless the program's INT 24h handler retries, DOS
     // ends the program (QemuRunResult::blAborted).

@@ -59,8 +59,8 @@ TEST_F(RzkQemuTest, UncachedCommandsKeepTheirVerdictsAndLeaveCr0AsItWas)
 TEST_F(RzkQemuTest, RunEndedByDosPutsBackVectorsBreakAndCaches)
 {
     const char *const lines[] = {
-        "-u /A 200000",            // the aging log's first write, caches off
-        "/A 200000",               // the same, caches on
+        "-u /A 200000",             // the aging log's first write, caches off
+        "/A 200000",                // the same, caches on
         "-log RZK.LOG /RB 200000",  // the record, written by End
     };
     qemu_rig::QemuJob job = RzkJob({});
