@@ -1,4 +1,4 @@
-// farmem.h - the far heap (memory outside the program's 64 KB segment) and real-mode
+// farmem.h - the far heap (memory outside the program's own segments) and real-mode
 // block moves between segments. Far blocks are named by their linear address
 // (segment * 16, offset 0); 0 means no block. These work without flat real mode.
 #ifndef RZK_PLATFORM_FARMEM_H

@@ -21,6 +21,7 @@
 ;   q       return from the program's first level (to INT 20h at PSP:0)
 ;   v:nn    point vector nn at 1234:5678 and leave it so
 ;   c       CR0 as eight hex digits ("c=60000010"): the cache bits a program left
+;   o:n     set BREAK to n (INT 21h 3301h)    g    BREAK as two hex digits ("g=01")
 
         bits 16
         cpu 386
@@ -175,6 +176,10 @@ table:
         dw c_vector
         db 'c'
         dw c_cr0
+        db 'o'
+        dw c_break_set
+        db 'g'
+        dw c_break_get
         db 0
 
 ; --- output helpers: all through INT 21h 40h on handle 1 ---
@@ -540,6 +545,22 @@ c_cr0:
         call label
         mov eax, cr0
         jmp hex32
+
+c_break_set:
+        call arg_hex
+        mov dl, al
+        mov ax, 0x3301
+        int 0x21
+        ret
+
+c_break_get:
+        mov ax, 0x3300
+        int 0x21
+        push dx
+        mov al, 'g'
+        call label
+        pop ax
+        jmp hex8
 
 c_gp:
         mov ax, [0xFFFF]

@@ -46,13 +46,13 @@ constexpr int STATUS_BOOTFAIL = 0x3E * 2 + 1;
 // Job block offsets.
 constexpr size_t JOB_HEADER = 40, RUN_FIXED = 166, FILE_ENTRY = 32;
 constexpr size_t RUN_TAIL = 4, RUN_PROG = 132, RUN_REDIR = 148, RUN_NKEYS = 164;
-constexpr uint8_t RF_CLS = 1, RF_APPEND = 2, RF_REDIRECT = 4, FF_HIDDEN = 1;
+constexpr uint8_t RF_CLS = 1, RF_APPEND = 2, RF_REDIRECT = 4, RF_CRITICAL = 8, FF_HIDDEN = 1;
 
 // End record offsets.
 constexpr size_t END_KIND = 2, END_LEVEL = 3, END_VECTOR = 4, END_CURX = 5, END_CURY = 6, END_SHAPE = 7, END_TSCOK = 9,
                  END_TSC = 10, END_TICKS = 18, END_FAULTIP = 22, END_FAULTCS = 24, END_NUNKNOWN = 26, END_NVECTORS = 27,
                  END_LISTS = 28;
-enum { KIND_EXIT = 0, KIND_INT20 = 1, KIND_FAULT = 2, KIND_NOSTART = 3 };
+enum { KIND_EXIT = 0, KIND_INT20 = 1, KIND_FAULT = 2, KIND_NOSTART = 3, KIND_ABORT = 4 };
 
 void vPut16(std::string &s, size_t at, unsigned v)
 {
@@ -245,8 +245,8 @@ std::string BuildImage(const QemuJob &job, std::string *pszError)
         std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
         std::string entry(RUN_FIXED + 4 * keys.size(), '\0');
         vPut16(entry, 0, unsigned(entry.size()));
-        entry[2] =
-            char((run.blClsBefore ? RF_CLS : 0) | (run.blAppend ? RF_APPEND : 0) | (szRedir.empty() ? 0 : RF_REDIRECT));
+        entry[2] = char((run.blClsBefore ? RF_CLS : 0) | (run.blAppend ? RF_APPEND : 0) |
+                        (szRedir.empty() ? 0 : RF_REDIRECT) | (run.blCriticalWrites ? RF_CRITICAL : 0));
         entry[3] = char(szTail.size());
         entry.replace(RUN_TAIL, szTail.size(), szTail);
         entry.replace(RUN_PROG, szProg.size(), szProg);
@@ -356,6 +356,7 @@ bool blParseReport(const std::string &rep, const std::string &szDisk, QemuResult
             r.blEnded = true;
             int nKind = uint8_t(body[END_KIND]);
             r.blStarted = nKind != KIND_NOSTART;
+            r.blAborted = nKind == KIND_ABORT;
             if (nKind == KIND_EXIT || nKind == KIND_INT20) r.nErrorLevel = uint8_t(body[END_LEVEL]);
             r.nCursorX = uint8_t(body[END_CURX]) + 1;
             r.nCursorY = uint8_t(body[END_CURY]) + 1;

@@ -46,10 +46,14 @@ struct QemuRun {
     // empty); with blRawTail the tail is szArgs byte for byte. 126 bytes at most.
     std::string szArgs;
     bool blRawTail = false;
-    std::string szProgram;             // DOS name of the .COM to run; "" = the job's program
-    std::string szRedirect;            // standard output to this file ("> NAME"); "" = console
-    bool blAppend = false;             // ">>" instead of ">"
-    bool blClsBefore = false;          // clear the screen first, as a CLS line before it
+    std::string szProgram;     // DOS name of the .COM to run; "" = the job's program
+    std::string szRedirect;    // standard output to this file ("> NAME"); "" = console
+    bool blAppend = false;     // ">>" instead of ">"
+    bool blClsBefore = false;  // clear the screen first, as a CLS line before it
+    // Every write to a file meets a critical error (drive not ready) whose allowed
+    // answers are Retry and Abort: unless the program's INT 24h handler retries, DOS
+    // ends the program (QemuRunResult::blAborted).
+    bool blCriticalWrites = false;
     std::vector<uint16_t> keysNow;     // in the BIOS buffer when the program starts
     std::vector<KeysAfter> keysLater;  // scheduled by timer ticks
 
@@ -95,8 +99,9 @@ struct QemuJob {
 struct QemuRunResult {
     bool blEnded = false;    // the run's end record arrived
     bool blStarted = false;  // the program was loaded and entered
-    // 0..255 after INT 21h 4Ch (AL) or INT 20h (0); -1 after a fault or when the
-    // program never started.
+    bool blAborted = false;  // DOS ended it: a critical error answered Abort
+    // 0..255 after INT 21h 4Ch (AL) or INT 20h (0); -1 after a fault, an Abort or
+    // when the program never started.
     int nErrorLevel = -1;
     std::string szStdout;     // bytes written to handle 1 on the console (also
                               // INT 21h 02h/09h); a redirected run writes its file

@@ -248,6 +248,7 @@ int main(int argc, char **argv)
         }
         if (!r.szLoadError.empty()) std::printf("not started: %s\n", r.szLoadError.c_str());
         if (!r.szFault.empty()) std::printf("fault: %s\n", r.szFault.c_str());
+        if (r.blAborted) std::printf("ended by DOS: a critical error answered Abort\n");
         for (uint16_t ax : r.unknownCalls) std::printf("unknown DOS call: AX=%04X\n", ax);
         for (int v : r.changedVectors) std::printf("vector %02Xh left changed\n", v);
         if (r.nErrorLevel >= 0) std::printf("errorlevel %d\n", r.nErrorLevel);

@@ -87,6 +87,57 @@ TEST_F(QemuRig, ProgramStartsAsDosStartsACom)
     EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=2900 V=0000 I=CD20 ");
 }
 
+TEST_F(QemuRig, MzProgramStartsWhereItsHeaderSays)
+{
+    // MZPROBE.EXE (mzprobe.asm): a three-paragraph header, relocations in both of its
+    // segments, SS:SP and CS:IP of its own, 100h paragraphs needed and 200h allowed
+    // beyond its 11h-paragraph module. Variants of its header, patched here, ask for
+    // more than the arena has or allow all of it; a .COM name does not change a thing.
+    std::string szImage;
+    {
+        std::FILE *f = std::fopen(RZK_QEMU_MZPROBE_EXE, "rb");
+        ASSERT_NE(f, nullptr) << RZK_QEMU_MZPROBE_EXE;
+        char ac[512];
+        size_t n = std::fread(ac, 1, sizeof ac, f);
+        std::fclose(f);
+        szImage.assign(ac, n);
+    }
+    ASSERT_EQ(szImage.substr(0, 2), "MZ");
+    auto patched = [&szImage](size_t at, uint16_t wValue) {
+        std::string s = szImage;
+        s[at] = char(wValue & 0xFF);
+        s[at + 1] = char(wValue >> 8);
+        return s;
+    };
+    const std::string szRun = "C=0010 S=0020 P=0200 R=0020 0015 ";
+    struct {
+        const char *szName;
+        std::string image;
+        std::string szStdout, szLoadError;
+    } rows[] = {
+        {"MZPROBE.EXE", szImage, szRun + "T=0221 D=44 A=0222 ", ""},
+        {"MZPROBE.COM", szImage, szRun + "T=0221 D=44 A=0222 ", ""},
+        {"ALL.EXE", patched(0x0C, 0xFFFF), szRun + "T=27FF D=44 F=0000 ", ""},  // the arena ends at 3800h
+        {"HUGE.EXE", patched(0x0A, 0x3000), "", "program larger than the memory it may have"},
+        {"SHORT.EXE", patched(0x04, 0x0010), szRun + "T=0221 D=44 A=0222 ", ""},  // loads what the file has
+    };
+    QemuJob job = ProbeJob({});
+    for (const auto &row : rows) {
+        job.inputFiles[row.szName] = row.image;
+        job.runs.emplace_back("");
+        job.runs.back().szProgram = row.szName;
+    }
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const auto &run = result.runs[i];
+        EXPECT_EQ(run.szStdout, rows[i].szStdout) << rows[i].szName;
+        EXPECT_EQ(run.szLoadError, rows[i].szLoadError) << rows[i].szName;
+        EXPECT_EQ(run.nErrorLevel, rows[i].szLoadError.empty() ? 0 : -1) << rows[i].szName;
+        EXPECT_TRUE(run.changedVectors.empty()) << rows[i].szName;
+    }
+}
+
 TEST_F(QemuRig, ConsoleOutputReachesStdoutScreenAndCursor)
 {
     QemuRun cls("W:third");

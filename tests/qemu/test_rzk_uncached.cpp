@@ -50,3 +50,38 @@ TEST_F(RzkQemuTest, UncachedCommandsKeepTheirVerdictsAndLeaveCr0AsItWas)
               std::string::npos)
         << result.files["RZ-K.LOG"];
 }
+
+// DOS may end the program itself: a critical error whose answers exclude Fail (the
+// stand-in's drive that is not ready on every file write) takes the handler's Fail as
+// Abort. The run then ends behind End's back, and still nothing it changed stays so:
+// no vector hooked (Boot checks), BREAK as it was (ON here, the run sets it OFF), the
+// caches on again after "-u".
+TEST_F(RzkQemuTest, RunEndedByDosPutsBackVectorsBreakAndCaches)
+{
+    const char *const lines[] = {
+        "-u /A 200000",             // the aging log's first write, caches off
+        "/A 200000",                // the same, caches on
+        "-log RZK.LOG /RB 200000",  // the record, written by End
+    };
+    qemu_rig::QemuJob job = RzkJob({});
+    job.hostFiles["PROBE.COM"] = RZK_QEMU_PROBE_COM;
+    auto probe = [&job](const char *szTail) {
+        job.runs.emplace_back(szTail);
+        job.runs.back().szProgram = "PROBE.COM";
+    };
+    probe("o:1 g c");  // BREAK ON, as a CONFIG.SYS may leave it
+    for (const char *szLine : lines) {
+        job.runs.emplace_back(szLine);
+        job.runs.back().blCriticalWrites = true;
+        job.runs.back().keysLater.push_back({3, {qemu_rig::KEY_SPACE}});
+        probe("g c");
+    }
+    qemu_rig::QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 1 + 2 * std::size(lines));
+    const std::string szBefore = result.runs[0].szStdout.substr(1);  // "o:1" prints a blank
+    ASSERT_EQ(szBefore.substr(0, 5), "g=01 ") << szBefore;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        EXPECT_TRUE(result.runs[1 + 2 * i].blAborted) << lines[i] << ": DOS did not end the run";
+        EXPECT_EQ(result.runs[2 + 2 * i].szStdout, szBefore) << "BREAK and CR0 after " << lines[i];
+    }
+}

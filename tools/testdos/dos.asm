@@ -129,15 +129,58 @@ dos_unknown:
 .err:   mov ax, ERR_FUNCTION
         jmp dos_error
 
+; critical_write: in a run with RF_CRITICAL, a write to a file is a critical error as
+; DOS raises it for a drive that is not ready: INT 24h with AH = write, data area, Retry
+; and Abort allowed (no Fail, no Ignore), AL = drive A:, DI = 2 (not ready), BP:SI = a
+; device header. Retry asks again (three times at most); any other answer, or the third
+; Retry, is Abort: the program ends (program_end). Returns at once in the other runs.
+critical_write:
+        push si
+        mov si, [run_ptr]
+        test byte [si + RUN_FLAGS], RF_CRITICAL
+        pop si
+        jz .ret
+        mov cx, 3
+.ask:   push cx
+        push bp
+        mov ax, 0x1700
+        mov di, 0x0002
+        mov bp, cs
+        mov si, crit_device
+        pushf
+        cli
+        push ds
+        xor bx, bx
+        mov ds, bx
+        mov bx, [0x24 * 4]
+        mov [cs:crit_vector], bx
+        mov bx, [0x24 * 4 + 2]
+        mov [cs:crit_vector + 2], bx
+        pop ds
+        call far [cs:crit_vector]
+        pop bp
+        pop cx
+        cmp al, 1
+        jne .abort
+        loop .ask
+.abort: mov ax, KIND_ABORT << 8
+        jmp program_end
+.ret:   ret
+
+crit_vector:    dd 0
+crit_device:    dd 0xFFFFFFFF           ; a block device header: no next, attribute 0
+                dw 0, 0, 0
+                db 1, 0, 0, 0, 0, 0, 0, 0
+
 dos_00:                                 ; terminate (CS = PSP)
         xor al, al
         mov ah, KIND_INT20
-        jmp terminate
+        jmp program_end
 
 dos_4c:
         mov al, [bp + F_AL]
         mov ah, KIND_EXIT
-        jmp terminate
+        jmp program_end
 
 dos_02:                                 ; DL to standard output
         mov al, [bp + F_DL]
@@ -493,6 +536,7 @@ handle_write:
         cmp byte [si + H_MODE], 0
         mov ax, ERR_ACCESS
         je .err
+        call critical_write
         jcxz .size
         mov al, 1
         call file_rw

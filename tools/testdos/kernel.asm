@@ -335,12 +335,17 @@ run_one:
         jc .loaderr
         call fs_find
         jc .loaderr
-        mov di, msg_bigprog
-        cmp dword [bx + D_SIZE], 0xFF00
+        mov di, msg_bigmem              ; the file itself must fit above the PSP
+        movzx eax, word [arena_end]
+        sub eax, PSP_SEG + 0x10
+        shl eax, 4
+        cmp [bx + D_SIZE], eax
         ja .loaderr
         call arena_init
         call psp_build
         call program_copy
+        call program_setup
+        jc .loaderr
 
         test byte [si + RUN_FLAGS], RF_REDIRECT
         jz .keys
@@ -400,8 +405,9 @@ run_one:
         call send_screen
         ret
 
-; program_start: enters the program at PSP:100h with CS = DS = ES = SS = PSP,
-; SP = FFFEh and a 0 word on the stack (a RET ends it through INT 20h at PSP:0).
+; program_start: enters the program with DS = ES = PSP at the CS:IP and SS:SP that
+; program_setup found: a .COM at PSP:100h with SS = PSP, SP = FFFEh and a 0 word on the
+; stack (a RET ends it through INT 20h at PSP:0), an MZ program where its header says.
 ; Returns through terminate, which puts the kernel stack back.
 program_start:
         pushad
@@ -414,14 +420,18 @@ program_start:
         mov [tsc_start], eax
         mov [tsc_start + 4], edx
 .go:    cli
-        mov ax, PSP_SEG
+        mov ax, [prog_ss]
         mov ss, ax
-        mov sp, 0xFFFE
-        mov word [ss:0xFFFE], 0
+        mov sp, [prog_sp]
+        cmp byte [prog_mz], 0
+        jne .regs
+        mov bx, sp
+        mov word [ss:bx], 0
+.regs:  push word [prog_cs]
+        push word [prog_ip]
+        mov ax, PSP_SEG
         mov ds, ax
         mov es, ax
-        push ax
-        push word 0x100
         xor eax, eax
         xor ebx, ebx
         xor ecx, ecx
@@ -433,21 +443,46 @@ program_start:
         retf
 
 ; terminate: AL = errorlevel, AH = KIND_*; from any stack of the running program.
-terminate:
+; program_end is DOS's way out of a program (INT 20h, INT 21h 00h/4Ch, a critical
+; error's Abort): vectors 22h, 23h and 24h get the PSP's values back and the program's
+; terminate address (PSP:0Ah, which psp_build points at program_ended and a program may
+; point at a routine of its own that goes on there) runs on the kernel's stack with
+; the run still active. A fault ends the run at once.
+program_end:
+        cli
+        call end_note
+        push ds
+        push es
+        mov ax, PSP_SEG
+        mov ds, ax
+        xor ax, ax
+        mov es, ax
+        mov eax, [0x0A]
+        mov [es:0x22 * 4], eax
+        mov eax, [0x0E]
+        mov [es:0x23 * 4], eax
+        mov eax, [0x12]
+        mov [es:0x24 * 4], eax
+        pop es
+        pop ds
+        mov ax, cs
+        mov ss, ax
+        mov sp, [kernel_sp]
+        sti
+        push PSP_SEG
+        pop ds
+        jmp far [0x0A]
+
+program_ended:
         cli
         mov bx, cs
         mov ds, bx
-        mov [exit_level], al
-        mov [exit_kind], ah
-        cmp byte [has_tsc], 0
-        je .notsc
-        rdtsc
-        sub eax, [tsc_start]
-        sbb edx, [tsc_start + 4]
-        mov [tsc_delta], eax
-        mov [tsc_delta + 4], edx
-        mov byte [tsc_ok], 1
-.notsc: cmp byte [run_active], 0
+        jmp terminate.back
+
+terminate:
+        cli
+        call end_note
+.back:  cmp byte [run_active], 0
         mov si, msg_kfault              ; a fault outside any run is the kernel's own
         je panic
         mov byte [run_active], 0
@@ -460,9 +495,30 @@ terminate:
         popad
         ret
 
+; end_note: AL = errorlevel, AH = KIND_*: noted with the time stamp counter's count;
+; DS = BX = the kernel's segment after it.
+end_note:
+        mov bx, cs
+        mov ds, bx
+        mov [exit_level], al
+        mov [exit_kind], ah
+        cmp byte [has_tsc], 0
+        je .notsc
+        push eax
+        push edx
+        rdtsc
+        sub eax, [tsc_start]
+        sbb edx, [tsc_start + 4]
+        mov [tsc_delta], eax
+        mov [tsc_delta + 4], edx
+        mov byte [tsc_ok], 1
+        pop edx
+        pop eax
+.notsc: ret
+
 int20:
         mov ax, KIND_INT20 << 8
-        jmp terminate
+        jmp program_end
 
 ; Processor faults in real mode: the frame holds the CS:IP of the faulting instruction
 ; (on 286 and later). Vectors 0Ch and 0Dh are also IRQ4 and IRQ5: the PIC's in-service
@@ -632,6 +688,8 @@ psp_build:
         push ds
         xor ax, ax
         mov ds, ax
+        mov word [0x22 * 4], program_ended  ; the terminate address, as DOS's EXEC sets it
+        mov [0x22 * 4 + 2], cs
         mov eax, [0x22 * 4]
         mov [es:0x0A], eax              ; terminate, Ctrl-Break, critical error vectors
         mov eax, [0x23 * 4]
@@ -711,6 +769,129 @@ program_copy:
         popad
         ret
 
+; program_setup: the program's bytes are at PSP:100h (program_copy; BX = its file
+; entry). A .COM runs there as it is. An MZ file ("MZ" at its start) is laid out as
+; DOS does: its relocations get the load segment (PSP + 10h) added, its load module
+; moves down over the header, its block keeps the paragraphs the header asks for
+; beyond the module (as many as it allows, as many as the arena has, at least what it
+; needs) and the rest of the arena becomes free. CF and DI = the reason when it cannot
+; run.
+program_setup:
+        pushad
+        push ds
+        push es
+        mov ax, PSP_SEG + 0x10
+        mov es, ax
+        mov byte [prog_mz], 0
+        cmp word [es:0], 'MZ'
+        je .mz
+        mov di, msg_bigprog
+        cmp dword [bx + D_SIZE], 0xFF00
+        ja .fail
+        mov word [prog_cs], PSP_SEG
+        mov word [prog_ip], 0x100
+        mov word [prog_ss], PSP_SEG
+        mov word [prog_sp], 0xFFFE
+        jmp .ok
+.mz:    mov byte [prog_mz], 1
+        movzx eax, word [es:4]          ; 512-byte pages, the last one partly used
+        shl eax, 9
+        movzx ecx, word [es:2]
+        jecxz .whole
+        sub eax, 512
+        add eax, ecx
+.whole: movzx ecx, word [es:8]          ; header paragraphs
+        shl ecx, 4
+        mov di, msg_badmz
+        sub eax, ecx
+        jb .fail
+        mov edx, [bx + D_SIZE]          ; a short file loads what it has
+        sub edx, ecx
+        jb .fail
+        cmp eax, edx
+        jbe .size
+        mov eax, edx
+.size:  add eax, 15
+        shr eax, 4                      ; the load module's paragraphs
+        mov [mz_paras], ax
+        mov di, msg_bigmem              ; PSP, module and the paragraphs it needs
+        movzx ecx, word [es:0x0A]
+        lea edx, [eax + ecx + 0x10]
+        movzx ecx, word [arena_end]
+        sub ecx, PSP_SEG
+        cmp edx, ecx
+        ja .fail
+        movzx edx, word [es:0x0C]       ; as many as it allows and the arena has
+        lea edx, [eax + edx + 0x10]
+        cmp edx, ecx
+        jbe .keep
+        mov edx, ecx
+.keep:  mov [mz_block], dx
+        mov ax, PSP_SEG + 0x10
+        mov dx, [es:0x16]
+        add dx, ax
+        mov [prog_cs], dx
+        mov dx, [es:0x14]
+        mov [prog_ip], dx
+        mov dx, [es:0x0E]
+        add dx, ax
+        mov [prog_ss], dx
+        mov dx, [es:0x10]
+        mov [prog_sp], dx
+        mov cx, [es:6]                  ; relocations: segment:offset in the module
+        mov si, [es:0x18]
+        mov dx, [es:8]                  ; the module still sits behind the header
+.reloc: jcxz .move
+        mov di, [es:si]
+        mov bx, [es:si + 2]
+        add bx, dx
+        add bx, ax
+        push ds
+        mov ds, bx
+        add [di], ax
+        pop ds
+        add si, 4
+        dec cx
+        jmp .reloc
+.move:  mov cx, [mz_paras]              ; down over the header, a paragraph at a time
+        mov bx, ax
+        add dx, ax
+.para:  jcxz .moved
+        push cx
+        mov ds, dx
+        mov es, bx
+        xor si, si
+        xor di, di
+        mov cx, 8
+        rep movsw
+        pop cx
+        inc dx
+        inc bx
+        dec cx
+        jmp .para
+.moved: push cs
+        pop ds
+        mov ax, ARENA_SEG               ; the block: what the header asks for
+        mov es, ax
+        mov bx, [mz_block]
+        call mcb_split
+        mov ax, PSP_SEG
+        mov es, ax
+        add ax, bx
+        mov [es:0x02], ax               ; first segment beyond the program's memory
+.ok:    pop es
+        pop ds
+        popad
+        clc
+        ret
+.fail:  mov bp, sp                      ; DI for the caller: above ES and DS
+        mov [bp + 4], di
+        pop es
+        pop ds
+        popad
+        stc
+        ret
+
 %include "dos.asm"
 %include "ramfs.asm"
 %include "report.asm"
@@ -726,6 +907,8 @@ msg_arena:      db 'program arena size out of range', 0
 msg_kfault:     db 'processor fault inside the kernel', 0
 msg_noprog:     db 'program file not found', 0
 msg_bigprog:    db 'program larger than FF00h bytes', 0
+msg_bigmem:     db 'program larger than the memory it may have', 0
+msg_badmz:      db 'MZ header longer than the file', 0
 msg_redir:      db 'cannot create the redirection file', 0
 msg_files:      db 'files do not fit into the RAM file system', 0
 msg_fname:      db 'bad or duplicate file name in the job', 0
@@ -751,6 +934,13 @@ arena_end:      resw 1
 run_index:      resw 1
 run_ptr:        resw 1
 kernel_sp:      resw 1
+prog_cs:        resw 1              ; where program_start enters the program
+prog_ip:        resw 1
+prog_ss:        resw 1
+prog_sp:        resw 1
+mz_paras:       resw 1              ; an MZ file's load module, paragraphs
+mz_block:       resw 1              ; and its block, the PSP's paragraphs included
+prog_mz:        resb 1
 keys_ptr:       resw 1
 keys_left:      resw 1
 fault_ip:       resw 1

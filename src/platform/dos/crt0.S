@@ -1,38 +1,56 @@
 // crt0.S - entry of RZ-K.COM and the software-interrupt primitive.
-// The entry claims the 64 KB segment (or ends with errorlevel 255 when DOS cannot give
-// it), puts the stack at its top, clears the BSS and hands over to __rzk_start. The
-// primitive runs INT 10h/15h/16h/21h with a full register block in and out.
+// DOS enters with CS at the code segment, SS:SP at the top of the data segment (from the
+// header) and DS = ES = the PSP. The entry points DS, ES and SS at the data segment (the
+// header's one relocated word, kept in the code segment), clears the BSS, keeps the PSP's
+// segment, hands DOS back the memory beyond the stack (or ends with errorlevel 255 when
+// DOS cannot resize the block), puts its own routine in the PSP's terminate address and
+// hands over to __rzk_start. The primitive runs INT 10h/15h/16h/21h with a full register
+// block in and out.
 //
 // 16-bit code as gcc -m16 expects it: 32-bit calls (calll/retl) and 32-bit stack offsets,
-// so ESP must have its top half clear whenever C++ code runs.
+// so ESP must have its top half clear whenever C++ code runs. Code is reached through CS
+// only, data through DS and SS only: nothing here reads data through CS but the words
+// below, which belong to the code segment.
 
     .code16
     .section .note.GNU-stack, "", @progbits
 
+    PSP_TERMINATE = 0x0A            // the terminate address DOS jumps to at the end
+
     .section .text.rzk_entry, "ax", @progbits
-    .globl _start
+    .globl _start, __rzk_data_segment
 _start:
     cld
-    movw    %cs, %ax
-    movw    %ax, %ds
-    movw    %ax, %es
-    // DOS gives a .COM all free memory, or less than 64 KB when little is left. Shrink
-    // (or grow) our block to exactly 64 KB: the far heap (INT 21h 48h) needs the rest,
-    // and the stack must fit at the top of our own segment. ES = PSP = our segment.
-    movw    $0x4A00, %ax
-    movw    $0x1000, %bx
-    int     $0x21
-    jc      .Lno_memory
+    movw    %es, %bx                // the PSP
+    movw    %cs:__rzk_data_segment, %ax
     cli
-    movw    %cs, %ax
     movw    %ax, %ss
     movl    $__stack_top, %esp
     sti
+    movw    %ax, %ds
+    movw    %ax, %es
     xorl    %eax, %eax
     movw    $__bss_start, %di
     movw    $__bss_end, %cx
     subw    %di, %cx
     rep stosb
+    movw    %bx, __rzk_psp
+    // The block runs from the PSP to the end of the data segment (DOS gave at least
+    // that); the far heap (INT 21h 48h) takes memory from what lies beyond it.
+    movw    %ds, %ax
+    subw    %bx, %ax
+    addw    $__data_paragraphs, %ax
+    movw    %bx, %es
+    movw    %ax, %bx
+    movb    $0x4A, %ah
+    int     $0x21
+    jc      .Lno_memory
+    movl    %es:PSP_TERMINATE, %eax
+    movl    %eax, %cs:.Ldos_terminate
+    movw    $__rzk_int22, %es:PSP_TERMINATE
+    movw    %cs, %es:PSP_TERMINATE+2
+    movw    %ds, %ax
+    movw    %ax, %es
     xorl    %ebp, %ebp
     calll   __rzk_start             // never returns
 .Lno_memory:
@@ -41,6 +59,54 @@ _start:
     int     $0x21
     movw    $0x4CFF, %ax
     int     $0x21
+// The data segment's paragraph, relative to the load segment in the file: the header's
+// relocation entry names this word, and DOS adds the load segment to it.
+__rzk_data_segment:
+    .word   __data_paragraph
+.Ldos_terminate:                    // DOS's own terminate address (offset, segment)
+    .long   0
+.Lparent_esp:                       // DOS's stack while __rzk_int22 runs on ours
+    .long   0
+.Lparent_ss:
+    .word   0
+
+// Where DOS goes when the program ends, by exit or behind its back (a critical error
+// answered Abort): DOS has closed the files and freed the memory, whose contents stay
+// until the parent allocates again. On a stack of ours, __rzk_terminated puts back what
+// the run changed; then every register is DOS's again and DOS's terminate address
+// follows, with vector 22h pointing there again too.
+    .globl __rzk_int22
+__rzk_int22:
+    pushfl                          // on DOS's stack: taken back last
+    cli
+    movw    %ss, %cs:.Lparent_ss
+    movl    %esp, %cs:.Lparent_esp
+    movw    %cs:__rzk_data_segment, %ss
+    movl    $__stack_top, %esp
+    sti
+    pushal
+    pushw   %ds
+    pushw   %es
+    pushw   %fs
+    pushw   %gs
+    movw    %ss, %ax
+    movw    %ax, %ds
+    movw    %ax, %es
+    cld
+    calll   __rzk_terminated
+    movw    $0x2522, %ax
+    ldsw    %cs:.Ldos_terminate, %dx
+    int     $0x21
+    popw    %gs
+    popw    %fs
+    popw    %es
+    popw    %ds
+    popal
+    lssl    %cs:.Lparent_esp, %esp
+    popfl
+    ljmpw   *%cs:.Ldos_terminate
+
+    .section .rodata.rzk_entry, "a", @progbits
 .Lno_memory_text:
     .ascii  "Not enough memory for RZ-K\r\n$"
 

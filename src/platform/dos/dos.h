@@ -14,7 +14,7 @@ struct DOSREGS {
 };
 enum { EFLAGS_CF = 0x0001, EFLAGS_ZF = 0x0040, EFLAGS_IF = 0x0200 };
 
-// Clears the block and gives it our segment in DS, ES, FS and GS; the flags the call
+// Clears the block and gives it our data segment in DS, ES, FS and GS; the flags the call
 // starts with have interrupts enabled, as for any program calling DOS.
 void vInitRegs(DOSREGS *pRegs);
 // INT 10h, 15h, 16h or 21h with the registers of *pRegs; the results come back in the same
@@ -25,6 +25,9 @@ extern "C" void vInt15(DOSREGS *pRegs);
 extern "C" void vInt16(DOSREGS *pRegs);
 extern "C" void vInt21(DOSREGS *pRegs);
 
+// The program has two segments: the code (CS: functions and function pointers are
+// offsets in it) and the data (DS = SS = ES: constants, variables, BSS and the stack).
+// Every buffer of ours is named to DOS or the BIOS as DS:offset.
 static inline uint16_t wDataSegment()
 {
     uint16_t w;
@@ -32,12 +35,23 @@ static inline uint16_t wDataSegment()
     return w;
 }
 
+static inline uint16_t wCodeSegment()
+{
+    uint16_t w;
+    __asm__("movw %%cs, %0" : "=rm"(w));
+    return w;
+}
+
 static inline uint16_t wOffsetOf(const void *p)
 {
-    return (uint16_t)(uint32_t)p;  // our pointers are offsets in the one 64 KB segment
+    return (uint16_t)(uint32_t)p;  // our data pointers are offsets in the data segment
 }
 
 // stdio: flushes every stream and closes the files the program opened (exit path).
 void vStdioShutdown();
+
+// objfrm: the caches on again if the run turned them off from on (End does so itself;
+// this is for a run that DOS ended behind End's back).
+void vCachesBackOn();
 
 #endif

@@ -1,30 +1,64 @@
-/* link.ld - RZ-K.COM: one 64 KB segment, loaded by DOS at offset 100h after the PSP.
-   Code, constants, data and BSS follow each other; the stack grows down from the top
-   of the segment. The budget counts the file image, the BSS and a stack reserve. */
+/* link.ld - RZ-K.COM: a DOS program in the MZ format with two segments of its own.
+   The code segment holds the code alone (offsets from 0 in CS); the data segment holds
+   the constants, the constructor list, the data, the BSS and the stack above it (offsets
+   from 0 in DS = SS = ES). The file is the 32-byte header, the code padded to a
+   paragraph, then the data image: DOS loads the two after the PSP, adds the load segment
+   to the one relocated word (the data segment, read by the startup and the interrupt
+   handlers through CS) and to the header's SS, and gives the program what the header
+   asks for beyond the image: the BSS and the stack reserve. Each segment has its own
+   budget. */
 OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-/* RZK_BUDGET and RZK_STACK_RESERVE come from the build (--defsym), one number each. */
-__stack_top = 0xFFFC;
+/* RZK_CODE_BUDGET, RZK_DATA_BUDGET and RZK_STACK_RESERVE come from the build (--defsym). */
+HEADER_BYTES = 32;
 
 SECTIONS
 {
-    . = 0x100;
-    .text : {
+    /* The MZ header: signature, the file's length in 512-byte pages (the last one
+       partly used), one relocation, two header paragraphs, the paragraphs needed
+       beyond the image (at least and at most alike: DOS gives no more), SS:SP, no
+       checksum, CS:IP, the relocation table at 1Ch and its one entry. */
+    .mzheader 0 : AT(0) {
+        SHORT(0x5A4D)
+        SHORT(__file_bytes % 512)
+        SHORT((__file_bytes + 511) / 512)
+        SHORT(1)
+        SHORT(HEADER_BYTES / 16)
+        SHORT(__extra_paragraphs)
+        SHORT(__extra_paragraphs)
+        SHORT(__data_paragraph)
+        SHORT(__stack_top)
+        SHORT(0)
+        SHORT(_start)
+        SHORT(0)
+        SHORT(0x1C)
+        SHORT(0)
+        SHORT(__rzk_data_segment)
+        SHORT(0)
+    }
+
+    .text 0 : AT(HEADER_BYTES) {
         KEEP(*(.text.rzk_entry))
         *(.text .text.*)
     }
-    .rodata : {
+    __code_end = .;
+    __data_paragraph = (__code_end + 15) / 16;
+    /* Each data section sits in the file at its offset in the segment: the linker would
+       align a load address of its own to the section's alignment. */
+    __data_file = HEADER_BYTES + __data_paragraph * 16;
+
+    .rodata 0 : AT(__data_file) {
         *(.rodata .rodata.*)
     }
-    .init_array : {
+    .init_array : AT(__data_file + ADDR(.init_array)) {
         __init_array_start = .;
         KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
         KEEP(*(.init_array))
         __init_array_end = .;
     }
-    .data : {
+    .data : AT(__data_file + ADDR(.data)) {
         *(.data .data.*)
     }
     __image_end = .;
@@ -35,6 +69,11 @@ SECTIONS
         __bss_end = .;
     }
     _end = .;
+    /* the stack: the reserve above the BSS, its top the end of the data segment */
+    __stack_top = ALIGN(_end, 16) + ALIGN(RZK_STACK_RESERVE, 16);
+    __data_paragraphs = __stack_top / 16;
+    __file_bytes = __data_file + __image_end;
+    __extra_paragraphs = __data_paragraphs - (__image_end + 15) / 16;
 
     /* destructors are registered with __cxa_atexit; old-style tables would be lost */
     .fini_array : { *(.fini_array .fini_array.*) *(.dtors .dtors.*) *(.ctors .ctors.*) }
@@ -44,6 +83,7 @@ SECTIONS
         *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.gnu.*)
     }
 
-    ASSERT(_end - 0x100 + RZK_STACK_RESERVE <= RZK_BUDGET,
-           "RZ-K.COM: image + BSS + the stack reserve exceed the budget")
+    ASSERT(__code_end <= RZK_CODE_BUDGET, "RZ-K.COM: the code exceeds the code segment's budget")
+    ASSERT(__stack_top <= RZK_DATA_BUDGET,
+           "RZ-K.COM: data + BSS + the stack reserve exceed the data segment's budget")
 }

@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include "dos.h"
+
 namespace {
 
 const uint16_t awGDTRTemplate[3] = { 0x001F, 0x0000, 0x0000 };  // limit, 32-bit base
@@ -47,12 +49,18 @@ bool blIs486()
     return ((dwBefore ^ dwAfter) & EFLAGS_AC) != 0;
 }
 
+// Set while the caches are off by the run's doing and were on before.
+bool blCachesTurnedOff;
+
 Boolean blCacheBits(bool blDisable)
 {
     if (blProtectedMode() || !blIs486())
         return FALSE;
     uint32_t dwCR0;
     if (blDisable) {
+        __asm__ volatile("movl %%cr0, %0" : "=r"(dwCR0));
+        if ((dwCR0 & CR0_CACHE_BITS) != CR0_CACHE_BITS)
+            blCachesTurnedOff = true;
         __asm__ volatile("wbinvd\n\t"
                          "invd\n\t"
                          "movl %%cr0, %0\n\t"
@@ -66,6 +74,7 @@ Boolean blCacheBits(bool blDisable)
                          : "memory");
         return blOf((dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS);
     }
+    blCachesTurnedOff = false;
     __asm__ volatile("movl %%cr0, %0\n\t"
                      "andl %1, %0\n\t"
                      "movl %0, %%cr0\n\t"
@@ -77,6 +86,12 @@ Boolean blCacheBits(bool blDisable)
 }
 
 }  // namespace
+
+void vCachesBackOn()
+{
+    if (blCachesTurnedOff)
+        blCacheBits(false);
+}
 
 // ---- flat real mode ----
 

@@ -8,6 +8,7 @@
 
 #include "dos.h"
 #include "format.h"
+#include "platform/farmem.h"
 
 int main(int argc, char *argv[]);
 
@@ -15,12 +16,14 @@ extern "C" {
 typedef void (*PFN_INIT)();
 extern PFN_INIT __init_array_start[], __init_array_end[];
 void *__dso_handle = &__dso_handle;
-[[noreturn]] void __rzk_start();
 int __cxa_atexit(void (*pfnDestructor)(void *), void *pObject, void *pDso);
 void __cxa_pure_virtual();
 void __rzk_int1b();  // crt0.S
 void __rzk_int23();
 void __rzk_int24();
+[[noreturn]] void __rzk_start();
+void __rzk_terminated();
+uint16_t __rzk_psp;  // the PSP's segment, kept by crt0.S
 }
 
 namespace {
@@ -97,7 +100,7 @@ void vTakeHandlers()
         vInt21(&stR);
         v.wOldOffset = (uint16_t)stR.ebx;
         v.wOldSegment = stR.es;
-        vSetVector(v.bNumber, wDataSegment(), (uint16_t)(uint32_t)v.pfnHandler);
+        vSetVector(v.bNumber, wCodeSegment(), (uint16_t)(uint32_t)v.pfnHandler);
     }
     blHandlersTaken = true;
     vSetBreak(0);
@@ -137,18 +140,27 @@ void vGiveBackHandlers()
 
 }  // namespace
 
+// DOS ended the program, by exit or behind its back (crt0.S's __rzk_int22, on a stack of
+// ours in the memory DOS has just freed): nothing the run changed stays so.
+void __rzk_terminated()
+{
+    vGiveBackHandlers();
+    vCachesBackOn();
+}
+
 void __rzk_start()
 {
-    const volatile uint8_t *pPsp;
-    __asm__("" : "=r"(pPsp) : "0"(0));  // offset 0 of our segment: the PSP
-    char acTail[TAIL_MAX + 1];
-    int nLength = pPsp[PSP_TAIL_LENGTH];
+    // The PSP's command tail: its length byte, then the text up to a carriage return.
+    uint8_t abTail[1 + TAIL_MAX];
+    movedata(__rzk_psp, PSP_TAIL_LENGTH, wDataSegment(), wOffsetOf(abTail), sizeof abTail);
+    const char *pText = (const char *)abTail + (PSP_TAIL_TEXT - PSP_TAIL_LENGTH);
+    int nLength = abTail[0];
     if (nLength > TAIL_MAX)
         nLength = TAIL_MAX;
     int n = 0;
-    while (n < nLength && pPsp[PSP_TAIL_TEXT + n] != '\r')
-        acTail[n] = (char)pPsp[PSP_TAIL_TEXT + n], n++;
-    int argc = nSplitCommandTail(acTail, n, acArgText, apArgv, ARGS_MAX);
+    while (n < nLength && pText[n] != '\r')
+        n++;
+    int argc = nSplitCommandTail(pText, n, acArgText, apArgv, ARGS_MAX);
     vTakeHandlers();
 
     // One translation unit defines pega, MM and Sm in that order; its constructor list

@@ -31,7 +31,7 @@ enum {
     IOCTL_DEVICE = 0x0080,  // INT 21h 4400h: DX bit 7, the handle is a device
 };
 
-// stdin and stderr move little data: small buffers leave room in our 64 KB segment.
+// stdin and stderr move little data: small buffers leave room in our 64 KB data segment.
 enum { SMALL_BUFFER = 64 };
 char acStdinBuffer[SMALL_BUFFER], acStderrBuffer[SMALL_BUFFER];
 char aacBuffer[FOPEN_MAX - 2][BUFSIZ];

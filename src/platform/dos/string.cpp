@@ -1,5 +1,5 @@
 // string.cpp - memory and string functions of the DOS runtime. Plain byte loops: the
-// data lives in our segment, and the build forbids the compiler to turn these loops back
+// data lives in our data segment, and the build forbids the compiler to turn these loops back
 // into calls of themselves (-fno-tree-loop-distribute-patterns).
 #include <string.h>
 

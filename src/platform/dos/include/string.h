@@ -1,4 +1,4 @@
-// string.h - the DOS runtime's memory and string functions (all within our 64 KB segment).
+// string.h - the DOS runtime's memory and string functions (all within our 64 KB data segment).
 #ifndef RZK_DOS_STRING_H
 #define RZK_DOS_STRING_H
 
