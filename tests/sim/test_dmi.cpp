@@ -763,22 +763,25 @@ TEST(DmiReport, Type17DevicesOfMissingArrays)
     EXPECT_EQ(trimmed(r.row(6)), "         DIMM_B = Not installed");
 }
 
+// A type 6 module of 2^size MB at 5 ns, its socket named `name`.
+static Structure module6(uint16_t handle, const char *name, uint8_t size)
+{
+    Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, handle);
+    s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, 5).w(0x07, 0x0100).by(SMB6_INSTALLED_SIZE, size);
+    s.by(0x0A, size);
+    return s.str(name);
+}
+
 // Type 6 modules that no type 5 structure names come after the first controller's slots,
 // in table order; without a controller every module is such a module.
 TEST(DmiReport, Type6ModulesNoControllerNames)
 {
-    auto module = [](uint16_t handle, const char *name, uint8_t size) {
-        Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, handle);
-        s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, 5).w(0x07, 0x0100).by(SMB6_INSTALLED_SIZE, size);
-        s.by(0x0A, size);
-        return s.str(name);
-    };
     Table t;
     Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 2, 0x0500);
     ctrl.by(SMB5_SLOT_COUNT, 2)
         .w(SMB5_SLOT_HANDLES, 0x0601)
         .w(SMB5_SLOT_HANDLES + 2, 0x0699);  // the second names nothing
-    t.add(module(0x0600, "LOST", 0x0B)).add(ctrl).add(module(0x0601, "SLOT_1", 0x0A));
+    t.add(module6(0x0600, "LOST", 0x0B)).add(ctrl).add(module6(0x0601, "SLOT_1", 0x0A));
     SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listing(r), (std::vector<std::string>{"SLOT_1 = 1024 MB", "LOST = 2048 MB"}));
@@ -789,10 +792,60 @@ TEST(DmiReport, Type6ModulesNoControllerNames)
     EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "3", "2048"}).status, 0);
 
     Table none;
-    none.add(module(0x0600, "BANK0", 0x0A)).add(module(0x0601, "BANK1", 0x7F));
+    none.add(module6(0x0600, "BANK0", 0x0A)).add(module6(0x0601, "BANK1", 0x7F));
     r = run_file(none.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "1024"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listing(r), (std::vector<std::string>{"BANK0 = 1024 MB", "BANK1 = Not installed"}));
+}
+
+// A slot handle of FFFFh names no module, and a module two slots name is the first
+// one's: each module is listed and counted once (FFFFh once fetched the first module,
+// listed then as a slot and again as a module no controller names).
+TEST(DmiReport, Type6ModulesListedOnce)
+{
+    Table t;
+    Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 3, 0x0500);
+    ctrl.by(SMB5_SLOT_COUNT, 3).w(SMB5_SLOT_HANDLES, 0xFFFF).w(SMB5_SLOT_HANDLES + 2, 0x0601);
+    ctrl.w(SMB5_SLOT_HANDLES + 4, 0x0601);
+    t.add(ctrl).add(module6(0x0600, "FIRST", 0x0B)).add(module6(0x0601, "SECOND", 0x0A));
+    SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(listing(r), (std::vector<std::string>{"SECOND = 1024 MB", "FIRST = 2048 MB"}));
+    EXPECT_EQ(total_line(r), "Total Memory Size = 3072 MB, Memory working speed = 800 MHz");
+    // the slots keep their positions: 1 and 3 hold no module of their own, FIRST is 4th
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "2", "1024"}).status, 0);
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "3", "1024"}).status, 255);
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "4", "2048"}).status, 0);
+}
+
+// The devices of arrays whose Use is not the system's memory (video, flash, non-volatile
+// RAM, cache) are neither listed nor counted, nor taken for devices of a missing array;
+// arrays of system memory, "other", "unknown" (and values no use has) are counted.
+TEST(DmiReport, Type17OnlySystemMemoryArrays)
+{
+    struct Case {
+        uint8_t use;
+        bool counted;
+    };
+    const Case cases[] = {{0x01, true},  {0x02, true},  {0x03, true},  {0x04, false},
+                          {0x05, false}, {0x06, false}, {0x07, false}, {0x08, true}};
+    for (const Case &c : cases) {
+        Structure other = array16(0x2000, 1);
+        other.by(SMB16_USE, c.use);
+        Table t;
+        t.add(array16(0x1000, 1)).add(device17(0x1100, 0x1000, Dev{"DIMM_A", 2048}));
+        t.add(other).add(device17(0x2100, 0x2000, Dev{"OTHER", 2}));
+        t.add(device17(0x1101, 0x3000, Dev{"LOST", 1024}));
+        SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "/S"});
+        std::vector<std::string> want = {"DIMM_A = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz"};
+        if (c.counted) want.push_back("OTHER = 2 MB, Type:DDR3, Synchronous, Speed=1600 MHz");
+        want.push_back("LOST = 1024 MB, Type:DDR3, Synchronous, Speed=1600 MHz");
+        EXPECT_EQ(listing(r), want) << "use " << int(c.use);
+        const std::string total = c.counted ? "3074" : "3072";
+        EXPECT_EQ(total_line(r), "Total Memory Size = " + total + " MB, Memory working speed = 1600 MHz");
+        EXPECT_EQ(run_file(t.dumpbin(), {"/S", total}).status, 0) << "use " << int(c.use);
+        EXPECT_EQ(run_file(t.dumpbin(), {"/CM", "2", c.counted ? "2" : "1024"}).status, 0) << "use " << int(c.use);
+    }
 }
 
 // Type 6: sizes by their power of two (bit 7 is not part of it), the statuses, and the
