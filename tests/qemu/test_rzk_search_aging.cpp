@@ -215,6 +215,37 @@ TEST_F(RzkQemuTest, AgingReadsTheKeyThatStoppedIt)
     EXPECT_NE(result.runs[2].Row(5).find("Found Address = 300080"), std::string::npos) << result.runs[2].Row(5);
 }
 
+// One key press stops one aging test: of the keys Esc, Ctrl-C and Ctrl-Break leave in the
+// BIOS buffer (Ctrl-Break: the runtime's 7F1Bh from its INT 1Bh, then the BIOS's 0000h;
+// a Ctrl-C that DOS took: 7F1Bh alone) the first test reads every one, so the second makes
+// passes until its own key and the search after them runs to its match. F11 has a scan
+// code above 84h: read with the service that returns it.
+TEST_F(RzkQemuTest, AgingStopKeysOfOnePressAreReadTogether)
+{
+    const std::vector<std::vector<uint16_t>> presses = {
+        {qemu_rig::KEY_ESC}, {0x2E03}, {0x7F1B}, {0x7F1B, 0x0000}, {0x0000, 0x7F1B}, {0x8500},
+    };
+    qemu_rig::QemuJob job = RzkJob({});
+    job.runs.push_back("/WB 300080 5A");
+    for (const std::vector<uint16_t> &keys : presses) {
+        qemu_rig::QemuRun aging("/A 200000 /A 200000");
+        aging.keysLater.push_back({4, keys});
+        aging.keysLater.push_back({12, {qemu_rig::KEY_SPACE}});
+        job.runs.push_back(aging);
+        job.runs.push_back("/T 300000 3000FF Z");
+    }
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 1 + 2 * presses.size());
+    for (size_t i = 0; i < presses.size(); ++i) {
+        SCOPED_TRACE("press " + szHex8(presses[i][0]));
+        const QemuRunResult &aging = result.runs[1 + 2 * i], &search = result.runs[2 + 2 * i];
+        EXPECT_EQ(aging.nErrorLevel, 0) << "the second test made passes";
+        EXPECT_NE(aging.Row(6).find("Write Data: "), std::string::npos) << aging.Row(6);
+        EXPECT_EQ(search.nErrorLevel, 0) << "no key was left to stop the search";
+        EXPECT_NE(search.Row(5).find("Found Address = 300080"), std::string::npos) << search.Row(5);
+    }
+}
+
 TEST_F(RzkQemuTest, AgingTheBiosRomEndsOnTheFirstMismatch)
 {
     qemu_rig::QemuJob job = RzkJob({"/DD F0000 F0003 -bin ROM1.BIN", "/A F0000", "/DD F0000 F0003 -bin ROM2.BIN"});

@@ -484,4 +484,43 @@ TEST(Aging, ALaterCommandStillRuns)
     }
 }
 
+// One key press is one stop: the keys a Ctrl-Break or Ctrl-C leaves (the keyboard's own
+// and the DOS runtime's 7F1Bh, in either order) are all read by the test they stopped, so
+// the second test makes its passes up to its own key; a key of another press stays. A
+// waiting F11 or F12 is read with the enhanced service on a BIOS whose basic read drops
+// it, so no second key is waited for.
+TEST(Aging, EachStopReadsItsWholeKeyPress)
+{
+    struct {
+        std::vector<std::string> machine;
+        int status;
+    } cases[] = {
+        {{"keys_after=2:esc", "keys_after=20:y"}, 0},
+        {{"keys_after=2:ctrl-c", "keys_after=20:y"}, 0},
+        {{"keys_after=2:ctrl-c,0x7F1B", "keys_after=20:y"}, 0},
+        {{"keys_after=2:0x7F1B", "keys_after=20:y"}, 0},  // DOS took the Ctrl-C itself
+        {{"keys_after=2:ctrl-break,0x7F1B", "keys_after=20:y"}, 0},
+        {{"keys_after=2:0x7F1B,ctrl-break", "keys_after=20:y"}, 0},
+        {{"keys_after=2:ctrl-break,0x7F1B,x"}, 255},  // x is a press of its own: it stops the second
+        {{"kbd_drop_ext=1", "keys_after=2:f11", "keys_after=20:y"}, 0},
+        {{"kbd_drop_ext=1", "keys_after=2:f12", "keys_after=20:y"}, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> machine = c.machine;
+        SCOPED_TRACE(machine[0] + " " + machine.back());
+        machine.push_back(kClock);
+        machine.push_back("idle_polls=100");
+        SimResult r = run_checked({"/A", "200000", "/A", "200000"}, machine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.stats["keys_left"], 0u);
+        // the log is the second test's: passes made, or none
+        EXPECT_EQ(r.files["RZ-K.log"].find("Pass: 0FFFFFFFF") == std::string::npos, c.status == 0)
+            << r.files["RZ-K.log"];
+    }
+    // Alone, an F12 on such a BIOS ends the test with nothing more to read.
+    SimResult r = run_checked({"/A", "200000"}, {kClock, "kbd_drop_ext=1", "keys_after=2:f12"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stats["keys_left"], 0u);
+}
+
 }  // namespace
