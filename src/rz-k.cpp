@@ -133,8 +133,21 @@ void End(int ReturnCode)
 
     // An aging test that failed earlier on the line fails the run, whatever the command
     // after it found: a batch line "/A <add> /RB <add> -cd <d>" must not pass on a bad cell.
-    if (gblAgingFailed)
+    // A line in light red (a line of its own with "-4UI") says so under the command's own
+    // output.
+    if (gblAgingFailed) {
         ReturnCode = nErrorLevel;
+        const char *szWhy =
+            gblAgingNoPass ? "Return_Code By Aging Test: No Pass !!" : "Return_Code By Aging Test: Fail !!";
+        if (pega.forTN4UI) {
+            printf("\n%s\n", szWhy);
+        } else {
+            fflush(stdout);
+            textattr(12);
+            cprintf(wherex() != 1 ? "\n\r%s\n\r" : "%s\n\r", szWhy);
+            textattr(7);
+        }
+    }
 
     if (blLogo) {
         snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);

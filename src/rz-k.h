@@ -25,6 +25,7 @@ enum { BIN_FILE_NAME_SIZE = 20 };
     X(Boolean, gblCacheDisabled, , FALSE) /* the command runs with the caches off */                                   \
     X(Boolean, gblCacheToEnable, , FALSE) /* this run turned them off: End turns them on */                            \
     X(Boolean, gblAgingFailed, , FALSE)   /* an aging test failed or made no pass */                                   \
+    X(Boolean, gblAgingNoPass, , FALSE)   /* the first such test made no pass (blRWTest) */                            \
     /* Requests to the size methods: the method, what the DMI report shows, and what */                                \
     /* the command holds the result against (a size or a range, a module, a speed). */                                 \
     X(_GetSizeAlgorithm, geGetSizeAlgorithm, , Type_Start)                                                             \

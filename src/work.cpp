@@ -1048,7 +1048,10 @@ Boolean blRWTest(uint32_t dwAdd)
     MM.PokeDW(dwAdd, dwOrgData);
     if (blKey && getch() == 0)
         getch();  // an extended key: its scan code too
-    // A key waiting before the first pass: nothing was checked.
+    // A key waiting before the first pass: nothing was checked. The first test on the line
+    // that failed names the reason End gives.
+    if (!blMismatch && dwTimes == 0 && nPassTimes == 0 && !gblAgingFailed)
+        gblAgingNoPass = TRUE;
     if (blMismatch || (dwTimes == 0 && nPassTimes == 0))
         return FALSE;
     return TRUE;

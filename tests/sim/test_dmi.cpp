@@ -946,6 +946,42 @@ TEST(DmiChecks, SlotAndSpeedChecks)
 }
 
 // "/CPS": the difference of the two totals as a share of the larger one.
+// A failed or pass-less aging test before a check decides the errorlevel: the check's own
+// verdict stays as it found it, and a line in light red (a line of its own with "-4UI")
+// names the aging test as the reason. An aging test that passed adds nothing.
+TEST(DmiChecks, AgingTestThatDecidesTheErrorlevelSaysSo)
+{
+    struct {
+        const char *add, *keys, *why;
+    } cases[] = {
+        {"F0000", "idle_polls=100", "Return_Code By Aging Test: Fail !!"},
+        {"200000", "keys=x", "Return_Code By Aging Test: No Pass !!"},
+        {"200000", "keys_after=3:x", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.add) + " " + c.keys);
+        SimMachine m;
+        m.settings = {"smbios=" + data("m3584.dumpbin"), c.keys};
+        SimResult r = run_clean(m, {"/A", c.add, "/CM", "1", "3584"});
+        EXPECT_EQ(r.status, c.why ? 255 : 0);
+        expect_verdict(r, "Check Size OK !!", 9);
+        EXPECT_EQ(trimmed(r.row(25)).substr(32), c.why ? "Return_Code=-1" : "Return_Code=0");
+        int nAt = 0;
+        for (int y = 1; y <= 25; y++)
+            if (r.row(y).find("Return_Code By Aging Test") != std::string::npos) nAt = y;
+        if (c.why == nullptr) {
+            EXPECT_EQ(nAt, 0) << r.row(nAt);
+        } else {
+            ASSERT_GT(nAt, 0);
+            EXPECT_EQ(trimmed(r.row(nAt)), c.why);
+            EXPECT_EQ(r.attr(1, nAt), 12);
+        }
+        r = run_clean(m, {"-4UI", "/A", c.add, "/CM", "1", "3584"});
+        EXPECT_EQ(r.out.find("Return_Code By Aging Test") == std::string::npos, c.why == nullptr) << r.out;
+        if (c.why) EXPECT_NE(r.out.find(std::string("\n") + c.why + "\n"), std::string::npos) << r.out;
+    }
+}
+
 TEST(DmiChecks, CompareType17AndType19)
 {
     auto table = [](int mb17, std::vector<uint32_t> ranges19_mb) {
