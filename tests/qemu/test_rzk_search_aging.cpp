@@ -150,6 +150,33 @@ TEST_F(RzkQemuTest, SearchFindsMatchesAtEveryPlaceOfItsWalk)
     }
 }
 
+// The search never finds the program's own copies of what it looks for (the command
+// tail in the PSP, the arguments, the pattern's bytes): nothing in the program's memory
+// (the arena from 10000h up to the highest paragraph its blocks reached) is listed, while
+// a copy the job wrote above it is.
+TEST_F(RzkQemuTest, SearchPassesOverTheProgramsOwnMemory)
+{
+    qemu_rig::QemuJob job = RzkJob({"/WD 300000 584B5A52", "/T 0 3FFFFF RZKX 100", "-h /T 0 3FFFFF 584B5A52 100"});
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 3u);
+    for (int i = 1; i <= 2; ++i) {
+        const QemuRunResult &run = result.runs[i];
+        SCOPED_TRACE(job.runs[i].szArgs);
+        ASSERT_GT(run.nArenaTopParas, 0u);
+        const uint32_t dwOwnEnd = 0x10000 + 16 * run.nArenaTopParas;
+        bool blFoundWritten = false;
+        for (int y = 1; y <= 25; ++y) {
+            const std::string row = run.Row(y);
+            const size_t at = row.find("Found Address = ");
+            if (at == std::string::npos) continue;
+            const uint32_t dwFound = uint32_t(std::stoul(row.substr(at + 16), nullptr, 16));
+            EXPECT_FALSE(dwFound >= 0x10000 && dwFound < dwOwnEnd) << row;
+            blFoundWritten = blFoundWritten || dwFound == 0x300000;
+        }
+        EXPECT_TRUE(blFoundWritten) << "the copy at 300000h";
+    }
+}
+
 TEST_F(RzkQemuTest, AgingStoppedByAKeyLogsItsPassesAndPutsTheValueBack)
 {
     qemu_rig::QemuJob job = RzkJob({"/WD 200000 CAFEBABE", "/A 200000", "/RD 200000 -cd CAFEBABE"});

@@ -269,6 +269,35 @@ TEST(Search, TooFewValuesShowTheUsageText)
     EXPECT_EQ(r.stats["reads8"], start_up_reads());
 }
 
+// The search passes over the program's own memory: "-nd" keeps a copy of the screen in a
+// far block (20000h-20F9Fh here), so a pattern on the screen is found there only, never in
+// the copy; the bytes right before and after the block are searched.
+TEST(Search, PassesOverTheProgramsOwnMemory)
+{
+    struct {
+        const char *from, *to, *pattern;
+        std::vector<const char *> found;
+    } cases[] = {
+        {"0", "FFFFF", "075A0752", {"B8C80"}},
+        {"20000", "FFFFF", "075A0752", {"B8C80"}},     // from inside the block
+        {"0", "20FFF", "075A0752", {}},                // to inside it
+        {"20C80", "20C80", "075A0752", {}},            // inside it only
+        {"1FFFD", "1FFFF", "52", {"1FFFD", "1FFFF"}},  // the bytes just before the block
+        {"1FFFD", "1FFFF", "520752", {"1FFFD"}},       // three that end there
+        {"20F9F", "20FA0", "57", {"20FA0"}},           // the byte after it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + c.pattern);
+        SimResult r = run_checked({"-nl", "-nd", "-log", "R.TXT", "-h", "/T", c.from, c.to, c.pattern},
+                                  {"preset=B8C80=52075A07", "preset=1FFFD=520752", "preset=20FA0=57"});
+        EXPECT_EQ(r.status, c.found.empty() ? 255 : 0);
+        const std::string &rec = r.files["R.TXT"];
+        EXPECT_NE(rec.find(" found=" + std::to_string(c.found.size())), std::string::npos) << rec;
+        for (size_t i = 0; i < c.found.size(); i++)
+            EXPECT_NE(rec.find(" addr" + std::to_string(i + 1) + "=" + c.found[i] + " "), std::string::npos) << rec;
+    }
+}
+
 TEST(Search, PassedAgingTestBeforeMakesTheRunPass)
 {
     // The key stops the aging test after three passes and is read by it: the search then
