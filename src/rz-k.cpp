@@ -354,25 +354,20 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
 }
 
 // The program's own memory (its block, its far blocks) as the search sees it: the start
-// addresses whose pattern would reach into one of its ranges, adwFirst[i] to adwLast[i].
-// The search passes over them, so it never finds the pattern in the program's own
-// command line or buffers.
-struct OWNMEMORY {
-    enum { RANGES_MAX = 16 };
-    uint32_t adwFirst[RANGES_MAX], adwLast[RANGES_MAX];
-    unsigned nRanges;
-};
-
+// addresses whose pattern would reach into one of its ranges, gadwOwnFirst[i] to
+// gadwOwnLast[i]. The search passes over them, so it never finds the pattern in the
+// program's own command line or buffers.
+//
 // TRUE when the start address dwAt is passed over, with the last start of its range in
 // *pdw (the next range may follow on at once); else FALSE, with the first start above
 // dwAt that is passed over in *pdw (0: none).
-__attribute__((noinline)) static Boolean blOwnStart(const OWNMEMORY &stOwn, uint32_t dwAt, uint32_t *pdw)
+__attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw)
 {
     uint32_t dwNext = 0;
-    for (unsigned i = 0; i < stOwn.nRanges; i++) {
-        uint32_t dwFrom = stOwn.adwFirst[i];
-        if (dwAt >= dwFrom && dwAt <= stOwn.adwLast[i]) {
-            *pdw = stOwn.adwLast[i];
+    for (unsigned i = 0; i < gnOwnRanges; i++) {
+        uint32_t dwFrom = gadwOwnFirst[i];
+        if (dwAt >= dwFrom && dwAt <= gadwOwnLast[i]) {
+            *pdw = gadwOwnLast[i];
             return TRUE;
         }
         if (dwFrom > dwAt && (dwNext == 0 || dwFrom < dwNext))
@@ -441,10 +436,9 @@ __attribute__((noinline)) static Boolean blOwnStart(const OWNMEMORY &stOwn, uint
     }
     nX = wherex();
     nY = wherey();
-    static OWNMEMORY stOwn;  // not on the stack: main's frame stays small
-    stOwn.nRanges = nOwnMemory(stOwn.adwFirst, stOwn.adwLast, OWNMEMORY::RANGES_MAX);
-    for (unsigned i = 0; i < stOwn.nRanges; i++)
-        stOwn.adwFirst[i] -= stOwn.adwFirst[i] >= dwLength - 1 ? dwLength - 1 : stOwn.adwFirst[i];
+    gnOwnRanges = nOwnMemory(gadwOwnFirst, gadwOwnLast, OWN_RANGES_MAX);
+    for (unsigned i = 0; i < gnOwnRanges; i++)
+        gadwOwnFirst[i] -= gadwOwnFirst[i] >= dwLength - 1 ? dwLength - 1 : gadwOwnFirst[i];
 
     // The last start address whose pattern still lies below 4 GB; the loop ends on it
     // rather than stepping past FFFFFFFFh into low memory.
@@ -462,7 +456,7 @@ __attribute__((noinline)) static Boolean blOwnStart(const OWNMEMORY &stOwn, uint
         for (;;) {
             Boolean blKey, blMatch = FALSE, blCompared = FALSE;
             uint32_t dwOwn;
-            if (blOwnStart(stOwn, dwCurrent, &dwOwn)) {
+            if (blOwnStart(dwCurrent, &dwOwn)) {
                 if (dwOwn >= dwLast) {
                     if (dwShowAt <= dwLast)
                         vShowCurrent(dwLast);

@@ -10,7 +10,7 @@
 // (tools/release reads it from this line).
 #define RZK_REVISION "1.04"
 
-enum { BIN_FILE_NAME_SIZE = 20 };
+enum { BIN_FILE_NAME_SIZE = 20, OWN_RANGES_MAX = 16 };
 
 // The driver's globals (rz-k.cpp), each with its value at the start of a run: the
 // declarations below, the definitions in rz-k.cpp and the fuzz harness's reset between
@@ -51,7 +51,11 @@ enum { BIN_FILE_NAME_SIZE = 20 };
     X(uint16_t, gwSpeed_MB, , 0x7FFF) /* the lowest module speed; 7FFFh: none */                                       \
     /* The dump file of "-bin". */                                                                                     \
     X(char, szBinFile, [BIN_FILE_NAME_SIZE], "DD.bin")                                                                 \
-    X(uint8_t, blSaveBinFile, , 0)
+    X(uint8_t, blSaveBinFile, , 0)                                                                                     \
+    /* The search's start addresses that would reach into the program's own memory. */                                 \
+    X(uint32_t, gadwOwnFirst, [OWN_RANGES_MAX], {})                                                                    \
+    X(uint32_t, gadwOwnLast, [OWN_RANGES_MAX], {})                                                                     \
+    X(unsigned, gnOwnRanges, , 0)
 
 RZK_DRIVER_GLOBALS(RZK_DECLARE_GLOBAL)
 
