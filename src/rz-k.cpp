@@ -12,6 +12,7 @@
 #include "platform/real.h"
 #include "obj/o_smbios/o_smbios.h"
 #include "platform/conio.h"
+#include "platform/farmem.h"
 #include "platform/stdout.h"
 #include "sfloat.h"
 #include "work.h"
@@ -133,8 +134,21 @@ void End(int ReturnCode)
 
     // An aging test that failed earlier on the line fails the run, whatever the command
     // after it found: a batch line "/A <add> /RB <add> -cd <d>" must not pass on a bad cell.
-    if (gblAgingFailed)
+    // A line in light red (a line of its own with "-4UI") says so under the command's own
+    // output.
+    if (gblAgingFailed) {
         ReturnCode = nErrorLevel;
+        const char *szWhy =
+            gblAgingNoPass ? "Return_Code By Aging Test: No Pass !!" : "Return_Code By Aging Test: Fail !!";
+        if (pega.forTN4UI) {
+            printf("\n%s\n", szWhy);
+        } else {
+            fflush(stdout);
+            textattr(12);
+            cprintf(wherex() != 1 ? "\n\r%s\n\r" : "%s\n\r", szWhy);
+            textattr(7);
+        }
+    }
 
     if (blLogo) {
         snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);
@@ -339,8 +353,33 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
     return qwNext <= 0xFFFFFFFFu ? (uint32_t)qwNext : dwCurrent;
 }
 
+// The program's own memory (its block, its far blocks) as the search sees it: the start
+// addresses whose pattern would reach into one of its ranges, gadwOwnFirst[i] to
+// gadwOwnLast[i]. The search passes over them, so it never finds the pattern in the
+// program's own command line or buffers.
+//
+// TRUE when the start address dwAt is passed over, with the last start of its range in
+// *pdw (the next range may follow on at once); else FALSE, with the first start above
+// dwAt that is passed over in *pdw (0: none).
+__attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw)
+{
+    uint32_t dwNext = 0;
+    for (unsigned i = 0; i < gnOwnRanges; i++) {
+        uint32_t dwFrom = gadwOwnFirst[i];
+        if (dwAt >= dwFrom && dwAt <= gadwOwnLast[i]) {
+            *pdw = gadwOwnLast[i];
+            return TRUE;
+        }
+        if (dwFrom > dwAt && (dwNext == 0 || dwFrom < dwNext))
+            dwNext = dwFrom;
+    }
+    *pdw = dwNext;
+    return FALSE;
+}
+
 // "/T": every start address from <add1> to <add2> whose bytes equal the pattern, listed
-// one under another, up to the maximum count; the whole pattern must lie below 4 GB.
+// one under another, up to the maximum count; the whole pattern must lie below 4 GB and
+// outside the program's own memory.
 [[noreturn]] static void vSearch(const char *szAdd1, const char *szAdd2, const char *s, const char *szMax,
                                  Boolean blHex, Boolean blResultOK)
 {
@@ -397,6 +436,9 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
     }
     nX = wherex();
     nY = wherey();
+    gnOwnRanges = nOwnMemory(gadwOwnFirst, gadwOwnLast, OWN_RANGES_MAX);
+    for (unsigned i = 0; i < gnOwnRanges; i++)
+        gadwOwnFirst[i] -= gadwOwnFirst[i] >= dwLength - 1 ? dwLength - 1 : gadwOwnFirst[i];
 
     // The last start address whose pattern still lies below 4 GB; the loop ends on it
     // rather than stepping past FFFFFFFFh into low memory.
@@ -413,8 +455,22 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
         uint32_t dwCurrent = dwAdd;
         for (;;) {
             Boolean blKey, blMatch = FALSE, blCompared = FALSE;
+            uint32_t dwOwn;
+            if (blOwnStart(dwCurrent, &dwOwn)) {
+                if (dwOwn >= dwLast) {
+                    if (dwShowAt <= dwLast)
+                        vShowCurrent(dwLast);
+                    break;
+                }
+                dwCurrent = dwOwn + 1;
+                if (dwShowAt < dwCurrent)
+                    dwShowAt = dwNextShow(dwCurrent - 1, dwAdd1);
+                continue;
+            }
             if (dwCurrent != dwShowAt) {
                 uint32_t dwTo = (dwShowAt > dwCurrent && dwShowAt - 1 < dwLast) ? dwShowAt - 1 : dwLast;
+                if (dwOwn != 0 && dwOwn - 1 < dwTo)
+                    dwTo = dwOwn - 1;
                 uint32_t dwAt = dwTo;
                 uint16_t wFound = MM.wFindPattern(dwCurrent, dwTo, gsbuf, dwLength, &dwAt);
                 if (wFound == FIND_END) {

@@ -10,7 +10,7 @@
 // (tools/release reads it from this line).
 #define RZK_REVISION "1.04"
 
-enum { BIN_FILE_NAME_SIZE = 20 };
+enum { BIN_FILE_NAME_SIZE = 20, OWN_RANGES_MAX = 16 };
 
 // The driver's globals (rz-k.cpp), each with its value at the start of a run: the
 // declarations below, the definitions in rz-k.cpp and the fuzz harness's reset between
@@ -25,6 +25,7 @@ enum { BIN_FILE_NAME_SIZE = 20 };
     X(Boolean, gblCacheDisabled, , FALSE) /* the command runs with the caches off */                                   \
     X(Boolean, gblCacheToEnable, , FALSE) /* this run turned them off: End turns them on */                            \
     X(Boolean, gblAgingFailed, , FALSE)   /* an aging test failed or made no pass */                                   \
+    X(Boolean, gblAgingNoPass, , FALSE)   /* the first such test made no pass (blRWTest) */                            \
     /* Requests to the size methods: the method, what the DMI report shows, and what */                                \
     /* the command holds the result against (a size or a range, a module, a speed). */                                 \
     X(_GetSizeAlgorithm, geGetSizeAlgorithm, , Type_Start)                                                             \
@@ -50,7 +51,11 @@ enum { BIN_FILE_NAME_SIZE = 20 };
     X(uint16_t, gwSpeed_MB, , 0x7FFF) /* the lowest module speed; 7FFFh: none */                                       \
     /* The dump file of "-bin". */                                                                                     \
     X(char, szBinFile, [BIN_FILE_NAME_SIZE], "DD.bin")                                                                 \
-    X(uint8_t, blSaveBinFile, , 0)
+    X(uint8_t, blSaveBinFile, , 0)                                                                                     \
+    /* The search's start addresses that would reach into the program's own memory. */                                 \
+    X(uint32_t, gadwOwnFirst, [OWN_RANGES_MAX], {})                                                                    \
+    X(uint32_t, gadwOwnLast, [OWN_RANGES_MAX], {})                                                                     \
+    X(unsigned, gnOwnRanges, , 0)
 
 RZK_DRIVER_GLOBALS(RZK_DECLARE_GLOBAL)
 

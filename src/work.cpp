@@ -670,7 +670,13 @@ static void vListType6(DMILISTING *pList)
     uint8_t bSlots = p5 ? bField(p5, SMB5_SLOT_COUNT) : 0;
     uint16_t wHandle;
     for (uint8_t bSlot = 0; bSlot < bSlots && blSlotHandle(p5, bSlot, &wHandle); bSlot++) {
-        uint32_t p6 = DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_MODULE, wHandle);
+        // FFFFh names no module (to the lookup it would be the first one), and a module
+        // an earlier slot named is listed there already.
+        uint32_t p6 = wHandle != SMB_ANY_HANDLE ? DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_MODULE, wHandle) : 0;
+        uint16_t wEarlier;
+        for (uint8_t b = 0; p6 != 0 && b < bSlot && blSlotHandle(p5, b, &wEarlier); b++)
+            if (wEarlier == wHandle)
+                p6 = 0;
         if (p6 != 0)
             vListModule6(p6, pList);
         else  // a handle without its module structure
@@ -685,12 +691,18 @@ static void vListType6(DMILISTING *pList)
 }
 
 // Type 17: each array's devices, then the devices whose array handle names no array.
+// The devices of an array of other memory than the system's (video, flash, non-volatile
+// RAM, cache) are neither listed nor counted; an array that does not say its use (too
+// short) counts as system memory, as "other" and "unknown" do.
 static void vListType17(DMILISTING *pList)
 {
     uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
     for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
         uint16_t wHandle = wField(p16, SMB_HANDLE);
         uint16_t wDevices = wField(p16, SMB16_DEVICE_COUNT);
+        uint8_t bUse = blHasField(p16, SMB16_USE, 1) ? bField(p16, SMB16_USE) : 0;
+        if (bUse >= SMB16_USE_VIDEO && bUse <= SMB16_USE_CACHE)
+            wDevices = 0;
         uint32_t dwSearch = Sm.pDMI;
         for (uint16_t wDevice = 0; wDevice < wDevices && dwSearch != 0; wDevice++) {
             uint32_t p17 = DMIPtr(dwSearch, SMB_TYPE_MEMORY_DEVICE, SMB_ANY_HANDLE);
@@ -1036,7 +1048,10 @@ Boolean blRWTest(uint32_t dwAdd)
     MM.PokeDW(dwAdd, dwOrgData);
     if (blKey && getch() == 0)
         getch();  // an extended key: its scan code too
-    // A key waiting before the first pass: nothing was checked.
+    // A key waiting before the first pass: nothing was checked. The first test on the line
+    // that failed names the reason End gives.
+    if (!blMismatch && dwTimes == 0 && nPassTimes == 0 && !gblAgingFailed)
+        gblAgingNoPass = TRUE;
     if (blMismatch || (dwTimes == 0 && nPassTimes == 0))
         return FALSE;
     return TRUE;

@@ -154,6 +154,14 @@ int kbhit()
     return gnPendingScan >= 0 || blKbdHit() ? 1 : 0;
 }
 
+// The keys one Ctrl-C or Ctrl-Break press may leave: the keyboard's own (character 03h,
+// or the BIOS's 0000h) and the DOS runtime's stop key 7F1Bh, which its handlers add when
+// DOS or the BIOS saw the press (in either order).
+static bool blBreakKey(uint16_t wKey)
+{
+    return wKey == 0 || wKey == 0x7F1B || (wKey & 0xFF) == 0x03;
+}
+
 int getch()
 {
     if (gnPendingScan >= 0) {
@@ -161,12 +169,17 @@ int getch()
         gnPendingScan = -1;
         return scan;
     }
-    uint16_t wKey = wKbdRead();
-    // Ctrl-C (character 03h) and Ctrl-Break (the BIOS's key 0000h) read as Esc: the key
-    // that stops every command that reads keys. (The DOS runtime's own key for a Ctrl-C
-    // or Ctrl-Break that DOS took, 7F1Bh, is Esc's character already.)
-    if (wKey == 0 || (wKey & 0xFF) == 0x03)
+    // A waiting key with a scan code above 84h (F11, F12, ...) is read with the enhanced
+    // service: some BIOSes' basic read drops such a key and waits for the next one.
+    uint16_t wKey = wKbdRead(blKbdHit() && (wKbdPeek() >> 8) > 0x84);
+    // Ctrl-C and Ctrl-Break read as Esc: the key that stops every command that reads
+    // keys. The other keys the same press left are read with it, so that none stops the
+    // next command (a second aging test) at once.
+    if (blBreakKey(wKey)) {
+        while (blKbdHit() && blBreakKey(wKbdPeek()))
+            wKbdRead();
         return 27;
+    }
     if ((wKey & 0xFF) == 0) {  // extended key: 0 now, the scan code next time
         gnPendingScan = wKey >> 8;
         return 0;

@@ -8,6 +8,11 @@
 
 uint32_t farmalloc(uint32_t dwBytes);  // DOS: INT 21h 48h; 0 when there is not enough
 void farfree(uint32_t dwBlock);        // DOS: INT 21h 49h
+// The program's own memory, which a search of memory passes over (its command line, its
+// buffers, its table copies): up to nMax ranges of linear addresses, first and last byte
+// each, in no particular order; returns how many. DOS: the memory block from the PSP on
+// (as long as DOS's memory control block before it says), then the far blocks it holds.
+unsigned nOwnMemory(uint32_t *pdwFirst, uint32_t *pdwLast, unsigned nMax);
 // Copies wCount bytes from wSrcSeg:wSrcOff to wDstSeg:wDstOff (real-mode addressing).
 void movedata(uint16_t wSrcSeg, uint16_t wSrcOff, uint16_t wDstSeg, uint16_t wDstOff, uint16_t wCount);
 

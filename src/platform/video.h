@@ -24,8 +24,12 @@ void vVideoPutHex(uint8_t bCol, uint8_t bRow, uint32_t dwValue, uint8_t bDigits,
 // INT 10h 06h: scroll the rectangle up by bLines (0 clears it), filling with bAttr blanks.
 void vVideoScrollUp(uint8_t bLeft, uint8_t bTop, uint8_t bRight, uint8_t bBottom, uint8_t bLines, uint8_t bAttr);
 
-// Keyboard (INT 16h). blKbdHit leaves the key in the buffer.
+// Keyboard (INT 16h). blKbdHit and wKbdPeek leave the key in the buffer. Keys are the
+// BIOS's words: scan code in the high byte, ASCII in the low byte.
 bool blKbdHit();
-uint16_t wKbdRead();  // scan code in the high byte, ASCII in the low byte
+uint16_t wKbdPeek();  // the key at the buffer's head, as stored; call only after blKbdHit
+// The next key, waiting for one: the enhanced read (INT 16h 10h) when blEnhanced, else
+// the basic one (00h), which on some BIOSes drops the keys it does not know (F11, F12).
+uint16_t wKbdRead(bool blEnhanced = false);
 
 #endif

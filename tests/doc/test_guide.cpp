@@ -324,7 +324,9 @@ TEST(Guide, ListsEveryMessage)
                             "ERROR!! No Dump Data In File",
                             "Cache Cannot Be Disabled ...",
                             "ERROR!! Cannot Open Log File",
-                            "ERROR!! Cannot Write Log File"})
+                            "ERROR!! Cannot Write Log File",
+                            "Return_Code By Aging Test: Fail !!",
+                            "Return_Code By Aging Test: No Pass !!"})
         EXPECT_NE(text.find(msg), std::string::npos) << "the guide does not name the message: " << msg;
 }
 

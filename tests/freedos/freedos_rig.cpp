@@ -445,9 +445,13 @@ FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::stri
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(line.nDelayMs));
             // The key goes in even after a failed wait, so the line cannot hang the batch.
-            // Keys apart by blanks go in one after another.
+            // Keys apart by blanks go in one after another; "+N" waits N ms between two.
             std::istringstream keys(line.szKey);
             for (std::string szOne; keys >> szOne;) {
+                if (szOne[0] == '+') {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(szOne.c_str() + 1)));
+                    continue;
+                }
                 std::string szOut;
                 if (blQmp && !qmp.blHuman("sendkey " + szOne, &szOut, keyDeadline) && lr.szKeyError.empty())
                     lr.szKeyError = "sendkey failed: " + szOut;

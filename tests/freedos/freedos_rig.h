@@ -51,7 +51,8 @@ struct FdLine {
     bool blRedirect = false;        // standard output to A:\<id>.OUT
     bool blWriteProtected = false;  // run with the write-protected drive B: as current drive
     bool blKeepLog = false;         // copy RZ-K.log of the current drive to A:\<id>.LOG
-    // A key sent while the line runs (QEMU sendkey name: "x", "ctrl-c", "ctrl-pause"),
+    // A key sent while the line runs (QEMU sendkey name: "x", "ctrl-c", "ctrl-pause"; several
+    // apart by blanks go in one after another, "+N" between two waits N ms),
     // once RZ-K has taken INT 23h (the vector changes), and, when dwWatch is not 0, once
     // the double word there no longer holds dwWatchFrom (the aging test has begun), then
     // after nDelayMs.

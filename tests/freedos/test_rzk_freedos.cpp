@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "freedos_rig.h"
@@ -178,10 +179,20 @@ std::vector<Case> RealModeBatch()
     c.push_back({Line("/WD 200010 4D4B5A52"), "255"});
     c.push_back({Line("/T 200000 200100 RZKM"), "0", "Found Address = 200010"});
     // The aging test stopped by a key, by Ctrl-C and by Ctrl-Break: a pass, the saved
-    // value back (the check after it), the log complete.
-    for (const char *szKey : {"x", "ctrl-c", "ctrl-pause"}) {
+    // value back (the check after it), the log complete. One press stops one aging test:
+    // every key Esc, Ctrl-C or Ctrl-Break leaves is read by the first of two, the second
+    // makes passes until its own key.
+    const std::pair<const char *, const char *> aging[] = {
+        {"/A 300000", "x"},
+        {"/A 300000", "ctrl-c"},
+        {"/A 300000", "ctrl-pause"},
+        {"/A 300000 /A 300000", "esc +1500 x"},
+        {"/A 300000 /A 300000", "ctrl-c +1500 x"},
+        {"/A 300000 /A 300000", "ctrl-pause +1500 x"},
+    };
+    for (const auto &[szArgs, szKey] : aging) {
         c.push_back({Line("/WD 300000 11223344"), "255"});
-        FdLine a = Keyed("/A 300000", szKey, AGING_ADD);
+        FdLine a = Keyed(szArgs, szKey, AGING_ADD);
         a.blKeepLog = true;
         c.push_back({a, "0", "End Time: "});
         c.push_back({Line("/RD 300000 -cd 11223344"), "0"});
@@ -257,6 +268,13 @@ void vRealModeSetup(Setup eSetup, Kernel eKernel = Kernel::Freedos)
     for (const char *szKey : {"x", "ctrl-c", "ctrl-pause"}) {
         SCOPED_TRACE(std::string("aging test stopped by ") + szKey);
         vCheckAgingLog(result.lines[nIndexOf(cases, "/A 300000", szKey)].szLog, "00300000");
+    }
+    // The second test's log: passes made.
+    for (const char *szKey : {"esc +1500 x", "ctrl-c +1500 x", "ctrl-pause +1500 x"}) {
+        SCOPED_TRACE(std::string("two aging tests stopped by ") + szKey);
+        const std::string &szLog = result.lines[nIndexOf(cases, "/A 300000 /A 300000", szKey)].szLog;
+        vCheckAgingLog(szLog, "00300000");
+        EXPECT_EQ(szLog.find("Pass: 0FFFFFFFF"), std::string::npos) << szLog;
     }
     // Nothing of DOS's "^C" echo in a redirected dump: whole pages of dump lines only.
     for (const char *szKey : {"ctrl-c", "ctrl-pause"}) {

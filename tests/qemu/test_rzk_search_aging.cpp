@@ -150,6 +150,33 @@ TEST_F(RzkQemuTest, SearchFindsMatchesAtEveryPlaceOfItsWalk)
     }
 }
 
+// The search never finds the program's own copies of what it looks for (the command
+// tail in the PSP, the arguments, the pattern's bytes): nothing in the program's memory
+// (the arena from 10000h up to the highest paragraph its blocks reached) is listed, while
+// a copy the job wrote above it is.
+TEST_F(RzkQemuTest, SearchPassesOverTheProgramsOwnMemory)
+{
+    qemu_rig::QemuJob job = RzkJob({"/WD 300000 584B5A52", "/T 0 3FFFFF RZKX 100", "-h /T 0 3FFFFF 584B5A52 100"});
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 3u);
+    for (int i = 1; i <= 2; ++i) {
+        const QemuRunResult &run = result.runs[i];
+        SCOPED_TRACE(job.runs[i].szArgs);
+        ASSERT_GT(run.nArenaTopParas, 0u);
+        const uint32_t dwOwnEnd = 0x10000 + 16 * run.nArenaTopParas;
+        bool blFoundWritten = false;
+        for (int y = 1; y <= 25; ++y) {
+            const std::string row = run.Row(y);
+            const size_t at = row.find("Found Address = ");
+            if (at == std::string::npos) continue;
+            const uint32_t dwFound = uint32_t(std::stoul(row.substr(at + 16), nullptr, 16));
+            EXPECT_FALSE(dwFound >= 0x10000 && dwFound < dwOwnEnd) << row;
+            blFoundWritten = blFoundWritten || dwFound == 0x300000;
+        }
+        EXPECT_TRUE(blFoundWritten) << "the copy at 300000h";
+    }
+}
+
 TEST_F(RzkQemuTest, AgingStoppedByAKeyLogsItsPassesAndPutsTheValueBack)
 {
     qemu_rig::QemuJob job = RzkJob({"/WD 200000 CAFEBABE", "/A 200000", "/RD 200000 -cd CAFEBABE"});
@@ -213,6 +240,37 @@ TEST_F(RzkQemuTest, AgingReadsTheKeyThatStoppedIt)
     EXPECT_EQ(result.runs[1].nErrorLevel, 0) << "passes were made before the key";
     EXPECT_EQ(result.runs[2].nErrorLevel, 0) << "the search found its byte";
     EXPECT_NE(result.runs[2].Row(5).find("Found Address = 300080"), std::string::npos) << result.runs[2].Row(5);
+}
+
+// One key press stops one aging test: of the keys Esc, Ctrl-C and Ctrl-Break leave in the
+// BIOS buffer (Ctrl-Break: the runtime's 7F1Bh from its INT 1Bh, then the BIOS's 0000h;
+// a Ctrl-C that DOS took: 7F1Bh alone) the first test reads every one, so the second makes
+// passes until its own key and the search after them runs to its match. F11 has a scan
+// code above 84h: read with the service that returns it.
+TEST_F(RzkQemuTest, AgingStopKeysOfOnePressAreReadTogether)
+{
+    const std::vector<std::vector<uint16_t>> presses = {
+        {qemu_rig::KEY_ESC}, {0x2E03}, {0x7F1B}, {0x7F1B, 0x0000}, {0x0000, 0x7F1B}, {0x8500},
+    };
+    qemu_rig::QemuJob job = RzkJob({});
+    job.runs.push_back("/WB 300080 5A");
+    for (const std::vector<uint16_t> &keys : presses) {
+        qemu_rig::QemuRun aging("/A 200000 /A 200000");
+        aging.keysLater.push_back({4, keys});
+        aging.keysLater.push_back({12, {qemu_rig::KEY_SPACE}});
+        job.runs.push_back(aging);
+        job.runs.push_back("/T 300000 3000FF Z");
+    }
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 1 + 2 * presses.size());
+    for (size_t i = 0; i < presses.size(); ++i) {
+        SCOPED_TRACE("press " + szHex8(presses[i][0]));
+        const QemuRunResult &aging = result.runs[1 + 2 * i], &search = result.runs[2 + 2 * i];
+        EXPECT_EQ(aging.nErrorLevel, 0) << "the second test made passes";
+        EXPECT_NE(aging.Row(6).find("Write Data: "), std::string::npos) << aging.Row(6);
+        EXPECT_EQ(search.nErrorLevel, 0) << "no key was left to stop the search";
+        EXPECT_NE(search.Row(5).find("Found Address = 300080"), std::string::npos) << search.Row(5);
+    }
 }
 
 TEST_F(RzkQemuTest, AgingTheBiosRomEndsOnTheFirstMismatch)

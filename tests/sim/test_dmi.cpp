@@ -763,22 +763,25 @@ TEST(DmiReport, Type17DevicesOfMissingArrays)
     EXPECT_EQ(trimmed(r.row(6)), "         DIMM_B = Not installed");
 }
 
+// A type 6 module of 2^size MB at 5 ns, its socket named `name`.
+static Structure module6(uint16_t handle, const char *name, uint8_t size)
+{
+    Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, handle);
+    s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, 5).w(0x07, 0x0100).by(SMB6_INSTALLED_SIZE, size);
+    s.by(0x0A, size);
+    return s.str(name);
+}
+
 // Type 6 modules that no type 5 structure names come after the first controller's slots,
 // in table order; without a controller every module is such a module.
 TEST(DmiReport, Type6ModulesNoControllerNames)
 {
-    auto module = [](uint16_t handle, const char *name, uint8_t size) {
-        Structure s(SMB_TYPE_MEMORY_MODULE, 0x0C, handle);
-        s.by(SMB6_SOCKET, 1).by(0x05, 0xFF).by(SMB6_CURRENT_SPEED, 5).w(0x07, 0x0100).by(SMB6_INSTALLED_SIZE, size);
-        s.by(0x0A, size);
-        return s.str(name);
-    };
     Table t;
     Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 2, 0x0500);
     ctrl.by(SMB5_SLOT_COUNT, 2)
         .w(SMB5_SLOT_HANDLES, 0x0601)
         .w(SMB5_SLOT_HANDLES + 2, 0x0699);  // the second names nothing
-    t.add(module(0x0600, "LOST", 0x0B)).add(ctrl).add(module(0x0601, "SLOT_1", 0x0A));
+    t.add(module6(0x0600, "LOST", 0x0B)).add(ctrl).add(module6(0x0601, "SLOT_1", 0x0A));
     SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listing(r), (std::vector<std::string>{"SLOT_1 = 1024 MB", "LOST = 2048 MB"}));
@@ -789,10 +792,60 @@ TEST(DmiReport, Type6ModulesNoControllerNames)
     EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "3", "2048"}).status, 0);
 
     Table none;
-    none.add(module(0x0600, "BANK0", 0x0A)).add(module(0x0601, "BANK1", 0x7F));
+    none.add(module6(0x0600, "BANK0", 0x0A)).add(module6(0x0601, "BANK1", 0x7F));
     r = run_file(none.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "1024"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(listing(r), (std::vector<std::string>{"BANK0 = 1024 MB", "BANK1 = Not installed"}));
+}
+
+// A slot handle of FFFFh names no module, and a module two slots name is the first
+// one's: each module is listed and counted once (FFFFh once fetched the first module,
+// listed then as a slot and again as a module no controller names).
+TEST(DmiReport, Type6ModulesListedOnce)
+{
+    Table t;
+    Structure ctrl(SMB_TYPE_MEMORY_CONTROLLER, SMB5_SLOT_HANDLES + 2 * 3, 0x0500);
+    ctrl.by(SMB5_SLOT_COUNT, 3).w(SMB5_SLOT_HANDLES, 0xFFFF).w(SMB5_SLOT_HANDLES + 2, 0x0601);
+    ctrl.w(SMB5_SLOT_HANDLES + 4, 0x0601);
+    t.add(ctrl).add(module6(0x0600, "FIRST", 0x0B)).add(module6(0x0601, "SECOND", 0x0A));
+    SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "4", "/S", "3072"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(listing(r), (std::vector<std::string>{"SECOND = 1024 MB", "FIRST = 2048 MB"}));
+    EXPECT_EQ(total_line(r), "Total Memory Size = 3072 MB, Memory working speed = 800 MHz");
+    // the slots keep their positions: 1 and 3 hold no module of their own, FIRST is 4th
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "2", "1024"}).status, 0);
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "3", "1024"}).status, 255);
+    EXPECT_EQ(run_file(t.dumpbin(), {"-t", "4", "/CM", "4", "2048"}).status, 0);
+}
+
+// The devices of arrays whose Use is not the system's memory (video, flash, non-volatile
+// RAM, cache) are neither listed nor counted, nor taken for devices of a missing array;
+// arrays of system memory, "other", "unknown" (and values no use has) are counted.
+TEST(DmiReport, Type17OnlySystemMemoryArrays)
+{
+    struct Case {
+        uint8_t use;
+        bool counted;
+    };
+    const Case cases[] = {{0x01, true},  {0x02, true},  {0x03, true},  {0x04, false},
+                          {0x05, false}, {0x06, false}, {0x07, false}, {0x08, true}};
+    for (const Case &c : cases) {
+        Structure other = array16(0x2000, 1);
+        other.by(SMB16_USE, c.use);
+        Table t;
+        t.add(array16(0x1000, 1)).add(device17(0x1100, 0x1000, Dev{"DIMM_A", 2048}));
+        t.add(other).add(device17(0x2100, 0x2000, Dev{"OTHER", 2}));
+        t.add(device17(0x1101, 0x3000, Dev{"LOST", 1024}));
+        SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "/S"});
+        std::vector<std::string> want = {"DIMM_A = 2048 MB, Type:DDR3, Synchronous, Speed=1600 MHz"};
+        if (c.counted) want.push_back("OTHER = 2 MB, Type:DDR3, Synchronous, Speed=1600 MHz");
+        want.push_back("LOST = 1024 MB, Type:DDR3, Synchronous, Speed=1600 MHz");
+        EXPECT_EQ(listing(r), want) << "use " << int(c.use);
+        const std::string total = c.counted ? "3074" : "3072";
+        EXPECT_EQ(total_line(r), "Total Memory Size = " + total + " MB, Memory working speed = 1600 MHz");
+        EXPECT_EQ(run_file(t.dumpbin(), {"/S", total}).status, 0) << "use " << int(c.use);
+        EXPECT_EQ(run_file(t.dumpbin(), {"/CM", "2", c.counted ? "2" : "1024"}).status, 0) << "use " << int(c.use);
+    }
 }
 
 // Type 6: sizes by their power of two (bit 7 is not part of it), the statuses, and the
@@ -893,6 +946,42 @@ TEST(DmiChecks, SlotAndSpeedChecks)
 }
 
 // "/CPS": the difference of the two totals as a share of the larger one.
+// A failed or pass-less aging test before a check decides the errorlevel: the check's own
+// verdict stays as it found it, and a line in light red (a line of its own with "-4UI")
+// names the aging test as the reason. An aging test that passed adds nothing.
+TEST(DmiChecks, AgingTestThatDecidesTheErrorlevelSaysSo)
+{
+    struct {
+        const char *add, *keys, *why;
+    } cases[] = {
+        {"F0000", "idle_polls=100", "Return_Code By Aging Test: Fail !!"},
+        {"200000", "keys=x", "Return_Code By Aging Test: No Pass !!"},
+        {"200000", "keys_after=3:x", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.add) + " " + c.keys);
+        SimMachine m;
+        m.settings = {"smbios=" + data("m3584.dumpbin"), c.keys};
+        SimResult r = run_clean(m, {"/A", c.add, "/CM", "1", "3584"});
+        EXPECT_EQ(r.status, c.why ? 255 : 0);
+        expect_verdict(r, "Check Size OK !!", 9);
+        EXPECT_EQ(trimmed(r.row(25)).substr(32), c.why ? "Return_Code=-1" : "Return_Code=0");
+        int nAt = 0;
+        for (int y = 1; y <= 25; y++)
+            if (r.row(y).find("Return_Code By Aging Test") != std::string::npos) nAt = y;
+        if (c.why == nullptr) {
+            EXPECT_EQ(nAt, 0) << r.row(nAt);
+        } else {
+            ASSERT_GT(nAt, 0);
+            EXPECT_EQ(trimmed(r.row(nAt)), c.why);
+            EXPECT_EQ(r.attr(1, nAt), 12);
+        }
+        r = run_clean(m, {"-4UI", "/A", c.add, "/CM", "1", "3584"});
+        EXPECT_EQ(r.out.find("Return_Code By Aging Test") == std::string::npos, c.why == nullptr) << r.out;
+        if (c.why) EXPECT_NE(r.out.find(std::string("\n") + c.why + "\n"), std::string::npos) << r.out;
+    }
+}
+
 TEST(DmiChecks, CompareType17AndType19)
 {
     auto table = [](int mb17, std::vector<uint32_t> ranges19_mb) {

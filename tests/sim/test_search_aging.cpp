@@ -269,6 +269,35 @@ TEST(Search, TooFewValuesShowTheUsageText)
     EXPECT_EQ(r.stats["reads8"], start_up_reads());
 }
 
+// The search passes over the program's own memory: "-nd" keeps a copy of the screen in a
+// far block (20000h-20F9Fh here), so a pattern on the screen is found there only, never in
+// the copy; the bytes right before and after the block are searched.
+TEST(Search, PassesOverTheProgramsOwnMemory)
+{
+    struct {
+        const char *from, *to, *pattern;
+        std::vector<const char *> found;
+    } cases[] = {
+        {"0", "FFFFF", "075A0752", {"B8C80"}},
+        {"20000", "FFFFF", "075A0752", {"B8C80"}},     // from inside the block
+        {"0", "20FFF", "075A0752", {}},                // to inside it
+        {"20C80", "20C80", "075A0752", {}},            // inside it only
+        {"1FFFD", "1FFFF", "52", {"1FFFD", "1FFFF"}},  // the bytes just before the block
+        {"1FFFD", "1FFFF", "520752", {"1FFFD"}},       // three that end there
+        {"20F9F", "20FA0", "57", {"20FA0"}},           // the byte after it
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.to + " " + c.pattern);
+        SimResult r = run_checked({"-nl", "-nd", "-log", "R.TXT", "-h", "/T", c.from, c.to, c.pattern},
+                                  {"preset=B8C80=52075A07", "preset=1FFFD=520752", "preset=20FA0=57"});
+        EXPECT_EQ(r.status, c.found.empty() ? 255 : 0);
+        const std::string &rec = r.files["R.TXT"];
+        EXPECT_NE(rec.find(" found=" + std::to_string(c.found.size())), std::string::npos) << rec;
+        for (size_t i = 0; i < c.found.size(); i++)
+            EXPECT_NE(rec.find(" addr" + std::to_string(i + 1) + "=" + c.found[i] + " "), std::string::npos) << rec;
+    }
+}
+
 TEST(Search, PassedAgingTestBeforeMakesTheRunPass)
 {
     // The key stops the aging test after three passes and is read by it: the search then
@@ -482,6 +511,45 @@ TEST(Aging, ALaterCommandStillRuns)
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.memlog, c.changed);
     }
+}
+
+// One key press is one stop: the keys a Ctrl-Break or Ctrl-C leaves (the keyboard's own
+// and the DOS runtime's 7F1Bh, in either order) are all read by the test they stopped, so
+// the second test makes its passes up to its own key; a key of another press stays. A
+// waiting F11 or F12 is read with the enhanced service on a BIOS whose basic read drops
+// it, so no second key is waited for.
+TEST(Aging, EachStopReadsItsWholeKeyPress)
+{
+    struct {
+        std::vector<std::string> machine;
+        int status;
+    } cases[] = {
+        {{"keys_after=2:esc", "keys_after=20:y"}, 0},
+        {{"keys_after=2:ctrl-c", "keys_after=20:y"}, 0},
+        {{"keys_after=2:ctrl-c,0x7F1B", "keys_after=20:y"}, 0},
+        {{"keys_after=2:0x7F1B", "keys_after=20:y"}, 0},  // DOS took the Ctrl-C itself
+        {{"keys_after=2:ctrl-break,0x7F1B", "keys_after=20:y"}, 0},
+        {{"keys_after=2:0x7F1B,ctrl-break", "keys_after=20:y"}, 0},
+        {{"keys_after=2:ctrl-break,0x7F1B,x"}, 255},  // x is a press of its own: it stops the second
+        {{"kbd_drop_ext=1", "keys_after=2:f11", "keys_after=20:y"}, 0},
+        {{"kbd_drop_ext=1", "keys_after=2:f12", "keys_after=20:y"}, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> machine = c.machine;
+        SCOPED_TRACE(machine[0] + " " + machine.back());
+        machine.push_back(kClock);
+        machine.push_back("idle_polls=100");
+        SimResult r = run_checked({"/A", "200000", "/A", "200000"}, machine);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.stats["keys_left"], 0u);
+        // the log is the second test's: passes made, or none
+        EXPECT_EQ(r.files["RZ-K.log"].find("Pass: 0FFFFFFFF") == std::string::npos, c.status == 0)
+            << r.files["RZ-K.log"];
+    }
+    // Alone, an F12 on such a BIOS ends the test with nothing more to read.
+    SimResult r = run_checked({"/A", "200000"}, {kClock, "kbd_drop_ext=1", "keys_after=2:f12"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stats["keys_left"], 0u);
 }
 
 }  // namespace

@@ -49,7 +49,11 @@ enum : uint8_t {
 
 // Type 16, Physical Memory Array.
 enum : uint8_t {
+    SMB16_USE = 0x05,           // what the array's memory is for, values below
     SMB16_DEVICE_COUNT = 0x0D,  // word: the type 17 devices it announces
+    // The uses that are not the system's memory: video, flash, non-volatile RAM, cache.
+    SMB16_USE_VIDEO = 0x04,
+    SMB16_USE_CACHE = 0x07,
 };
 
 // Type 17, Memory Device. The fields from 1Ch on came with later versions of the standard

@@ -5,7 +5,16 @@
 
 #include "dos.h"
 
-enum { PARAGRAPH = 16, PARAGRAPHS_MAX = 0xFFFF };
+enum { PARAGRAPH = 16, PARAGRAPHS_MAX = 0xFFFF, OWN_BLOCKS_MAX = 12, MCB_SIZE = 3 };
+
+namespace {
+
+// The far blocks held (segment, 0 for a free entry, and paragraphs) for nOwnMemory; a
+// block past the table is not listed.
+uint16_t awOwnSegment[OWN_BLOCKS_MAX], awOwnParagraphs[OWN_BLOCKS_MAX];
+uint16_t wMcbParagraphs;  // movedata's target: in the data segment
+
+}  // namespace
 
 uint32_t farmalloc(uint32_t dwBytes)
 {
@@ -19,7 +28,14 @@ uint32_t farmalloc(uint32_t dwBytes)
     vInt21(&stR);
     if (stR.eflags & EFLAGS_CF)
         return 0;
-    return (stR.eax & 0xFFFF) * PARAGRAPH;
+    uint16_t wSegment = (uint16_t)stR.eax;
+    for (unsigned i = 0; i < OWN_BLOCKS_MAX; i++)
+        if (awOwnSegment[i] == 0) {
+            awOwnSegment[i] = wSegment;
+            awOwnParagraphs[i] = (uint16_t)dwParagraphs;
+            break;
+        }
+    return (uint32_t)wSegment * PARAGRAPH;
 }
 
 void farfree(uint32_t dwBlock)
@@ -29,8 +45,35 @@ void farfree(uint32_t dwBlock)
     DOSREGS stR;
     vInitRegs(&stR);
     stR.eax = 0x4900;
-    stR.es = (uint16_t)(dwBlock / PARAGRAPH);
+    uint16_t wSegment = (uint16_t)(dwBlock / PARAGRAPH);
+    stR.es = wSegment;
     vInt21(&stR);
+    for (unsigned i = 0; i < OWN_BLOCKS_MAX; i++)
+        if (awOwnSegment[i] == wSegment)
+            awOwnSegment[i] = 0;
+}
+
+unsigned nOwnMemory(uint32_t *pdwFirst, uint32_t *pdwLast, unsigned nMax)
+{
+    DOSREGS stR;
+    vInitRegs(&stR);
+    stR.eax = 0x6200;  // the PSP's segment
+    vInt21(&stR);
+    uint16_t wPsp = (uint16_t)stR.ebx;
+    movedata((uint16_t)(wPsp - 1), MCB_SIZE, wDataSegment(), (uint16_t)(uint32_t)&wMcbParagraphs, 2);
+    unsigned n = 0;
+    if (nMax > 0) {
+        pdwFirst[0] = (uint32_t)wPsp * PARAGRAPH;
+        pdwLast[0] = ((uint32_t)wPsp + wMcbParagraphs) * PARAGRAPH - 1;
+        n = 1;
+    }
+    for (unsigned i = 0; i < OWN_BLOCKS_MAX && n < nMax; i++)
+        if (awOwnSegment[i] != 0) {
+            pdwFirst[n] = (uint32_t)awOwnSegment[i] * PARAGRAPH;
+            pdwLast[n] = ((uint32_t)awOwnSegment[i] + awOwnParagraphs[i]) * PARAGRAPH - 1;
+            n++;
+        }
+    return n;
 }
 
 void movedata(uint16_t wSrcSeg, uint16_t wSrcOff, uint16_t wDstSeg, uint16_t wDstOff, uint16_t wCount)

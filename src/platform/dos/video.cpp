@@ -155,11 +155,26 @@ bool blKbdHit()
     return blHit;
 }
 
-uint16_t wKbdRead()
+// The word at the head of the ring: 0040:head, read through GS = 0 as blKbdHit reads
+// the pointers.
+uint16_t wKbdPeek()
+{
+    uint32_t dwAt = 0;
+    uint16_t wKey;
+    __asm__ volatile("movw %w1, %%gs\n\t"
+                     "movzwl %%gs:%c2, %1\n\t"
+                     "movw %%gs:%c3(%1), %w0"
+                     : "=r"(wKey), "+r"(dwAt)
+                     : "i"(BDA + BDA_KBD_HEAD), "i"(BDA)
+                     : "memory");
+    return wKey;
+}
+
+uint16_t wKbdRead(bool blEnhanced)
 {
     DOSREGS stR;
     vInitRegs(&stR);
-    stR.eax = 0x0000;
+    stR.eax = blEnhanced ? 0x1000 : 0x0000;
     vInt16(&stR);
     return (uint16_t)stR.eax;
 }

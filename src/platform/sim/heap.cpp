@@ -38,6 +38,18 @@ void farfree(uint32_t dwBlock)
     ++m.stats.bad_frees;  // DOS would answer "invalid memory block address"
 }
 
+// The program itself lives on the host: its own memory here is its far blocks.
+unsigned nOwnMemory(uint32_t *pdwFirst, uint32_t *pdwLast, unsigned nMax)
+{
+    sim::Machine &m = sim::machine();
+    unsigned n = 0;
+    for (; n < nMax && n < m.heap_blocks.size(); ++n) {
+        pdwFirst[n] = m.heap_blocks[n].base;
+        pdwLast[n] = m.heap_blocks[n].base + m.heap_blocks[n].size - 1;
+    }
+    return n;
+}
+
 void movedata(uint16_t wSrcSeg, uint16_t wSrcOff, uint16_t wDstSeg, uint16_t wDstOff, uint16_t wCount)
 {
     // rep movsb with 16-bit SI and DI: the offsets wrap inside their segments.

@@ -22,11 +22,22 @@ bool blKbdHit()
     return false;
 }
 
-uint16_t wKbdRead()
+uint16_t wKbdPeek()
 {
     sim::Machine &m = sim::machine();
-    if (m.next_key >= m.keys.size()) sim::end_run("the program waits for a key and no key is left");
-    ++m.stats.keys_read;
-    m.idle_polls_seen = 0;
-    return m.keys[m.next_key++].code;
+    return m.next_key < m.keys.size() ? m.keys[m.next_key].code : 0;
+}
+
+// With kbd_drop_ext the basic read passes over the keys whose scan code is above
+// 84h, as some BIOSes' INT 16h 00h does, and waits for the next key.
+uint16_t wKbdRead(bool blEnhanced)
+{
+    sim::Machine &m = sim::machine();
+    for (;;) {
+        if (m.next_key >= m.keys.size()) sim::end_run("the program waits for a key and no key is left");
+        ++m.stats.keys_read;
+        m.idle_polls_seen = 0;
+        uint16_t code = m.keys[m.next_key++].code;
+        if (blEnhanced || !m.config().kbd_drop_ext || (code >> 8) <= 0x84) return code;
+    }
 }

@@ -30,6 +30,7 @@ const char *const KEYS[] = {
     "keys",         "keys_after",  "idle_polls", "clock",     "clock_step",
     "redirected",   "stdout_full", "heap",       "heap_fail", "screen",
     "attrs",        "cursor",      "memlog",     "stats",     "dump",
+    "kbd_drop_ext",
 };
 
 std::string trim(const std::string &s)
@@ -239,14 +240,15 @@ bool Config::same_description(const Config &o) const
     // A field added to Config changes its size: compare it below, then update the size.
     static_assert(sizeof(Config) == 592, "every field of Config is compared here");
     auto fields = [](const Config &c) {
-        return std::tie(
-            c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files, c.load_files, c.presets,
-            c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu, c.kbc_present, c.kbc_busy, c.a20_open, c.port92,
-            c.e820_set, c.e820_supported, c.e820, c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set,
-            c.e801_cf, c.e801[0], c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
-            c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys,
-            c.idle_polls, c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
-            c.heap_fail_all, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps);
+        return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
+                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu,
+                        c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
+                        c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0], c.e801[1],
+                        c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep, c.smbios_table, c.pnp,
+                        c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys, c.idle_polls,
+                        c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
+                        c.heap_fail_all, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file,
+                        c.dumps, c.kbd_drop_ext);
     };
     return fields(*this) == fields(o);
 }
@@ -449,6 +451,8 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
         ok = at != std::string::npos && parse_dec(v.substr(0, at), &n) && parse_keys(v.substr(at + 1), n, &keys);
     } else if (key == "idle_polls") {
         ok = parse_dec(v, &idle_polls);
+    } else if (key == "kbd_drop_ext") {
+        ok = parse_bool(v, &kbd_drop_ext);
     } else if (key == "clock") {
         ok = parse_clock(v, &clock);
     } else if (key == "clock_step") {

@@ -107,6 +107,7 @@ struct Config {
     // Screen and keyboard.
     uint8_t cursor_col = 0, cursor_row = 0;  // 0-based BIOS cursor at start
     uint8_t cursor_start = 6, cursor_end = 7;
+    bool kbd_drop_ext = false;  // the basic read drops keys above scan code 84h
     std::vector<ScriptKey> keys;
     uint64_t idle_polls = 0;  // >0: end the run after this many idle polls
 
