@@ -1,7 +1,8 @@
 // The station kit on real DOS. The station floppy that tools/release --boot makes from a
 // DOS boot floppy boots unattended under QEMU (FreeDOS's and MS-DOS 4.00's floppies from
 // ../shared/, each skipped with a message where it is absent), runs STATION.BAT and leaves
-// a RESULTS.TXT whose every line parses, with the CODE the batch saw. Every example batch
+// a RESULTS.TXT whose every line parses, with the CODE the batch saw; a key in its first
+// seconds gives the prompt instead. Every example batch
 // and STATION.BAT rehearsed with rz-k-sim --batch gives, line by line, the errorlevels the
 // same RZ-K lines give under FreeDOS (the FreeDOS rig, one boot). What does not fit on a
 // boot floppy, or an image that is no boot floppy, is refused without a station image.
@@ -168,6 +169,18 @@ std::vector<std::string> root_names(const fs::path &img)
     return v;
 }
 
+// Boots the floppy under QEMU until the batch powers it off (the exit status QEMU gives);
+// with blKey a space is typed 2.5 s after the start, through QEMU's monitor.
+int boot(const fs::path &img, bool blKey, std::string *out)
+{
+    std::string qemu = "timeout 180 qemu-system-i386 -m 2048 -drive file=" + quoted(img) +
+                       ",format=raw,if=floppy -boot a -display none -no-reboot"
+                       " -device isa-debug-exit,iobase=0xf4,iosize=0x04";
+    if (!blKey) return shell(qemu, out);
+    // The status of a pipeline is its last command's: QEMU's.
+    return shell("(sleep 2.5; echo 'sendkey spc'; sleep 8) | " + qemu + " -monitor stdio > /dev/null", out);
+}
+
 class StationFloppy : public ::testing::Test {
 protected:
     void SetUp() override
@@ -225,12 +238,13 @@ TEST_F(StationFloppy, BootsUnattendedUnderEachDosAndLeavesParsableResults)
                         &out),
                   0)
             << out;
-        int st = shell("timeout 180 qemu-system-i386 -m 2048 -drive file=" + quoted(img) +
-                           ",format=raw,if=floppy -boot a -display none -no-reboot"
-                           " -device isa-debug-exit,iobase=0xf4,iosize=0x04",
-                       &out);
-        ASSERT_EQ(st, 0x2A * 2 + 1) << "QEMU did not power off through the batch's end: " << out;
+        fs::path keyed = work / "keyed.img";
+        fs::copy_file(img, keyed, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(boot(img, false, &out), 0x2A * 2 + 1) << "QEMU did not power off through the batch's end: " << out;
         booted++;
+        // A key in the first seconds gives the prompt: STATION.BAT does not run.
+        ASSERT_EQ(boot(keyed, true, &out), 0x2A * 2 + 1) << out;
+        EXPECT_NE(shell("mdir -i " + quoted(keyed) + " ::/RESULTS.TXT", &out), 0) << "STATION.BAT ran after a key";
 
         std::string results, trace;
         ASSERT_EQ(shell("mtype -i " + quoted(img) + " ::/RESULTS.TXT", &results), 0) << results;
