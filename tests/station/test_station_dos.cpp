@@ -2,10 +2,10 @@
 // DOS boot floppy boots unattended under QEMU (FreeDOS's and MS-DOS 4.00's floppies from
 // ../shared/, each skipped with a message where it is absent), runs STATION.BAT and leaves
 // a RESULTS.TXT whose every line parses, with the CODE the batch saw; a key in its first
-// seconds gives the prompt instead. Every example batch
-// and STATION.BAT rehearsed with rz-k-sim --batch gives, line by line, the errorlevels the
-// same RZ-K lines give under FreeDOS (the FreeDOS rig, one boot). What does not fit on a
-// boot floppy, or an image that is no boot floppy, is refused without a station image.
+// seconds gives the prompt instead. Every example batch and STATION.BAT rehearsed with
+// rz-k-sim --batch gives, line by line, the errorlevels the same RZ-K lines give under
+// FreeDOS (the FreeDOS rig, one boot). What does not fit on a boot floppy, or an image
+// that is no boot floppy, is refused without a station image.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
