@@ -276,6 +276,80 @@ TEST_F(StationFloppy, BootsUnattendedUnderEachDosAndLeavesParsableResults)
     if (!booted) GTEST_SKIP() << "no DOS boot floppy in " << kShared;
 }
 
+// The example batches as shipped, run by each DOS's own shell from the station floppy's
+// EXAMPLES folder (a remark with angle brackets would stop FreeDOS's), each to the label
+// its remarks promise on a 2048 MB QEMU PC. A line after each label records the labels
+// reached; the aging test, last, is stopped by a key typed once it runs.
+TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
+{
+    if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 not found";
+    struct Case {
+        const char *call, *label;
+    } cases[] = {
+        {"WRITEV.BAT", "PASS"},
+        {"SAVEREST.BAT", "PASS"},
+        {"MEMSIZE.BAT", "PASS"},
+        {"DIMM.BAT", "FAIL"},
+        {"ROMFIND.BAT NO-SUCH-TEXT", "FAIL"},
+        {"ROMFIND.BAT", "FAIL"},
+        {"AGING.BAT", "PASS"},
+    };
+    int booted = 0;
+    for (const Dos &dos : kDoses) {
+        SCOPED_TRACE(dos.name);
+        if (!fs::is_regular_file(dos.floppy)) {
+            std::printf("[ SKIPPED  ] %s: %s is absent\n", dos.name, dos.floppy.string().c_str());
+            continue;
+        }
+        fs::remove_all(work / "dist");
+        std::string out;
+        ASSERT_EQ(release(work, "--boot " + quoted(dos.floppy), &out), 0) << out;
+        fs::path img = work / "examples.img";
+        fs::copy_file(work / "dist" / ("RZK-" + revision() + "-STATION.IMG"), img,
+                      fs::copy_options::overwrite_existing);
+        std::string autoexec = "@ECHO OFF\r\nA:\r\nCD \\EXAMPLES\r\nPATH A:\\\r\n";
+        for (const Case &c : cases) autoexec += std::string("CALL ") + c.call + "\r\n";
+        autoexec += "A:\\RIG.COM X\r\n";
+        spill(work / "AUTOEXEC.BAT", autoexec);
+        ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / "AUTOEXEC.BAT") + " " +
+                            quoted(RZK_FREEDOS_RIG_COM) + " ::/",
+                        &out),
+                  0)
+            << out;
+        for (const auto &e : fs::directory_iterator(kRoot / "doc" / "examples")) {
+            std::string name = e.path().filename().string(), traced;
+            for (const std::string &l : dos_lines(slurp(e.path()))) {
+                traced += l + "\r\n";
+                if (!l.empty() && l[0] == ':') traced += "ECHO " + name + l + " >>A:\\TRACE.TXT\r\n";
+            }
+            spill(work / name, traced);
+            ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / name) + " ::/EXAMPLES/", &out), 0)
+                << out;
+        }
+        // Keys from 8 s on, when the batches before the aging test have ended.
+        std::string qemu = "timeout 180 qemu-system-i386 -m 2048 -drive file=" + quoted(img) +
+                           ",format=raw,if=floppy -boot a -display none -no-reboot"
+                           " -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor stdio > /dev/null";
+        ASSERT_EQ(shell("(sleep 8; for i in 1 2 3 4 5 6; do echo 'sendkey spc'; sleep 2; done) | " + qemu, &out),
+                  0x2A * 2 + 1)
+            << out;
+        booted++;
+        std::string trace;
+        ASSERT_EQ(shell("mtype -i " + quoted(img) + " ::/TRACE.TXT", &trace), 0) << trace;
+        std::vector<std::string> reached;
+        for (std::string l : dos_lines(trace)) {
+            l.erase(l.find_last_not_of(' ') + 1);
+            if (l.find(":END") == std::string::npos) reached.push_back(l);
+        }
+        ASSERT_EQ(reached.size(), std::size(cases)) << trace;
+        for (size_t i = 0; i < reached.size(); i++) {
+            std::string call = cases[i].call;
+            EXPECT_EQ(reached[i], call.substr(0, call.find(' ')) + ":" + cases[i].label) << call;
+        }
+    }
+    if (!booted) GTEST_SKIP() << "no DOS boot floppy in " << kShared;
+}
+
 TEST_F(StationFloppy, WhatDoesNotFitOrDoesNotBootIsRefused)
 {
     std::string out;
