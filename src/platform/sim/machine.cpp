@@ -890,6 +890,7 @@ bool Machine::put_state(const std::string &in)
               get_raw(in, &at, &clock) && get_raw(in, &at, &stdout_written) && get_raw(in, &at, &stdout_last) &&
               get_raw(in, &at, &mem.a20) && get_raw(in, &at, &mem.reads) && get_raw(in, &at, &mem.writes) &&
               get_raw(in, &at, &mem.uncached_accesses) && get_raw(in, &at, &nHeap);
+    heap_used.clear();  // the child's list holds the earlier lines' blocks too
     for (uint32_t i = 0; ok && i < nHeap; ++i) {
         Range r{0, 0};
         ok = get_raw(in, &at, &r);
