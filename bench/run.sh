@@ -58,6 +58,26 @@ if [[ $quick -eq 0 && $sim -eq 1 ]]; then
   sim_seconds=(--sim-seconds "$(( (t1 - t0) / 1000000000 )).$(( (t1 - t0) / 100000000 % 10 ))")
 fi
 
+if [[ $sim -eq 1 ]]; then
+  # A run that waits for a stop key with none left ends by itself: the aging test without
+  # a key script (status 3), and a batch rehearsed whole (every example's lines of
+  # SAVEREST.BAT on one machine, a child process a line).
+  cmake --build "$build" --target rz-k-sim >&2
+  rehearsal=$(mktemp -d)  # what the batch writes stays in its folder: a scratch copy
+  cp "$root/doc/examples/SAVEREST.BAT" "$rehearsal/"
+  for what in "-- /A 100000|3" "--memory=32 --batch SAVEREST.BAT|0"; do
+    run=${what%|*}
+    t0=$(date +%s%N)
+    # shellcheck disable=SC2086
+    (cd "$rehearsal" && "$build/rz-k-sim" --quiet $run >/dev/null 2>&1) && st=0 || st=$?
+    t1=$(date +%s%N)
+    printf 'rz-k-sim %s: status %d (must be %s) after %d.%03d s\n' "$run" "$st" "${what#*|}" \
+      $(( (t1 - t0) / 1000000000 )) $(( (t1 - t0) / 1000000 % 1000 ))
+    [[ "$st" = "${what#*|}" ]] || { echo "bench/run.sh: rz-k-sim $run ended with $st" >&2; exit 1; }
+  done
+  rm -rf "$rehearsal"
+fi
+
 table="$root/tests/sim/data/corpus/sidero-SuperMicro-Dual-Xeon.dumpbin"
 exec "$out/rzk-bench" --rzk "$build/RZ-K.COM" --ref "$out/REF.COM" --smbios-table "$table" \
   "${sim_seconds[@]}" "${driver_args[@]}"

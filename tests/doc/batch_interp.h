@@ -1,7 +1,8 @@
 // batch_interp.h - runs an example batch file's lines the way COMMAND.COM does, for the
-// rigs without a DOS shell (the simulated PC, the QEMU stand-in): ECHO, REM, labels, GOTO,
-// IF [NOT] ERRORLEVEL n GOTO, TYPE, %1 to %9, and "RZ-K <arguments> [> FILE]" lines handed
-// to a runner. Any other line is an error, so a batch never passes by being half read.
+// rig without a DOS shell (the QEMU stand-in; the simulated PC rehearses a batch whole
+// with rz-k-sim --batch): ECHO, REM, labels, GOTO, IF [NOT] ERRORLEVEL n GOTO, TYPE, %1
+// to %9, and "RZ-K <arguments> [> FILE]" lines handed to a runner. Any other line is an
+// error, so a batch never passes by being half read.
 #ifndef RZK_TESTS_DOC_BATCH_INTERP_H
 #define RZK_TESTS_DOC_BATCH_INTERP_H
 

@@ -1,8 +1,8 @@
 // The example batch files of doc/examples, each run to the label its comment promises:
 // under DOSBox (a real DOS shell: IF ERRORLEVEL, GOTO, CALL with a parameter), and, where
 // DOSBox lacks what a batch needs (SMBIOS, E820h, a key pressed while a run goes on),
-// their same command lines on the QEMU stand-in and on the simulated PC through the
-// small interpreter of batch_interp.h, on machines of known truth.
+// whole on the simulated PC (rz-k-sim --batch) and their same command lines on the QEMU
+// stand-in through the small interpreter of batch_interp.h, on machines of known truth.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,26 +33,40 @@ std::vector<std::string> words(const std::string &s)
     return v;
 }
 
-// The batch on a simulated PC: each RZ-K line one run of rz-k-sim, files carried from
-// run to run as they stay in a DOS directory.
+// The batch on a simulated PC, rehearsed whole by rz-k-sim --batch (one machine from the
+// first line to the last). Lines put in after each label, ECHO and TYPE record the labels
+// reached and what was shown, one entry each, in files of the batch's folder.
 batch_interp::Trace on_sim(const std::string &bat, SimMachine m, const std::vector<std::string> &params = {"X"})
 {
-    std::map<std::string, std::string> files = m.files;
-    auto runner = [&](const std::string &args, const std::string &redirect) {
-        SimMachine run = m;
-        run.files = files;
-        if (!redirect.empty()) run.settings.push_back("redirected=yes");
-        SimResult r = run_checked(run, words(args));
-        files = r.files;
-        if (!redirect.empty()) files[redirect] = r.out;
-        return r.status;
-    };
-    auto reader = [&](const std::string &name) {
-        for (const auto &f : files)
-            if (batch_interp::upper(f.first) == name) return f.second;
-        return std::string("File not found - " + name);
-    };
-    return batch_interp::run(bat, params, runner, reader);
+    const std::string end = "@@END@@";
+    std::string traced;
+    std::istringstream in(bat);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        traced += line + "\r\n";
+        std::string s = batch_interp::strip(line), u = batch_interp::upper(s);
+        if (!s.empty() && s[0] == ':') traced += "ECHO " + batch_interp::upper(s.substr(1)) + ">>LABELS.TXT\r\n";
+        if (u.rfind("ECHO ", 0) == 0 || u.rfind("TYPE ", 0) == 0)
+            traced += s + ">>SHOWN.TXT\r\nECHO " + end + ">>SHOWN.TXT\r\n";
+    }
+    m.sim_options = false;
+    m.files["T.BAT"] = traced;
+    std::vector<std::string> args;
+    for (const std::string &set : m.settings) args.insert(args.end(), {"--set", set});
+    args.insert(args.end(), {"--batch", "T.BAT"});
+    args.insert(args.end(), params.begin(), params.end());
+    SimResult r = run_checked(m, args);
+    batch_interp::Trace t;
+    t.error = r.err;
+    std::istringstream labels(r.files["LABELS.TXT"]);
+    for (std::string l; std::getline(labels, l);) t.labels.push_back(batch_interp::strip(l));
+    std::string shown = r.files["SHOWN.TXT"];
+    for (size_t at = 0, e; (e = shown.find(end + "\r\n", at)) != std::string::npos; at = e + end.size() + 2) {
+        std::string entry = shown.substr(at, e - at);
+        if (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, "\r\n") == 0) entry.resize(entry.size() - 2);
+        t.echoes.push_back(entry);
+    }
+    return t;
 }
 
 // The batch on the QEMU stand-in: every RZ-K line of the file in one boot, in file order,

@@ -1,7 +1,8 @@
 // The user's guide doc/RZ-K.TXT: a text DOS's TYPE and MORE show as written (CR LF,
 // ASCII, at most 79 columns), a section for every command and option, and every
 // command-line example in it run on the simulated PC it names and compared with what
-// the guide shows.
+// the guide shows. The quick reference doc/QUICKREF.TXT: two screens of the same text,
+// a line for every command and option of the usage screen.
 //
 // An example block starts with a line "Example on PC-X:" (standard output compared, as
 // a file gets it with "> FILE") or "Screen example on PC-X:" (the screen after each run,
@@ -30,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kGuide = fs::path(RZK_DOC_DIR) / "RZ-K.TXT";
+const fs::path kQuickRef = fs::path(RZK_DOC_DIR) / "QUICKREF.TXT";
 
 // The guide's lines without their CR LF.
 std::vector<std::string> guide_lines()
@@ -252,11 +254,18 @@ void run_block(const Block &b)
     }
 }
 
-TEST(Guide, IsPlainDosTextOf79Columns)
+// Plain DOS text: CR LF line ends, printable ASCII, at most 79 columns (an 80th column
+// wraps on the DOS screen), no trailing blanks; the lines without their ends.
+std::vector<std::string> expect_dos_text(const fs::path &file)
 {
-    if (!fs::is_regular_file(kGuide)) FAIL() << "the guide is missing: " << kGuide;
-    std::string text = slurp(kGuide);
-    ASSERT_FALSE(text.empty());
+    std::vector<std::string> lines;
+    if (!fs::is_regular_file(file)) {
+        ADD_FAILURE() << "missing: " << file;
+        return lines;
+    }
+    std::string text = slurp(file);
+    EXPECT_FALSE(text.empty()) << file;
+    if (text.empty()) return lines;
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << "the last line ends with CR LF";
     for (size_t i = 0; i < text.size(); i++) {
         unsigned char c = text[i];
@@ -268,11 +277,57 @@ TEST(Guide, IsPlainDosTextOf79Columns)
         }
         EXPECT_TRUE(c == '\r' || c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << " at " << i;
     }
-    std::vector<std::string> lines = guide_lines();
-    for (size_t i = 0; i < lines.size(); i++) {
-        EXPECT_LE(lines[i].size(), 79u) << "line " << i + 1 << " is wider than 79 columns";
-        EXPECT_EQ(lines[i], trimmed(lines[i])) << "line " << i + 1 << " ends in blanks";
+    for (size_t at = 0; at < text.size();) {
+        size_t nl = text.find("\r\n", at);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(at, nl - at));
+        at = nl + 2;
     }
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_LE(lines[i].size(), 79u) << file.filename() << " line " << i + 1 << " is wider than 79 columns";
+        EXPECT_EQ(lines[i], trimmed(lines[i])) << file.filename() << " line " << i + 1 << " ends in blanks";
+    }
+    return lines;
+}
+
+TEST(Guide, IsPlainDosTextOf79Columns) { expect_dos_text(kGuide); }
+
+// At most two screens of 80 x 25, and every command and option the usage screen names
+// (read from the program's own usage screen) and those it leaves out in a line of it.
+TEST(QuickRef, TwoScreensWithEveryCommandAndOption)
+{
+    std::vector<std::string> lines = expect_dos_text(kQuickRef);
+    EXPECT_LE(lines.size(), 50u) << "more than two screens of 25 lines";
+    std::set<std::string> words;  // upper case, split at blanks, '|' and ','
+    for (const std::string &l : lines) {
+        std::string w;
+        for (char c : l + " ") {
+            if (c == ' ' || c == '|' || c == ',') {
+                if (!w.empty()) words.insert(w);
+                w.clear();
+            } else {
+                w += char(toupper((unsigned char)c));
+            }
+        }
+    }
+    SimResult r = run_checked({"/?"});
+    std::set<std::string> names = {"-NC", "-ND", "-4UI", "-T17", "-LOG", "-U", "?", "/?", "/H", "/HELP"};
+    for (const std::string &row : r.screen) {
+        std::string w;
+        for (char c : row + " ") {
+            if (c == ' ' || c == '|' || c == ':') {
+                if (w.size() >= 2 && (w[0] == '-' || w[0] == '/') && isalpha((unsigned char)w[1])) names.insert(w);
+                w.clear();
+            } else {
+                w += char(toupper((unsigned char)c));
+            }
+        }
+    }
+    EXPECT_GT(names.size(), 40u) << "the usage screen's names were not found";
+    for (const std::string &n : names) EXPECT_TRUE(words.count(n)) << "QUICKREF.TXT does not name " << n;
+    std::string all = slurp(kQuickRef);
+    EXPECT_NE(all.find("ERRORLEVEL 0 only when a check was made and held; 255 for everything else"), std::string::npos)
+        << "the errorlevel rule";
 }
 
 // A section heading ("3.4  /RB, /RW, /RD ...") for every command and option of the usage

@@ -100,7 +100,8 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
         << out;
     std::map<std::string, std::string> zipped = tree(work / "z"), floppy = tree(work / "f");
 
-    std::set<std::string> expected = {"RZ-K.COM", "RZ-K.TXT", "README.TXT", "SHA256.TXT"};
+    std::set<std::string> expected = {"RZ-K.COM",    "RZ-K.TXT",   "QUICKREF.TXT",
+                                      "LICENSE.TXT", "README.TXT", "SHA256.TXT"};
     for (const auto &e : fs::directory_iterator(fs::path(RZK_ROOT_DIR) / "doc" / "examples"))
         expected.insert("EXAMPLES/" + e.path().filename().string());
     std::set<std::string> names;
@@ -127,6 +128,12 @@ TEST(Release, ZipAndFloppyHoldTheBuiltProgramTheGuideAndTheExamples)
     EXPECT_EQ(zipped["RZ-K.COM"], slurp(RZK_COM_PATH)) << "RZ-K.COM differs from the build";
     EXPECT_EQ(zipped["RZ-K.TXT"], slurp(fs::path(RZK_ROOT_DIR) / "doc" / "RZ-K.TXT"));
     EXPECT_NE(zipped["README.TXT"].find("RZ-K " + rev), std::string::npos);
+    EXPECT_NE(zipped["README.TXT"].find("This disk does not boot"), std::string::npos) << zipped["README.TXT"];
+    EXPECT_NE(zipped["README.TXT"].find("tools/release --boot DOSFLOPPY.IMG"), std::string::npos);
+    EXPECT_EQ(zipped["QUICKREF.TXT"], slurp(fs::path(RZK_ROOT_DIR) / "doc" / "QUICKREF.TXT"));
+    EXPECT_NE(zipped["LICENSE.TXT"].find("MIT License\r\n\r\nCopyright (c) 2027 RZ-K developers\r\n"),
+              std::string::npos)
+        << zipped["LICENSE.TXT"];
     EXPECT_EQ(zipped["RZ-K.TXT"].rfind("RZ-K " + rev + " ", 0), 0u) << "the guide's title names the revision";
 
     // SHA256.TXT: one line per other file, each sum right

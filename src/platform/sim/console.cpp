@@ -31,7 +31,7 @@ ssize_t tee_write(void *, const char *buf, size_t size)
     }
     for (size_t i = 0; i < n; ++i) {
         unsigned char ch = static_cast<unsigned char>(buf[i]);
-        if (!c.redirected) {
+        if (!c.redirected && !m.stdout_to_file) {
             if (ch == '\n') m.teletype('\r');
             m.teletype(ch);
         }

@@ -842,6 +842,74 @@ Machine &new_machine()
     return *g_pMachine;
 }
 
+namespace {
+
+template <typename T> void put_raw(std::string *pOut, const T &v)
+{
+    pOut->append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+template <typename T> bool get_raw(const std::string &in, size_t *pAt, T *pv)
+{
+    if (in.size() - *pAt < sizeof *pv) return false;
+    memcpy(static_cast<void *>(pv), in.data() + *pAt, sizeof *pv);
+    *pAt += sizeof *pv;
+    return true;
+}
+
+}  // namespace
+
+// What a run leaves that the next command of a batch finds, as DOS keeps it from one
+// program to the next: memory and A20, CR0, the 8042, the cursor, the keys the script
+// still holds, the clock, the counters. The far heap goes back to DOS with the program.
+void Machine::get_state(std::string *pOut) const
+{
+    put_raw(pOut, cr0);
+    put_raw(pOut, kbc);
+    put_raw(pOut, stats);
+    uint8_t cursor[4] = {cursor_col, cursor_row, cursor_start, cursor_end};
+    put_raw(pOut, cursor);
+    put_raw(pOut, static_cast<uint64_t>(next_key));
+    put_raw(pOut, idle_polls_seen);
+    put_raw(pOut, clock);
+    put_raw(pOut, stdout_written);
+    put_raw(pOut, stdout_last);
+    put_raw(pOut, mem.a20);
+    put_raw(pOut, mem.reads);
+    put_raw(pOut, mem.writes);
+    put_raw(pOut, mem.uncached_accesses);
+    put_raw(pOut, static_cast<uint32_t>(heap_used.size()));
+    for (const Range &r : heap_used) put_raw(pOut, r);
+    mem.get_pages(pOut);
+}
+
+bool Machine::put_state(const std::string &in)
+{
+    size_t at = 0;
+    uint8_t cursor[4];
+    uint64_t key = 0;
+    uint32_t nHeap = 0;
+    bool ok = get_raw(in, &at, &cr0) && get_raw(in, &at, &kbc) && get_raw(in, &at, &stats) &&
+              get_raw(in, &at, &cursor) && get_raw(in, &at, &key) && get_raw(in, &at, &idle_polls_seen) &&
+              get_raw(in, &at, &clock) && get_raw(in, &at, &stdout_written) && get_raw(in, &at, &stdout_last) &&
+              get_raw(in, &at, &mem.a20) && get_raw(in, &at, &mem.reads) && get_raw(in, &at, &mem.writes) &&
+              get_raw(in, &at, &mem.uncached_accesses) && get_raw(in, &at, &nHeap);
+    heap_used.clear();  // the child's list holds the earlier lines' blocks too
+    for (uint32_t i = 0; ok && i < nHeap; ++i) {
+        Range r{0, 0};
+        ok = get_raw(in, &at, &r);
+        heap_used.push_back(r);
+    }
+    if (!ok || !mem.put_pages(in, &at) || key > keys.size()) return false;
+    cursor_col = cursor[0];
+    cursor_row = cursor[1];
+    cursor_start = cursor[2];
+    cursor_end = cursor[3];
+    next_key = static_cast<size_t>(key);
+    heap_blocks.clear();
+    return true;
+}
+
 void install_stdout_tee();
 
 namespace {
@@ -853,18 +921,35 @@ char *gDefaultArgv[] = {gszProgramName, nullptr};
 int gnProgramArgc = 1;
 char **gpProgramArgv = gDefaultArgv;
 
-void write_exit_files_at_exit() { machine().write_exit_files(); }
+// A rehearsed batch line is a child process: the rehearsal writes these at its end.
+void write_exit_files_at_exit()
+{
+    if (!in_batch_line()) machine().write_exit_files();
+}
 
 bool gblQuiet = false;  // --quiet: no errorlevel line after the terminal screen
+bool gblBatch = false;  // --batch FILE [args]: program_argv is the file and its arguments
 
 void sim_usage()
 {
     // To standard output: asked for, so it is the answer, not an error.
     printf("usage: rz-k-sim [sim options] -- [program arguments]\n"
+           "       rz-k-sim [sim options] --batch FILE.BAT [batch arguments]\n"
            "Runs RZ-K on a simulated PC; the exit status is the program's errorlevel (2: the\n"
-           "machine description was refused, 3: the program waited for a key none was left for).\n"
+           "machine description was refused, 3: the program waited for a key none was left for:\n"
+           "a key read, \"/D\" paging, or a loop that only polls for a stop key, the aging test,\n"
+           "once the key script is used up; it ends at once, without a record).\n"
            "Without \"--\" every argument is the program's and the machine is the default one;\n"
            "an argument that starts with \"--\" is then refused.\n"
+           "\n"
+           "--batch rehearses a DOS batch file on one machine: memory, files, keys and clock\n"
+           "carry from line to line; RZ-K lines run the program; labels, GOTO, IF [NOT]\n"
+           "ERRORLEVEL n / EXIST FILE / \"a\"==\"b\", CALL, ECHO, REM, PAUSE (a key of the script),\n"
+           "SET and %%VAR%%, %%0-%%9, SHIFT, TYPE, CLS, > and >> and NUL are interpreted. No host\n"
+           "program is run. The batch's folder is drive A:'s root; a file name that leaves it\n"
+           "(..\\, another drive, a host path \"/...\") or a line the rehearsal does not know stops\n"
+           "it with the line number (status 2); a key wanted with none left: status 3. Else the\n"
+           "exit status is the last errorlevel.\n"
            "\n"
            "  --machine FILE      machine keys from FILE, one key=value a line, # comments;\n"
            "                      relative files it names: current directory, then FILE's folder\n"
@@ -872,6 +957,7 @@ void sim_usage()
            "  --KEY=VALUE, --KEY VALUE   the same, for any key\n"
            "  --screen FILE       the final screen into FILE (\"-\": standard output)\n"
            "  --quiet             no errorlevel line after the screen drawn on a terminal\n"
+           "  --batch FILE.BAT    rehearse the batch (after the sim options; the rest is %%1...)\n"
            "  --help, -h          this list\n"
            "\n"
            "When standard output is a terminal and no screen file is named, the final 80x25\n"
@@ -901,6 +987,14 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
     int dashes = -1;
     for (int i = 1; i < argc; ++i)
         if (strcmp(argv[i], "--") == 0) {
+            dashes = i;
+            break;
+        }
+    // "--batch FILE [args]" before any "--": the sim options stand before it, and every
+    // argument after the file is the batch's own (%1 to %9).
+    for (int i = 1; i < (dashes < 0 ? argc : dashes); ++i)
+        if (strcmp(argv[i], "--batch") == 0) {
+            gblBatch = true;
             dashes = i;
             break;
         }
@@ -966,6 +1060,11 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
         *pErr = "not a sim option: " + std::string(argv[optind]) + " (the program's arguments go after \"--\")";
         return false;
     }
+    if (gblBatch && dashes + 1 >= argc) {
+        *pErr = "--batch needs a batch file: rz-k-sim [sim options] --batch FILE.BAT [args]";
+        return false;
+    }
+    // A batch: the file and its arguments take the program's place (argv[1] on).
     const int first_program_arg = dashes < 0 ? 1 : dashes + 1;
     gnProgramArgc = 1 + argc - first_program_arg;
     gpProgramArgv = new char *[gnProgramArgc + 1];
@@ -980,6 +1079,7 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
 // through the program's standard output (which the screen would show again).
 void draw_screen_on_terminal(int status, void *)
 {
+    if (in_batch_line()) return;
     const Machine &m = machine();
     std::string rule = "+" + std::string(80, '-') + "+\n";
     std::string text = (m.stdout_last == '\n' ? "" : "\n") + rule;  // after the program's last line
@@ -1001,10 +1101,12 @@ void draw_screen_on_terminal(int status, void *)
 }  // namespace
 
 int program_argc() { return gnProgramArgc; }
+bool batch_asked() { return gblBatch; }
 char **program_argv() { return gpProgramArgv; }
 
 [[noreturn]] void end_run(const char *why)
 {
+    if (in_batch_line()) batch_line_ends(why, EXIT_NO_INPUT);
     fflush(stdout);
     fprintf(stderr, "rz-k-sim: %s\n", why);
     exit(EXIT_NO_INPUT);

@@ -10,4 +10,9 @@ extern const char rzk_sim_command_line;
 const char rzk_sim_command_line = 1;
 }
 
-int main() { return rzk_main(sim::program_argc(), sim::program_argv()); }
+// --batch FILE.BAT [args]: the batch rehearsed, each RZ-K line a run of rzk_main.
+int main()
+{
+    if (sim::batch_asked()) return sim::run_batch(rzk_main);
+    return rzk_main(sim::program_argc(), sim::program_argv());
+}

@@ -312,4 +312,31 @@ std::vector<Range> Memory::changed(const std::vector<Range> &exclude) const
     return out;
 }
 
+void Memory::get_pages(std::string *pOut) const
+{
+    uint32_t n = static_cast<uint32_t>(m_touched.size());
+    pOut->append(reinterpret_cast<const char *>(&n), sizeof n);
+    for (uint32_t p : m_touched) {
+        pOut->append(reinterpret_cast<const char *>(&p), sizeof p);
+        pOut->append(reinterpret_cast<const char *>(m_pages[p].data.get()), PAGE_SIZE);
+    }
+}
+
+bool Memory::put_pages(const std::string &in, size_t *pAt)
+{
+    uint32_t n = 0;
+    if (in.size() - *pAt < sizeof n) return false;
+    std::memcpy(&n, in.data() + *pAt, sizeof n);
+    *pAt += sizeof n;
+    for (uint32_t i = 0; i < n; ++i) {
+        uint32_t p = 0;
+        if (in.size() - *pAt < sizeof p + PAGE_SIZE) return false;
+        std::memcpy(&p, in.data() + *pAt, sizeof p);
+        if (p >= PAGE_COUNT) return false;
+        std::memcpy(page_for_write(p << PAGE_SHIFT).data.get(), in.data() + *pAt + sizeof p, PAGE_SIZE);
+        *pAt += sizeof p + PAGE_SIZE;
+    }
+    return true;
+}
+
 }  // namespace sim

@@ -215,8 +215,9 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
 uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPattern, uint32_t dwLength,
                                uint32_t *pdwAt)
 {
+    // A walk that ends by itself: its polls do not count as waiting for a key.
     for (uint32_t dwAt = dwFrom;; dwAt++) {
-        if (blKbdHit()) {
+        if (sim::poll_key(false)) {
             *pdwAt = dwAt;
             return FIND_KEY;
         }

@@ -160,6 +160,10 @@ public:
     void restore();
     // Ranges whose contents differ from the initial ones, outside the excluded ranges.
     std::vector<Range> changed(const std::vector<Range> &exclude) const;
+    // Every page with contents, appended as its number and its bytes; put_pages writes
+    // such a list back (a rehearsed batch line hands its memory to the next one).
+    void get_pages(std::string *pOut) const;
+    bool put_pages(const std::string &in, size_t *pAt);
 
     bool a20 = true;
     uint64_t reads[3] = {0, 0, 0}, writes[3] = {0, 0, 0};  // by width: byte, word, dword
@@ -267,6 +271,12 @@ public:
 
     void write_exit_files() const;  // the screen, attrs, cursor, memlog, stats, dumps
 
+    // A rehearsed batch (batch.cpp): the line's standard output goes to a file, so it is
+    // not drawn on the screen; the state a line leaves for the next one, and back.
+    bool stdout_to_file = false;
+    void get_state(std::string *pOut) const;
+    bool put_state(const std::string &in);
+
 private:
     bool build(const Config &c, std::string *pErr);
     void start_run();  // the state every run starts with, from m_config
@@ -303,6 +313,25 @@ void link_clock();  // clock.cpp: time, ctime, rand and srand of the machine
 // standard error, the exit files written, exit status EXIT_NO_INPUT.
 enum { EXIT_NO_INPUT = 3, EXIT_BAD_MACHINE = 2 };
 [[noreturn]] void end_run(const char *why);
+
+// A poll of the keyboard: true when a key waits. bCounted: a poll of a loop that waits
+// for nothing but a key; with none left in the script such a loop never ends, so the run
+// ends after IDLE_POLLS_DEFAULT of them in a row (idle_polls=N: after N polls of any
+// kind). A memory walk that polls at every address and ends by itself is not counted,
+// and clears the count.
+enum : uint64_t { IDLE_POLLS_DEFAULT = 1000000 };
+bool poll_key(bool bCounted);
+
+// Rehearsing a batch file (rz-k-sim --batch FILE.BAT [args], batch.cpp).
+bool batch_asked();  // --batch was given
+int run_batch(int (*pMain)(int, char **));
+// Inside a rehearsed batch line: the host file a DOS file name of the batch stands for,
+// inside the batch's folder; outside a batch the name itself. A name that leaves the
+// folder ends the line (the rehearsal stops with its line number).
+std::string batch_file_name(const char *szDosName);
+bool in_batch_line();
+// Ends a rehearsed batch line so that the rehearsal stops with this reason and status.
+[[noreturn]] void batch_line_ends(const char *why, int status);
 
 }  // namespace sim
 

@@ -4,16 +4,21 @@
 // is read again on its own), and a Ctrl-Z ends the data for good. A stream opened with
 // "r" here is the same: a host stream over the file that hands the C library's reader the
 // translated bytes, so fgets, fgetc, feof and ferror see what they see on DOS. A read
-// error of the file is the stream's read error.
+// error of the file is the stream's read error. In a rehearsed batch every name the
+// program opens or removes is looked up inside the batch's folder (batch.cpp).
 #define _GNU_SOURCE 1
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/types.h>
 
+#include <string>
+
+#include "platform/sim/sim.h"
 #include "platform/sim/textmode.h"
 
 #undef fopen
+#undef remove
 
 namespace {
 
@@ -76,8 +81,11 @@ int text_close(void *pCookie)
 
 }  // namespace
 
-FILE *rzk_sim_fopen(const char *szName, const char *szMode)
+FILE *rzk_sim_fopen(const char *szDosName, const char *szMode)
 {
+    // In a rehearsed batch the name is the batch's, inside its folder.
+    std::string name = sim::batch_file_name(szDosName);
+    const char *szName = name.c_str();
     if (strcmp(szMode, "r") != 0) return fopen(szName, szMode);
     FILE *pRaw = fopen(szName, "rb");
     if (!pRaw) return nullptr;
@@ -92,3 +100,5 @@ FILE *rzk_sim_fopen(const char *szName, const char *szMode)
     }
     return f;
 }
+
+int rzk_sim_remove(const char *szDosName) { return remove(sim::batch_file_name(szDosName).c_str()); }
