@@ -389,11 +389,8 @@ struct Rehearsed {
     std::vector<std::string> settings;
 };
 
-TEST(RehearsalOnFreeDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
+TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
 {
-    std::string why;
-    std::string dir = freedos_rig::szFreedosDir(&why);
-    if (dir.empty()) GTEST_SKIP() << why;
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 not found";
 
     // The simulated PC stands for the QEMU PC the rig boots: 2048 MB, no SMBIOS modules
@@ -449,18 +446,33 @@ TEST(RehearsalOnFreeDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
             job.lines.push_back(line);
         }
     }
-    freedos_rig::FdResult result = freedos_rig::RunBatch(job, RZK_COM_PATH, RZK_FREEDOS_RIG_COM);
-    ASSERT_TRUE(result.blOK) << result.szError;
-    ASSERT_EQ(result.lines.size(), job.lines.size());
-    std::printf("[ FreeDOS  ] %zu rehearsed lines of %zu batches in one boot, %.1f s\n", expected.size(), runs.size(),
-                result.dSeconds);
-    for (const Expect &e : expected) {
-        const freedos_rig::FdLineResult &l = result.lines[e.index];
-        EXPECT_TRUE(l.blRan) << e.what;
-        EXPECT_EQ(l.szKeyError, "") << e.what;
-        EXPECT_EQ(l.szErrorLevel, e.level)
-            << e.what << " (rz-k-sim --batch: " << e.level << ", FreeDOS: " << l.szErrorLevel << ")";
+    // The same lines under each real DOS kernel the rig has, one boot each.
+    int nBooted = 0;
+    std::string szSkipped;
+    for (freedos_rig::Kernel eKernel : {freedos_rig::Kernel::Freedos, freedos_rig::Kernel::Msdos4}) {
+        const char *szKernel = freedos_rig::szKernelName(eKernel);
+        std::string why;
+        if (freedos_rig::szKernelDir(eKernel, &why).empty()) {
+            szSkipped += std::string(szKernel) + ": " + why + "\n";
+            continue;
+        }
+        job.eKernel = eKernel;
+        freedos_rig::FdResult result = freedos_rig::RunBatch(job, RZK_COM_PATH, RZK_FREEDOS_RIG_COM);
+        ASSERT_TRUE(result.blOK) << szKernel << ": " << result.szError;
+        ASSERT_EQ(result.lines.size(), job.lines.size()) << szKernel;
+        ++nBooted;
+        std::printf("[ %-8s ] %zu rehearsed lines of %zu batches in one boot, %.1f s\n", szKernel, expected.size(),
+                    runs.size(), result.dSeconds);
+        for (const Expect &e : expected) {
+            const freedos_rig::FdLineResult &l = result.lines[e.index];
+            EXPECT_TRUE(l.blRan) << szKernel << ": " << e.what;
+            EXPECT_EQ(l.szKeyError, "") << szKernel << ": " << e.what;
+            EXPECT_EQ(l.szErrorLevel, e.level) << szKernel << ": " << e.what << " (rz-k-sim --batch: " << e.level
+                                               << ", " << szKernel << ": " << l.szErrorLevel << ")";
+        }
     }
+    if (!szSkipped.empty()) std::printf("%s", szSkipped.c_str());
+    if (nBooted == 0) GTEST_SKIP() << szSkipped;
 }
 
 }  // namespace
