@@ -112,6 +112,48 @@ bool parse_hexbytes(const std::string &text, std::vector<uint8_t> *pb)
     return true;
 }
 
+// "ADDR:BIT:stuck0|stuck1|flip|norise|nofall", "ADDR:alias:TO", "ADDR:nocell" or
+// "ADDR:BIT:couple:VICTIM:VBIT:invert|set|clear[:rise|fall]" (addresses hexadecimal).
+bool parse_fault(const std::string &v, std::vector<Fault> *pFaults)
+{
+    static const char *const cell[] = {"stuck0", "stuck1", "flip", "norise", "nofall"};
+    static const char *const couple[] = {"invert", "set", "clear"};
+    std::vector<std::string> f = split(v, ':');
+    Fault ft{0, 0, Fault::FLIP};
+    uint64_t n = 0;
+    if (f.size() < 2 || !parse_hex32(f[0], &ft.addr)) return false;
+    if (f[1] == "alias") {
+        ft.kind = Fault::ALIAS;
+        if (f.size() != 3 || !parse_hex32(f[2], &ft.other) || ft.other == ft.addr) return false;
+    } else if (f[1] == "nocell") {
+        ft.kind = Fault::NOCELL;
+        if (f.size() != 2) return false;
+    } else {
+        if (f.size() < 3 || !parse_dec(f[1], &n) || n >= 8) return false;
+        ft.bit = static_cast<uint8_t>(n);
+        size_t k = 0;
+        if (f[2] == "couple") {
+            uint64_t vb = 0;
+            if (f.size() < 6 || f.size() > 7 || !parse_hex32(f[3], &ft.other) || !parse_dec(f[4], &vb) || vb >= 8)
+                return false;
+            ft.otherBit = static_cast<uint8_t>(vb);
+            while (k < 3 && f[5] != couple[k]) ++k;
+            if (k == 3 || ft.other == ft.addr) return false;
+            ft.kind = static_cast<Fault::Kind>(Fault::COUPLE_INVERT + k);
+            if (f.size() == 7) {
+                if (f[6] != "rise" && f[6] != "fall") return false;
+                ft.trigger = f[6] == "rise" ? Fault::RISE : Fault::FALL;
+            }
+        } else {
+            while (k < 5 && f[2] != cell[k]) ++k;
+            if (k == 5 || f.size() != 3) return false;
+            ft.kind = static_cast<Fault::Kind>(Fault::STUCK0 + k);
+        }
+    }
+    pFaults->push_back(ft);
+    return true;
+}
+
 // Days since 1970-01-01 of a civil date (Howard Hinnant's algorithm).
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d)
 {
@@ -217,7 +259,8 @@ Config::Config() { parse_clock("2026-12-20 10:00:00", &clock); }
 static bool operator==(const Range &a, const Range &b) { return a.base == b.base && a.last == b.last; }
 static bool operator==(const Fault &a, const Fault &b)
 {
-    return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind;
+    return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind && a.other == b.other && a.otherBit == b.otherBit &&
+           a.trigger == b.trigger;
 }
 static bool operator==(const E820Entry &a, const E820Entry &b)
 {
@@ -338,17 +381,7 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
              parse_hexbytes(v.substr(at + 1), &b.bytes);
         if (ok) presets.push_back(b);
     } else if (key == "fault") {
-        std::vector<std::string> f = split(v, ':');
-        Fault ft{0, 0, Fault::FLIP};
-        ok = f.size() == 3 && parse_hex32(f[0], &ft.addr) && parse_dec(f[1], &n) && n < 8;
-        ft.bit = static_cast<uint8_t>(n);
-        if (ok && f[2] == "stuck0")
-            ft.kind = Fault::STUCK0;
-        else if (ok && f[2] == "stuck1")
-            ft.kind = Fault::STUCK1;
-        else if (ok && f[2] != "flip")
-            ok = false;
-        if (ok) faults.push_back(ft);
+        ok = parse_fault(v, &faults);
     } else if (key == "protected") {
         ok = parse_bool(v, &protected_mode);
     } else if (key == "cpu") {

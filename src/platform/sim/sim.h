@@ -28,11 +28,32 @@ struct Range {
     uint32_t base, last;
 };  // inclusive, so FFFFFFFFh fits
 
+// A faulty cell (a bit of the byte at addr) or a faulty path to it. Stuck and flipped
+// bits show on every read; a transition fault keeps a bit from rising or from falling
+// when it is written; ALIAS makes addr reach the cell of `other` (its own cell is not
+// reached any more); NOCELL makes addr reach no cell (reads FFh, writes lost); a
+// coupling fault acts on bit otherBit of the byte at `other` whenever a write changes
+// the aggressor's bit in the trigger's direction.
 struct Fault {
-    enum Kind : uint8_t { STUCK0, STUCK1, FLIP };
+    enum Kind : uint8_t {
+        STUCK0,
+        STUCK1,
+        FLIP,
+        NORISE,
+        NOFALL,
+        ALIAS,
+        NOCELL,
+        COUPLE_INVERT,
+        COUPLE_SET,
+        COUPLE_CLEAR
+    };
+    enum Trigger : uint8_t { ANY, RISE, FALL };
     uint32_t addr;
     uint8_t bit;
     Kind kind;
+    uint32_t other = 0;
+    uint8_t otherBit = 0;
+    Trigger trigger = ANY;
 };
 
 struct E820Entry {
@@ -179,6 +200,8 @@ private:
     void paint(uint32_t first, uint32_t last, uint8_t k);
     void mix_page(uint32_t p);
     uint8_t apply_faults(uint32_t a, uint8_t v) const;
+    bool decode(uint32_t *pa) const;  // the cell an address reaches; false: none
+    void write_faulty(uint32_t a, uint8_t v);
 
     std::vector<std::pair<Range, Kind>> m_areas;  // painted areas, later ones win
     std::vector<uint8_t> m_pageKind;
