@@ -16,6 +16,7 @@
 #include "sfloat.h"
 #include "work.h"
 #include "record.h"
+#include "memtest.h"
 
 // The three global objects, built in this order and destroyed in the reverse order.
 obj_Function pega;
@@ -628,6 +629,16 @@ int main(int argc, char *argv[])
                 }
                 strcpy(szBinFile, argv[k + 1]);
             }
+        } else if (blArgIs(argv[k], "-pass")) {
+            vNeedValues(argc, k, 1);
+            gdwPasses = (uint32_t)lAtol(argv[k + 1]);
+        } else if (blArgIs(argv[k], "-min")) {
+            vNeedValues(argc, k, 1);
+            gdwMinutes = (uint32_t)lAtol(argv[k + 1]);
+        } else if (blArgIs(argv[k], "-seed")) {
+            vNeedValues(argc, k, 1);
+            gblSeed = TRUE;
+            gdwSeed = (uint32_t)lAtol(argv[k + 1]);
         } else if (blArgIs(argv[k], "-log")) {
             vNeedValues(argc, k, 1);  // the file was taken in pass 2
         }
@@ -671,6 +682,12 @@ int main(int argc, char *argv[])
             if (!blRWTest(pega.atoh(argv[k + 1])))
                 gblAgingFailed = TRUE;
             blResultOK = gblAgingFailed ? FALSE : TRUE;
+
+#ifndef RZK_NO_MEMTEST  // TEMP: until RZ-K.COM has room for it (src/platform/dos/CMakeLists.txt)
+        } else if (blArgIs(a, "/MT")) {
+            blParameterOK = TRUE;
+            vMemTest(argc, argv, k);
+#endif
 
         } else if (blArgIs(a, "/S")) {
             uint32_t dwMemorySize_KB;

@@ -56,7 +56,7 @@ static void vText(const char *format, ...)
 
 // A 64-bit count in decimal, right-aligned in nWidth columns, with 32-bit arithmetic
 // only (the 16-bit build has no 64-bit division).
-static void vU64Dec(char *szOut, uint64_t qwValue, int nWidth)
+void vU64Dec(char *szOut, uint64_t qwValue, int nWidth)
 {
     char acDigits[24];
     int n = 0;
@@ -684,8 +684,9 @@ static void vListType6(DMILISTING *pList)
     }
 }
 
-// Type 17: each array's devices, then the devices whose array handle names no array.
-static void vListType17(DMILISTING *pList)
+// Type 17: each array's devices, then the devices whose array handle names no array; the
+// order of the listing, and so of its positions.
+static void vEachDevice17(void (*pfnDevice)(uint32_t p17, DMILISTING *pList), DMILISTING *pList)
 {
     uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
     for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
@@ -698,7 +699,7 @@ static void vListType17(DMILISTING *pList)
                 p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
             if (p17 == 0)  // announced, but not in the table
                 break;
-            vListDevice17(p17, pList);
+            pfnDevice(p17, pList);
             dwSearch = dwDMINext(p17);
         }
         p16 = dwNextOfType(p16, SMB_TYPE_MEMORY_ARRAY);
@@ -706,9 +707,79 @@ static void vListType17(DMILISTING *pList)
     uint32_t p17 = dwFirstOfType(SMB_TYPE_MEMORY_DEVICE);
     for (uint16_t wCount = 0; p17 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
         if (!blArrayExists(wField(p17, SMB17_ARRAY_HANDLE)))
-            vListDevice17(p17, pList);
+            pfnDevice(p17, pList);
         p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
     }
+}
+
+static void vListType17(DMILISTING *pList)
+{
+    vEachDevice17(vListDevice17, pList);
+}
+
+// ---------------------------------------------------------------------------------
+// The module at an address by the firmware's map: type 20 ranges name type 17 devices.
+
+// The walk's state when it looks for one device: the listing comes first, so that the
+// walk's callback can take it for one.
+struct DEVICEFIND {
+    DMILISTING stList;
+    uint32_t p17;
+    uint16_t wSlot;
+};
+
+static void vFindDevice17(uint32_t p17, DMILISTING *pList)
+{
+    DEVICEFIND *pFind = (DEVICEFIND *)pList;
+    pList->wPosition++;
+    if (pFind->wSlot == 0 && p17 == pFind->p17)
+        pFind->wSlot = pList->wPosition;
+}
+
+uint16_t wDeviceSlot(uint32_t p17)
+{
+    DEVICEFIND stFind = { { 0, 0, 0 }, p17, 0 };
+    vEachDevice17(vFindDevice17, &stFind.stList);
+    return stFind.wSlot;
+}
+
+void vDeviceLocator(char *szOut, unsigned nSize, uint32_t p17)
+{
+    vStructString(szOut, nSize, p17, bField(p17, SMB17_LOCATOR));
+}
+
+uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *pblInterleaved, Boolean *pblMap)
+{
+    uint16_t nFound = 0;
+    *pblInterleaved = FALSE;
+    *pblMap = FALSE;
+    if (!Sm.blSMEntryInstall() || Sm.pDMI == 0)
+        return 0;
+    uint32_t p20 = dwFirstOfType(SMB_TYPE_DEVICE_MAPPED);
+    for (uint16_t wCount = 0; p20 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        *pblMap = TRUE;
+        uint64_t qwStart = (uint64_t)dwField(p20, SMB20_START) << 10;
+        uint64_t qwEnd = ((uint64_t)dwField(p20, SMB20_END) << 10) | 0x3FF;
+        if (dwField(p20, SMB20_START) == 0xFFFFFFFFu && blHasField(p20, SMB20_EXTENDED_END, 8)) {
+            qwStart = qwField(p20, SMB20_EXTENDED_START);
+            qwEnd = qwField(p20, SMB20_EXTENDED_END);
+        }
+        if (qwStart <= dwAddress && dwAddress <= qwEnd) {
+            uint8_t bPosition = bField(p20, SMB20_INTERLEAVE_POSITION);
+            if ((bPosition != 0 && bPosition != 0xFF) || bField(p20, SMB20_INTERLEAVE_DEPTH) > 1)
+                *pblInterleaved = TRUE;
+            uint32_t p17 = DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_DEVICE, wField(p20, SMB20_DEVICE_HANDLE));
+            if (p17 != 0) {
+                if (nFound < nMax)
+                    ap17[nFound] = p17;
+                nFound++;
+            }
+        }
+        p20 = dwNextOfType(p20, SMB_TYPE_DEVICE_MAPPED);
+    }
+    if (nFound > 1)
+        *pblInterleaved = TRUE;
+    return nFound;
 }
 
 // The range of a type 19 structure in KB: its double words, or its byte addresses when

@@ -35,6 +35,19 @@ uint32_t DMIPtr(uint32_t p, unsigned char bType, uint16_t wHandle);
 uint32_t DMIString(uint32_t pStringStartAddress, unsigned char bWhichString);
 Boolean blAllocDMITable();
 
+// A 64-bit count in decimal, right-aligned in nWidth columns (32-bit arithmetic only).
+void vU64Dec(char *szOut, uint64_t qwValue, int nWidth);
+
+// The firmware's map of modules (SMBIOS type 20): the type 17 devices whose mapped range
+// holds the byte at dwAddress, at most nMax of them into ap17; returns how many hold it.
+// *pblInterleaved: more than one does, or the range is interleaved; *pblMap: the table
+// has type 20 structures at all.
+uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *pblInterleaved, Boolean *pblMap);
+// A type 17 device's position in the DIMM listing (from 1, as dimm<N>= counts; 0 none)
+// and its locator string.
+uint16_t wDeviceSlot(uint32_t p17);
+void vDeviceLocator(char *szOut, unsigned nSize, uint32_t p17);
+
 Boolean blRestoreMemoryData(const char *filename);
 Boolean blRWTest(uint32_t dwAdd);
 

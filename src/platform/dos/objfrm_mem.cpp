@@ -705,3 +705,77 @@ static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPatte
     *pdwAt = dwAt;
     return wResult;
 }
+
+// ---- the memory test's elements: one access of 32 bits per double word ----
+
+void obj_FRM::FillAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor)
+{
+    vLoadGS0();
+    for (; dwSize; dwSize--, dwAddress += 4)
+        vWrite32(dwAddress, dwAddress ^ dwXor);
+}
+
+Boolean obj_FRM::blCompareAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor,
+                                    uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    vLoadGS0();
+    for (; dwSize; dwSize--, dwAddress += 4) {
+        uint32_t dw = dwRead32(dwAddress);
+        if (dw != (dwAddress ^ dwXor)) {
+            *pdwPosition = dwAddress;
+            *pdwSrcData = dw;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blMarchDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwExpect, uint32_t dwWrite,
+                           Boolean blDown, uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    uint32_t dwStep = blDown ? 0u - 4u : 4u;
+    if (blDown)
+        dwAddress += (dwSize - 1) * 4;
+    vLoadGS0();
+    for (; dwSize; dwSize--, dwAddress += dwStep) {
+        uint32_t dw = dwRead32(dwAddress);
+        vWrite32(dwAddress, dwWrite);
+        if (dw != dwExpect) {
+            *pdwPosition = dwAddress;
+            *pdwSrcData = dw;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void obj_FRM::FillRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState)
+{
+    uint32_t x = *pdwState;
+    vLoadGS0();
+    for (; dwSize; dwSize--, dwAddress += 4) {
+        x = dwNextRandom(x);
+        vWrite32(dwAddress, x);
+    }
+    *pdwState = x;
+}
+
+Boolean obj_FRM::blCompareRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState,
+                                   uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    uint32_t x = *pdwState;
+    Boolean blSame = TRUE;
+    vLoadGS0();
+    for (; dwSize; dwSize--, dwAddress += 4) {
+        x = dwNextRandom(x);
+        uint32_t dw = dwRead32(dwAddress);
+        if (dw != x) {
+            *pdwPosition = dwAddress;
+            *pdwSrcData = dw;
+            blSame = FALSE;
+            break;
+        }
+    }
+    *pdwState = x;
+    return blSame;
+}
