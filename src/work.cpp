@@ -1023,6 +1023,26 @@ Boolean blRestoreMemoryData(const char *filename)
 // while the test runs and is read once it has ended, so it cannot stop the next command
 // of a batch. Only a test that made a complete write-and-read pass can pass.
 
+// The limits of "-pass" and "-min" after dwTimes passes: TRUE when one is reached. The
+// row the aging screen leaves free shows the passes and the time gone, when the second
+// has changed since *ptShown (always when ptShown is 0).
+static Boolean blAgingLimit(uint32_t dwTimes, time_t tStart, time_t *ptShown)
+{
+    time_t t = time(0);
+    uint32_t dwSeconds = (uint32_t)(t - tStart);
+    if (ptShown == 0 || t != *ptShown) {
+        if (ptShown != 0)
+            *ptShown = t;
+        gotoxy(5, 8);
+        cprintf("Passes: %lu", (unsigned long)dwTimes);
+        if (gdwPasses != 0)
+            cprintf(" of %lu", (unsigned long)gdwPasses);
+        cprintf(", Time: %02lu:%02lu:%02lu  ", (unsigned long)(dwSeconds / 3600), (unsigned long)(dwSeconds / 60 % 60),
+                (unsigned long)(dwSeconds % 60));
+    }
+    return blOf(gdwMinutes != 0 && dwSeconds >= gdwMinutes * 60);
+}
+
 Boolean blRWTest(uint32_t dwAdd)
 {
     static const char szLogFile[] = "RZ-K.log";
@@ -1053,11 +1073,17 @@ Boolean blRWTest(uint32_t dwAdd)
     dwOrgData = MM.dwPeek(dwAdd);
     Boolean blShown = FALSE;
 
+    // "-pass N", "-min M": the test ends by itself after N passes or M minutes, and row 8
+    // shows the passes made and the time gone, once a second at most.
+    Boolean blLimited = blOf(gdwPasses != 0 || gdwMinutes != 0);
+    time_t tStart = t, tShown = t - 1;
     for (;;) {
         if (kbhit()) {
             blKey = TRUE;
             break;
         }
+        if (blLimited && (dwTimes & 0x3FF) == 0 && blAgingLimit(dwTimes, tStart, &tShown))
+            break;
         if (blRandom) {
             dwWriteData = 0;
             for (int i = 0; i < 8; i++)
@@ -1091,6 +1117,10 @@ Boolean blRWTest(uint32_t dwAdd)
         if (dwTimes == 0) {
             blRandom = blRandom ? FALSE : TRUE;
             nPassTimes++;
+        }
+        if (blLimited && gdwPasses != 0 && dwTimes >= gdwPasses && nPassTimes == 0) {
+            blAgingLimit(dwTimes, tStart, 0);
+            break;
         }
     }
 

@@ -323,3 +323,35 @@ TEST(MemTest, NamesTheModuleByTheFirmwaresMap)
 }
 
 }  // namespace
+
+namespace {
+
+// "/A" with "-pass" or "-min" ends by itself, with the verdict it reached.
+TEST(AgingLimits, EndByThemselvesWithTheVerdictReached)
+{
+    SimMachine m;
+    m.files = {};
+    SimResult r = run_clean(m, {"/A", "200000", "-pass", "1000", "-log", "mt.log"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.row(8).find("Passes: 1000 of 1000"), std::string::npos) << r.row(8);
+    EXPECT_NE(r.files["RZ-K.log"].find("Pass: 0000003E7"), std::string::npos) << r.files["RZ-K.log"];
+    EXPECT_EQ(field(record(r), "passes"), "1000");
+
+    m.settings = {"fault=200002:4:stuck1"};
+    r = run_clean(m, {"/A", "200000", "-pass", "1000"});
+    EXPECT_EQ(r.status, 255);
+
+    m.settings = {"clock_step=yes"};  // each look at the clock takes a second
+    r = run_clean(m, {"/A", "200000", "-min", "1", "-log", "mt.log"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.row(8).find("Passes: "), std::string::npos) << r.row(8);
+    EXPECT_NE(r.row(8).find("Time: 00:01:"), std::string::npos) << r.row(8);
+
+    // without them, row 8 stays empty and a key ends the test as before
+    m.settings = {"keys_after=50:x"};
+    r = run_clean(m, {"/A", "200000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.row(8).find_first_not_of(' '), std::string::npos) << r.row(8);
+}
+
+}  // namespace
