@@ -277,6 +277,58 @@ TEST_F(DosPrimitives, RunsThatEndAtTheTopOfTheAddressSpace)
     EXPECT_EQ(memcmp(abTop, pb(0xFFFFFFF0), 16), 0);
 }
 
+// The memory test's elements: what each double word holds afterwards, where a walk stops
+// at a difference, and what it reports there, up to the last double word below 4 GB.
+TEST_F(DosPrimitives, MemoryTestElements)
+{
+    uint32_t dwPos = 1, dwRead = 2, dwState;
+    for (uint32_t dwBase : {LOW + 0x100, TOP + SPAN - 0x40}) {
+        SCOPED_TRACE(dwBase);
+        dwPos = 1;
+        FRM.FillAddressDW(dwBase, 16, 0xFFFFFFFF);
+        for (uint32_t i = 0; i < 16; i++) ASSERT_EQ(FRM.dwPeek(dwBase + 4 * i), ~(dwBase + 4 * i));
+        EXPECT_TRUE(FRM.blCompareAddressDW(dwBase, 16, 0xFFFFFFFF, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, 1u);  // untouched without a difference
+        pb(dwBase + 4 * 9)[1] ^= 0x10;
+        EXPECT_FALSE(FRM.blCompareAddressDW(dwBase, 16, 0xFFFFFFFF, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 36);
+        EXPECT_EQ(dwRead, ~(dwBase + 36) ^ 0x1000);
+
+        // march up and down: the differing double word is written too, and the walk stops
+        FRM.FillDW(dwBase, 0x55555555, 16);
+        pb(dwBase + 4 * 5)[0] = 0x54;
+        EXPECT_FALSE(FRM.blMarchDW(dwBase, 16, 0x55555555, 0xAAAAAAAA, FALSE, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 20);
+        EXPECT_EQ(dwRead, 0x55555554u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 20), 0xAAAAAAAAu);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 24), 0x55555555u);
+        pb(dwBase + 4 * 12)[3] = 0x15;
+        EXPECT_FALSE(FRM.blMarchDW(dwBase, 16, 0x55555555, 0, TRUE, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 48);
+        EXPECT_EQ(dwRead, 0x15555555u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 60), 0u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 44), 0x55555555u);
+        EXPECT_TRUE(FRM.blMarchDW(dwBase + 24, 6, 0x55555555, 1, TRUE, &dwPos, &dwRead));
+        EXPECT_EQ(FRM.dwPeek(dwBase + 20), 0xAAAAAAAAu);  // below the walk, untouched
+
+        // the random pattern: the generator's sequence, the state at a difference
+        dwState = 7;
+        FRM.FillRandomDW(dwBase, 16, &dwState);
+        uint32_t x = 7;
+        for (uint32_t i = 0; i < 16; i++) ASSERT_EQ(FRM.dwPeek(dwBase + 4 * i), x = dwNextRandom(x));
+        EXPECT_EQ(dwState, x);
+        dwState = 7;
+        EXPECT_TRUE(FRM.blCompareRandomDW(dwBase, 16, &dwState, &dwPos, &dwRead));
+        EXPECT_EQ(dwState, x);
+        pb(dwBase + 8)[2] ^= 1;
+        dwState = 7;
+        EXPECT_FALSE(FRM.blCompareRandomDW(dwBase, 16, &dwState, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 8);
+        EXPECT_EQ(dwState, dwNextRandom(dwNextRandom(dwNextRandom(7))));
+        EXPECT_EQ(dwRead, dwState ^ 0x10000);
+    }
+}
+
 }  // namespace
 
 #endif
