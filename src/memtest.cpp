@@ -196,7 +196,9 @@ void vProgress(MTRUN *pRun, uint32_t dwPasses)
         return;
     char szTime[16], szPasses[16] = "";
     int x = wherex(), y = wherey();
-    uint32_t dwPercent = (pRun->nSweep * 100 + ((pRun->dwDone >> 8) * 100) / ((pRun->dwWords >> 8) | 1)) / MT_SWEEPS;
+    unsigned nShift = pRun->dwWords >= 0x1000000 ? 8 : 0;  // keeps the product in 32 bits
+    uint32_t dwPercent =
+        (pRun->nSweep * 100 + ((pRun->dwDone >> nShift) * 100) / (pRun->dwWords >> nShift)) / MT_SWEEPS;
     vElapsed(szTime, sizeof(szTime), pRun);
     if (dwPasses != 0)
         snprintf(szPasses, sizeof(szPasses), " of %lu", (unsigned long)dwPasses);
@@ -404,9 +406,6 @@ void vMemTest(int argc, char *argv[], int k)
         if (dwPasses == 0 && (uint32_t)(time(0) - stRun.tStart) >= gdwMinutes * 60)
             break;
     }
-    if (stRun.nSweep >= MT_SWEEPS)
-        stRun.nSweep = MT_SWEEPS - 1;
-    vProgress(&stRun, dwPasses);
 
     char szTime[16];
     vElapsed(szTime, sizeof(szTime), &stRun);
@@ -444,10 +443,17 @@ void vMemTest(int argc, char *argv[], int k)
         vRecordError("no_pass");
 
     const char *szVerdict = blPassed ? "Memory Test OK !!" : "Memory Test Fail !!";
-    // In its colour on the screen, as the other checks say theirs; the plain variant has
-    // it on standard output.
-    pega.PrintStr(1, wherey(), szVerdict, 0, blPassed ? 9 : 12);
-    if (pega.forTN4UI)
-        printf("\n");
+    // A report line like the others; on the screen also in its colour, as the other
+    // checks show theirs, above the last state of the progress line.
+    printf("%s\n", szVerdict);
+    if (!pega.forTN4UI) {
+        int x = wherex(), y = wherey();
+        if (stRun.nSweep >= MT_SWEEPS)
+            stRun.nSweep = MT_SWEEPS - 1;
+        vProgress(&stRun, dwPasses);
+        pega.PrintCh(1, MT_PROGRESS_ROW - 1, ' ', 7, 80);
+        pega.PrintStr(1, MT_PROGRESS_ROW - 1, szVerdict, 0, blPassed ? 9 : 12);
+        gotoxy(x, y);
+    }
     End(blPassed ? 0 : nErrorLevel);
 }

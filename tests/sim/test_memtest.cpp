@@ -252,21 +252,39 @@ TEST(MemTest, ListsTheFirstTenErrorsAndCountsThemAll)
     EXPECT_EQ(field(rec, "read"), hex8(kBase | 1));
 }
 
-TEST(MemTest, ScreenShowsProgressAndTheVerdictInColour)
+TEST(MemTest, ScreenShowsProgressThenTheVerdictInColour)
 {
-    SimResult r = mt({"fault=200100:2:stuck0"}, {"/MT", kLo, kHi});
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.row(6).find("Pass 1 of 1"), std::string::npos) << r.row(6);
-    EXPECT_NE(r.row(6).find("Errors: "), std::string::npos) << r.row(6);
-    int verdict = 0;
-    for (int y = 1; y <= 25; y++)
-        if (r.row(y).find("Memory Test Fail !!") != std::string::npos) verdict = y;
-    ASSERT_NE(verdict, 0);
-    EXPECT_EQ(r.attr(int(r.row(verdict).find("Memory")) + 1, verdict), 12);  // light red
+    // the progress line keeps its last state, the verdict above it; the plain variant
+    // has no progress line
+    SimResult r = mt({"keys_after=30:Esc"}, {"/MT", kLo, kHi, "-pass", "2"});
+    EXPECT_NE(r.row(6).find("Pass 1 of 2"), std::string::npos) << r.row(6);
+    EXPECT_NE(r.row(6).find("Errors: 0"), std::string::npos) << r.row(6);
+    EXPECT_NE(r.row(5).find("Memory Test Fail !!"), std::string::npos) << r.row(5);
     r = mt({}, {"/MT", kLo, kHi});
-    for (int y = 1; y <= 25; y++)
-        if (r.row(y).find("Memory Test OK !!") != std::string::npos) verdict = y;
-    EXPECT_EQ(r.attr(int(r.row(verdict).find("Memory")) + 1, verdict), 9);  // light blue
+    EXPECT_NE(r.row(6).find("Random                       Pass 1 of 1 100%"), std::string::npos) << r.row(6);
+    r = mt({"redirected=yes"}, {"/MT", kLo, kHi, "-4UI"});
+    EXPECT_EQ(r.out.find("Pass 1 of 1"), std::string::npos) << r.out;
+    struct Case {
+        std::vector<std::string> settings;
+        const char *verdict;
+        int attr;
+    };
+    const Case cases[] = {
+        {{"fault=200100:2:stuck0"}, "Memory Test Fail !!", 12},  // light red
+        {{}, "Memory Test OK !!", 9},                            // light blue
+        {{"redirected=yes"}, "Memory Test OK !!", 9},
+    };
+    for (const Case &c : cases) {
+        r = mt(c.settings, {"/MT", kLo, kHi});
+        size_t x = r.row(5).find(c.verdict);
+        ASSERT_NE(x, std::string::npos) << r.row(5);
+        EXPECT_EQ(r.attr(int(x) + 1, 5), c.attr) << c.verdict;
+        // standard output holds the report lines, the verdict too
+        if (!c.settings.empty() && c.settings[0] == "redirected=yes") {
+            EXPECT_NE(r.out.find("Bytes tested: 131072, passes: 1, errors: 0"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(std::string(c.verdict) + "\n"), std::string::npos) << r.out;
+        }
+    }
 }
 
 // The module the firmware's map names: synthetic tables and captured ones.
