@@ -138,20 +138,10 @@ void vReadMap(MTRUN *pRun, MTRANGE *pstReserved, unsigned *pnReserved)
     BIOSREGS stRegs;
     uint32_t dwContinuation = 0;
     for (unsigned i = 0; i < MT_E820_MAX; i++) {
-        memset(gsbuf, 0, E820_ENTRY_SIZE);
-        stRegs.eax = 0xE820;
-        stRegs.ebx = dwContinuation;
-        stRegs.ecx = E820_ENTRY_SIZE;
-        stRegs.edx = SMAP;
-        stRegs.cf = 0;
-        vBiosInt15(&stRegs, gsbuf);
-        if (stRegs.cf)
-            break;
         uint64_t qwBase, qwLength;
         uint32_t dwType;
-        memcpy(&qwBase, gsbuf, 8);
-        memcpy(&qwLength, gsbuf + 8, 8);
-        memcpy(&dwType, gsbuf + 16, 4);
+        if (!blE820Entry(dwContinuation, &qwBase, &qwLength, &dwType))
+            break;
         if (qwLength != 0 && qwBase <= 0xFFFFFFFFull) {
             uint64_t qwEnd = qwBase + (qwLength - 1);
             if (dwType == 1)
@@ -159,8 +149,8 @@ void vReadMap(MTRUN *pRun, MTRANGE *pstReserved, unsigned *pnReserved)
             else
                 vAddRange(pstReserved, pnReserved, qwBase, qwEnd, FALSE);
         }
-        dwContinuation = stRegs.ebx;
-        if (dwContinuation == 0 || stRegs.ecx < E820_ENTRY_SIZE)
+        dwContinuation = gdwEBX;
+        if (dwContinuation == 0 || gdwECX < E820_ENTRY_SIZE)
             break;
     }
     if (pRun->nRanges != 0 || *pnReserved != 0)

@@ -134,13 +134,35 @@ uint32_t dwMemorySize()
 
 static const char szE820Rule[] = "--  ----  -----------------------------------  ----------  ------------\n";
 
+Boolean blE820Entry(uint32_t dwContinuation, uint64_t *pqwBase, uint64_t *pqwLength, uint32_t *pdwType)
+{
+    BIOSREGS stRegs;
+    memset(gsbuf, 0, E820_ENTRY_SIZE);
+    stRegs.eax = 0xE820;
+    stRegs.ebx = dwContinuation;
+    stRegs.ecx = E820_ENTRY_SIZE;
+    stRegs.edx = SMAP;
+    stRegs.cf = 0;
+    vBiosInt15(&stRegs, gsbuf);
+    gdwEAX = stRegs.eax;
+    gdwEBX = stRegs.ebx;
+    gdwECX = stRegs.ecx;
+    gdwEDX = stRegs.edx;
+    gwCF = stRegs.cf ? 1 : 0;
+    if (gwCF)
+        return FALSE;
+    memcpy(pqwBase, gsbuf, 8);
+    memcpy(pqwLength, gsbuf + 8, 8);
+    memcpy(pdwType, gsbuf + 16, 4);
+    return TRUE;
+}
+
 uint32_t dwMemSizeInt15FuncE820h()
 {
     static const char *const aszType[] = { "", "   Available", "    Reserved", "     Reclaim", "         NVS" };
     uint64_t qwSize_Byte = 0, qwSize_ByteHi = 0;
     uint32_t dwContinuation = 0;
     Boolean blFailed = FALSE;
-    BIOSREGS stRegs;
 
     if (geGetSizeAlgorithm != E820)
         return 0;
@@ -149,28 +171,13 @@ uint32_t dwMemSizeInt15FuncE820h()
     vText("%s", szE820Rule);
 
     for (uint16_t i = 0;;) {
-        memset(gsbuf, 0, E820_ENTRY_SIZE);
-        stRegs.eax = 0xE820;
-        stRegs.ebx = dwContinuation;
-        stRegs.ecx = E820_ENTRY_SIZE;
-        stRegs.edx = SMAP;
-        stRegs.cf = 0;
-        vBiosInt15(&stRegs, gsbuf);
-        gdwEAX = stRegs.eax;
-        gdwEBX = stRegs.ebx;
-        gdwECX = stRegs.ecx;
-        gdwEDX = stRegs.edx;
-        gwCF = stRegs.cf ? 1 : 0;
-        if (gwCF) {
+        uint64_t qwBase, qwLength;
+        uint32_t dwType;
+        if (!blE820Entry(dwContinuation, &qwBase, &qwLength, &dwType)) {
             if (i == 0)
                 blFailed = TRUE;
             break;
         }
-        uint64_t qwBase, qwLength;
-        uint32_t dwType;
-        memcpy(&qwBase, gsbuf, 8);
-        memcpy(&qwLength, gsbuf + 8, 8);
-        memcpy(&dwType, gsbuf + 16, 4);
         uint8_t bType = (uint8_t)dwType;
         // A length of 0 ends FFFFFFFFh above its base (the length's low double word less
         // one, modulo 2^32), never below it; the end at FFFFFFFFh such an entry may get

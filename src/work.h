@@ -23,6 +23,9 @@ enum { GSBUF_SIZE = 255, FILE_DATA_SIZE = 100 };
 RZK_WORK_GLOBALS(RZK_DECLARE_GLOBAL)
 
 uint32_t dwMemorySize();
+// One INT 15h E820h call from the continuation value: the entry's base, length and type;
+// FALSE when the BIOS returned with carry. The registers stay in gdwEAX to gwCF.
+Boolean blE820Entry(uint32_t dwContinuation, uint64_t *pqwBase, uint64_t *pqwLength, uint32_t *pdwType);
 uint32_t dwMemSizeInt15FuncE820h();
 uint32_t dwMemSizeInt15FuncE801h();
 uint32_t dwMemSizing();
