@@ -18,6 +18,7 @@
 #include "platform/bios.h"
 #include "platform/conio.h"
 #include "platform/pc.h"
+#include "platform/xms.h"
 #include "record.h"
 #include "rz-k.h"
 #include "work.h"
@@ -90,6 +91,9 @@ struct MTRUN {
     uint32_t dwDone;  // double words of this sweep
     time_t tStart, tShown;
     Boolean blStopped;
+    uint16_t awXms[MT_RANGES_MAX];  // handles of the XMS blocks held
+    unsigned nXms;
+    uint32_t dwXms_KB;
 };
 
 // "Parameter .. ERROR" with the reason, and the end of the run.
@@ -170,6 +174,52 @@ void vReadMap(MTRUN *pRun, MTRANGE *pstReserved, unsigned *pnReserved)
         vAddRange(pRun->astRange, &pRun->nRanges, ONE_MB, ONE_MB + ((uint64_t)dwKB16 << 10) - 1, TRUE);
     if (dw64KB != 0)
         vAddRange(pRun->astRange, &pRun->nRanges, 16ull << 20, (16ull << 20) + ((uint64_t)dw64KB << 16) - 1, TRUE);
+}
+
+// Where an XMS driver is loaded it alone says what is free: its largest free blocks are
+// taken one after the other, each locked for its physical address, and become the ranges.
+// Everything else above 1 MB may be held by DOS or its programs.
+void vXmsTake(MTRUN *pRun)
+{
+    XMSREGS stR = { 0, 0, 0 };
+    vXmsCall(&stR);
+    Boolean blV3 = blOf((stR.eax & 0xFFFF) >= 0x0300);  // 32-bit sizes (88h, 89h)
+    while (pRun->nXms < MT_RANGES_MAX) {
+        stR.eax = blV3 ? 0x8800 : 0x0800;
+        stR.ebx = 0;
+        vXmsCall(&stR);
+        uint32_t dwKB = blV3 ? stR.eax : stR.eax & 0xFFFF;
+        if (dwKB == 0)
+            break;
+        stR.eax = blV3 ? 0x8900 : 0x0900;
+        stR.edx = dwKB;
+        vXmsCall(&stR);
+        if ((stR.eax & 0xFFFF) != 1)
+            break;
+        uint16_t wHandle = (uint16_t)stR.edx;
+        pRun->awXms[pRun->nXms++] = wHandle;
+        stR.eax = 0x0C00;
+        stR.edx = wHandle;
+        vXmsCall(&stR);
+        if ((stR.eax & 0xFFFF) != 1)
+            break;  // not locked: not tested, freed at the end
+        uint32_t dwAt = ((stR.edx & 0xFFFF) << 16) | (stR.ebx & 0xFFFF);
+        vAddRange(pRun->astRange, &pRun->nRanges, dwAt, (uint64_t)dwAt + ((uint64_t)dwKB << 10) - 1, TRUE);
+        pRun->dwXms_KB += dwKB;
+    }
+}
+
+// The blocks back to the driver: unlocked (one that was not locked refuses, harmlessly)
+// and freed.
+void vXmsGiveBack(MTRUN *pRun)
+{
+    for (unsigned i = 0; i < pRun->nXms; i++) {
+        XMSREGS stR = { 0x0D00, 0, pRun->awXms[i] };
+        vXmsCall(&stR);
+        stR.eax = 0x0A00;
+        stR.edx = pRun->awXms[i];
+        vXmsCall(&stR);
+    }
 }
 
 // The elapsed time as hh:mm:ss.
@@ -334,6 +384,7 @@ void vMemTest(int argc, char *argv[], int k)
     memset(&stRun, 0, sizeof(stRun));
 
     vReadMap(&stRun, astReserved, &nReserved);
+    Boolean blXms = blXmsDriver();
     if (k + 1 < argc && blIsHex(argv[k + 1])) {
         if (k + 2 >= argc || !blIsHex(argv[k + 2])) {
             printf("Parameter .. ERROR\n");
@@ -345,6 +396,8 @@ void vMemTest(int argc, char *argv[], int k)
             vRefuse("the start lies above the end", dwStart, dwEnd);
         if (dwStart < ONE_MB)
             vRefuse("below 1 MB lie DOS and RZ-K themselves", dwStart, dwEnd);
+        if (blXms)
+            vRefuse("an XMS driver manages the memory: give no range", dwStart, dwEnd);
         for (unsigned i = 0; i < nReserved; i++)
             if (astReserved[i].dwStart <= dwEnd && dwStart <= astReserved[i].dwEnd)
                 vRefuse("the memory map reserves part of the range", dwStart, dwEnd);
@@ -352,6 +405,17 @@ void vMemTest(int argc, char *argv[], int k)
         vAddRange(stRun.astRange, &stRun.nRanges, dwStart, dwEnd, TRUE);
         if (stRun.nRanges == 0)
             vRefuse("no whole double word in the range", dwStart, dwEnd);
+    } else if (blXms) {
+        stRun.nRanges = 0;
+        vXmsTake(&stRun);
+        if (stRun.nRanges == 0) {
+            vXmsGiveBack(&stRun);
+            printf("The XMS Driver Has No Free Memory To Test .. ERROR\n");
+            vRecordError("parameter");
+            End(nErrorLevel);
+        }
+        printf("XMS driver: testing the %u blocks it handed out (%lu KB), nothing else\n", stRun.nRanges,
+               (unsigned long)stRun.dwXms_KB);
     } else if (stRun.nRanges == 0) {
         printf("Memory Map Not Found (INT 15h E820h, E801h) .. ERROR\n");
         vRecordError("parameter");
@@ -428,6 +492,7 @@ void vMemTest(int argc, char *argv[], int k)
             vRecordFigures("slot=%u locator=\"%s\"", (unsigned)stRun.wFirstSlot, szQuoted);
         }
     }
+    vXmsGiveBack(&stRun);
     Boolean blPassed = blOf(stRun.dwPassesDone != 0 && stRun.dwErrors == 0);
     if (stRun.dwPassesDone == 0 && stRun.dwErrors == 0)
         vRecordError("no_pass");

@@ -287,6 +287,43 @@ TEST(MemTest, ScreenShowsProgressThenTheVerdictInColour)
     }
 }
 
+// With an XMS driver loaded only the blocks it hands out are written, and they go back
+// to it (unlocked and freed) whatever the outcome; a range of one's own is refused.
+TEST(MemTest, WithAnXmsDriverTestsOnlyWhatItHandsOut)
+{
+    const std::vector<std::string> xms = {"memory=8", "xms=200000-2FFFFF", "xms=400000-47FFFF", "redirected=yes"};
+    for (const char *fault : {"fault=300000:0:flip", "fault=400004:6:stuck1"}) {
+        std::vector<std::string> settings = xms;
+        settings.push_back(fault);
+        SimResult r = mt(settings, {"/MT", "-4UI", "-log", "mt.log"});
+        bool inside = fault[6] == '4';  // the second fault lies in an XMS block
+        EXPECT_EQ(r.status, inside ? 255 : 0) << r.out;
+        EXPECT_NE(r.out.find("XMS driver: testing the 2 blocks it handed out (1536 KB), nothing else"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(field(record(r), "ranges"), "200000-2FFFFF,400000-47FFFF");
+        for (const auto &ch : r.memlog) {
+            bool held =
+                (ch.first >= 0x200000 && ch.second <= 0x2FFFFF) || (ch.first >= 0x400000 && ch.second <= 0x47FFFF);
+            EXPECT_TRUE(held) << std::hex << ch.first << "-" << ch.second;
+        }
+        EXPECT_EQ(r.stats["xms_allocs"], 2u);
+        EXPECT_EQ(r.stats["xms_frees"], 2u);
+        EXPECT_EQ(r.stats["xms_held"], 0u);
+    }
+    SimResult r = mt(xms, {"/MT", "200000", "20FFFF", "-4UI"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.out.find("Parameter .. ERROR (an XMS driver manages the memory"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.memlog.empty());
+    EXPECT_EQ(r.stats["xms_allocs"], 0u);
+    // stopped by a key: the blocks go back all the same
+    std::vector<std::string> keyed = xms;
+    keyed.push_back("keys_after=10:Esc");
+    r = mt(keyed, {"/MT", "-4UI"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.stats["xms_held"], 0u);
+}
+
 // The module the firmware's map names: synthetic tables and captured ones.
 TEST(MemTest, NamesTheModuleByTheFirmwaresMap)
 {

@@ -30,6 +30,7 @@ const char *const KEYS[] = {
     "keys",         "keys_after",  "idle_polls", "clock",     "clock_step",
     "redirected",   "stdout_full", "heap",       "heap_fail", "screen",
     "attrs",        "cursor",      "memlog",     "stats",     "dump",
+    "xms",
 };
 
 std::string trim(const std::string &s)
@@ -280,7 +281,7 @@ static bool operator==(const ScriptKey &a, const ScriptKey &b)
 bool Config::same_description(const Config &o) const
 {
     // A field added to Config changes its size: compare it below, then update the size.
-    static_assert(sizeof(Config) == 592, "every field of Config is compared here");
+    static_assert(sizeof(Config) == 616, "every field of Config is compared here");
     auto fields = [](const Config &c) {
         return std::tie(
             c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files, c.load_files, c.presets,
@@ -289,7 +290,7 @@ bool Config::same_description(const Config &o) const
             c.e801_cf, c.e801[0], c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
             c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys,
             c.idle_polls, c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
-            c.heap_fail_all, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps);
+            c.heap_fail_all, c.xms, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps);
     };
     return fields(*this) == fields(o);
 }
@@ -491,6 +492,10 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "stdout_full") {
         ok = parse_dec(v, &n);
         stdout_full = static_cast<int64_t>(n);
+    } else if (key == "xms") {
+        Range r;
+        ok = parse_range(v, &r) && r.base >= ONE_MB && ((r.last - r.base + 1) & 0x3FF) == 0 && !(r.base & 0x3FF);
+        if (ok) xms.push_back(r);
     } else if (key == "heap_fail") {
         heap_fail_all = v == "all";
         heap_fail_nth = 0;
@@ -695,6 +700,9 @@ void Machine::start_run()
     heap_blocks.clear();
     heap_used.clear();
     heap_allocs = 0;
+    xms_free = c.xms;
+    xms_used.clear();
+    xms_next_handle = 0;
     clock = c.clock;
     stdout_written = 0;
     stdout_last = '\n';
@@ -838,7 +846,8 @@ void Machine::write_exit_files() const
                 "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
                 "stdout_bytes=%llu\ncr0=%u\ncr0_blset=%u\ncache_disables=%llu\ncache_enables=%llu\n"
                 "wbinvd=%llu\ninvd=%llu\nuncached_accesses=%llu\n"
-                "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
+                "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n"
+                "xms_calls=%llu\nxms_allocs=%llu\nxms_frees=%llu\nxms_held=%llu\n",
                 (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
                 (unsigned long long)s.io_delays, mem.a20 ? 1 : 0, (unsigned long long)s.kbd_polls,
                 (unsigned long long)s.keys_read, (unsigned long long)(keys.size() - next_key),
@@ -849,7 +858,8 @@ void Machine::write_exit_files() const
                 (unsigned long long)s.cache_disables, (unsigned long long)s.cache_enables, (unsigned long long)s.wbinvd,
                 (unsigned long long)s.invd, (unsigned long long)mem.uncached_accesses, (unsigned long long)mem.reads[0],
                 (unsigned long long)mem.reads[1], (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
-                (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);
+                (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2], (unsigned long long)s.xms_calls,
+                (unsigned long long)s.xms_allocs, (unsigned long long)s.xms_frees, (unsigned long long)xms_used.size());
             fclose(f);
         }
     }

@@ -140,6 +140,7 @@ struct Config {
     Range heap{0x20000, 0x9FFFF};  // far heap arena in conventional memory
     uint32_t heap_fail_nth = 0;    // 1-based allocation that fails, 0 none
     bool heap_fail_all = false;
+    std::vector<Range> xms;  // an XMS driver is loaded and these blocks are free; none: no driver
 
     // Written when the program exits.
     std::string screen_file, attrs_file, cursor_file, memlog_file, stats_file;
@@ -229,6 +230,7 @@ struct Stats {
     // command pass's, right before the command runs; FFFFFFFFh when there was none).
     uint64_t cache_disables = 0, cache_enables = 0, wbinvd = 0, invd = 0;
     uint32_t cr0_blset = 0xFFFFFFFFu;
+    uint64_t xms_calls = 0, xms_allocs = 0, xms_frees = 0;
 };
 
 class Machine {
@@ -280,6 +282,16 @@ public:
     std::vector<HeapBlock> heap_blocks;
     std::vector<Range> heap_used;  // every range ever handed out
     uint32_t heap_allocs = 0;
+
+    // XMS driver (xms.cpp): its free ranges and the blocks it handed out.
+    struct XmsBlock {
+        uint32_t base, kb;
+        uint16_t handle;
+        bool locked;
+    };
+    std::vector<Range> xms_free;
+    std::vector<XmsBlock> xms_used;
+    uint16_t xms_next_handle = 0;
 
     // Clock and standard output.
     int64_t clock = 0;
