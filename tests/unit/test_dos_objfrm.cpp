@@ -311,6 +311,20 @@ TEST_F(DosPrimitives, MemoryTestElements)
         EXPECT_TRUE(FRM.blMarchDW(dwBase + 24, 6, 0x55555555, 1, TRUE, &dwPos, &dwRead));
         EXPECT_EQ(FRM.dwPeek(dwBase + 20), 0xAAAAAAAAu);  // below the walk, untouched
 
+        // at an odd address each double word alone, in the same order
+        if (dwBase == LOW + 0x100) {
+            FRM.FillDW(dwBase + 0x81, 7, 4);
+            pb(dwBase + 0x81 + 4)[0] = 6;
+            EXPECT_FALSE(FRM.blMarchDW(dwBase + 0x81, 4, 7, 9, TRUE, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 0x85);
+            EXPECT_EQ(dwRead, 6u);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 0x81 + 8), 9u);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 0x81), 7u);
+            FRM.FillAddressDW(dwBase + 0x81, 4, 0);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 0x85), dwBase + 0x85);
+            EXPECT_TRUE(FRM.blCompareAddressDW(dwBase + 0x81, 4, 0, &dwPos, &dwRead));
+        }
+
         // the random pattern: the generator's sequence, the state at a difference
         dwState = 7;
         FRM.FillRandomDW(dwBase, 16, &dwState);

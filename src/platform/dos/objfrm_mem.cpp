@@ -707,21 +707,66 @@ static uint16_t wFindLong(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pbPatte
 }
 
 // ---- the memory test's elements: one access of 32 bits per double word ----
+// Runs that cannot straddle 4 GB go through the loops below (the address and the march
+// elements unrolled by 8 upwards); a double word whose bytes would pass FFFFFFFFh is
+// done alone, split as every primitive splits it.
 
 void obj_FRM::FillAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor)
 {
     vLoadGS0();
-    for (; dwSize; dwSize--, dwAddress += 4)
-        vWrite32(dwAddress, dwAddress ^ dwXor);
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 4, 4, dwSize);
+        if (dwRun) {
+            dwSize -= dwRun;
+            dwAddress += dwRun * 4;
+            uint32_t dw, dwIndex = 0u - dwRun;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "leal " #k "*4(%[a],%[i],4), %[v]\n\txorl %[m], %[v]\n\t" \
+                       "movl %[v], %%gs:" #k "*4(%[a],%[i],4)\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                             : [i] "+r"(dwIndex), [v] "=&r"(dw)
+                             : [a] "r"(dwAddress), [m] "r"(dwXor)
+                             : "memory", "cc");
+        }
+        if (dwSize) {
+            vWrite32(dwAddress, dwAddress ^ dwXor);
+            dwAddress += 4;
+            dwSize--;
+        }
+    }
 }
 
 Boolean obj_FRM::blCompareAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor,
                                     uint32_t *pdwPosition, uint32_t *pdwSrcData)
 {
     vLoadGS0();
-    for (; dwSize; dwSize--, dwAddress += 4) {
-        uint32_t dw = dwRead32(dwAddress);
-        if (dw != (dwAddress ^ dwXor)) {
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 4, 4, dwSize);
+        uint32_t dw = 0;
+        if (dwRun) {
+            dwSize -= dwRun;
+            uint32_t dwWant, dwIndex = 0u - dwRun;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\t" \
+                       "leal " #k "*4(%[a],%[i],4), %[w]\n\txorl %[m], %[w]\n\t" \
+                       "cmpl %[v], %[w]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                             : [i] "+r"(dwIndex), [v] "=&r"(dw), [w] "=&r"(dwWant)
+                             : [a] "r"(dwAddress + dwRun * 4), [m] "r"(dwXor)
+                             : "memory", "cc");
+            // at a difference the index is minus the elements left, that one included
+            dwAddress += (dwRun + dwIndex) * 4;
+            dwRun = dwIndex;
+        }
+        if (!dwRun && dwSize) {
+            dw = dwRead32(dwAddress);
+            dwRun = (dw != (dwAddress ^ dwXor));
+            if (!dwRun) {
+                dwAddress += 4;
+                dwSize--;
+            }
+        }
+        if (dwRun) {
             *pdwPosition = dwAddress;
             *pdwSrcData = dw;
             return FALSE;
@@ -730,18 +775,69 @@ Boolean obj_FRM::blCompareAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_
     return TRUE;
 }
 
+// Upwards unrolled; downwards one double word an iteration, the index counting down.
 Boolean obj_FRM::blMarchDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwExpect, uint32_t dwWrite,
                            Boolean blDown, uint32_t *pdwPosition, uint32_t *pdwSrcData)
 {
-    uint32_t dwStep = blDown ? 0u - 4u : 4u;
-    if (blDown)
-        dwAddress += (dwSize - 1) * 4;
     vLoadGS0();
-    for (; dwSize; dwSize--, dwAddress += dwStep) {
-        uint32_t dw = dwRead32(dwAddress);
-        vWrite32(dwAddress, dwWrite);
+    while (dwSize) {
+        uint32_t dwLow = blDown ? dwAddress + (dwSize - 1) * 4 : dwAddress;
+        uint32_t dwRun = blDown ? 0 : dwBeforeStraddle(dwAddress, 4, 4, dwSize);
+        if (blDown && dwAddress % 4 == 0 && dwAddress + (dwSize - 1) * 4 >= dwAddress)
+            dwRun = dwSize;  // aligned and below 4 GB: no double word straddles
+        uint32_t dw = 0;
+        if (dwRun && !blDown) {
+            dwSize -= dwRun;
+            uint32_t dwIndex = 0u - dwRun;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\t" \
+                       "movl %[w], %%gs:" #k "*4(%[a],%[i],4)\n\t" \
+                       "cmpl %[v], %[x]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                             : [i] "+r"(dwIndex), [v] "=&r"(dw)
+                             : [a] "r"(dwAddress + dwRun * 4), [w] "r"(dwWrite), [x] "r"(dwExpect)
+                             : "memory", "cc");
+            // at a difference the index is minus the elements left, that one included:
+            // it was written, the walk goes on after it
+            dwAddress += (dwRun + dwIndex) * 4;
+            if (dwIndex) {
+                *pdwPosition = dwAddress;
+                *pdwSrcData = dw;
+                return FALSE;
+            }
+            continue;
+        }
+        if (dwRun) {
+            uint32_t dwIndex = dwRun;
+            __asm__ volatile("1:\n\t"
+                             "movl %%gs:-4(%[a],%[i],4), %[v]\n\t"
+                             "movl %[w], %%gs:-4(%[a],%[i],4)\n\t"
+                             "cmpl %[v], %[x]\n\t"
+                             "jne 2f\n\t"
+                             "decl %[i]\n\t"
+                             "jnz 1b\n"
+                             "2:"
+                             : [i] "+r"(dwIndex), [v] "=&r"(dw)
+                             : [a] "r"(dwAddress), [w] "r"(dwWrite), [x] "r"(dwExpect)
+                             : "memory", "cc");
+            // at a difference the index counts that double word and the ones below it
+            if (dwIndex) {
+                *pdwPosition = dwAddress + (dwIndex - 1) * 4;
+                *pdwSrcData = dw;
+                return FALSE;
+            }
+            return TRUE;
+        }
+        dw = dwRead32(dwLow);
+        vWrite32(dwLow, dwWrite);
+        if (blDown)
+            dwSize--;
+        else {
+            dwAddress += 4;
+            dwSize--;
+        }
         if (dw != dwExpect) {
-            *pdwPosition = dwAddress;
+            *pdwPosition = dwLow;
             *pdwSrcData = dw;
             return FALSE;
         }
