@@ -264,7 +264,7 @@ void vModuleLine(MTRUN *pRun, uint32_t dwAt, Boolean blFirst)
                          : "  Module: not named (the firmware gives no map of its modules)\n");
         return;
     }
-    printf(blInterleaved ? "  Module: interleaved, one of " : "  Module: ");
+    printf(blInterleaved && nFound > 1 ? "  Module: interleaved, one of " : "  Module: ");
     for (uint16_t i = 0; i < nFound && i < MT_DEVICES_MAX; i++) {
         uint16_t wSlot = wDeviceSlot(ap17[i]);
         vDeviceLocator(szLocator, sizeof(szLocator), ap17[i]);
@@ -274,7 +274,9 @@ void vModuleLine(MTRUN *pRun, uint32_t dwAt, Boolean blFirst)
             strcpy(pRun->szFirstLocator, szLocator);
         }
     }
-    printf(nFound > MT_DEVICES_MAX ? " or more, by the firmware's map\n" : ", by the firmware's map\n");
+    printf(nFound > MT_DEVICES_MAX        ? " or more, by the firmware's map\n"
+           : blInterleaved && nFound == 1 ? " or one interleaved with it, by the firmware's map\n"
+                                          : ", by the firmware's map\n");
 }
 
 void vError(MTRUN *pRun, uint32_t dwAt, uint32_t dwExpected, uint32_t dwRead)

@@ -772,11 +772,16 @@ uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *
             qwEnd = qwField(p20, SMB20_EXTENDED_END);
         }
         if (qwStart <= dwAddress && dwAddress <= qwEnd) {
-            uint8_t bPosition = bField(p20, SMB20_INTERLEAVE_POSITION);
-            if ((bPosition != 0 && bPosition != 0xFF) || bField(p20, SMB20_INTERLEAVE_DEPTH) > 1)
+            // FFh in either byte is "unknown": the range alone then says nothing of an interleave
+            uint8_t bPosition = bField(p20, SMB20_INTERLEAVE_POSITION), bDepth = bField(p20, SMB20_INTERLEAVE_DEPTH);
+            if ((bPosition != 0 && bPosition != 0xFF) || (bDepth > 1 && bDepth != 0xFF))
                 *pblInterleaved = TRUE;
             uint32_t p17 = DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_DEVICE, wField(p20, SMB20_DEVICE_HANDLE));
-            if (p17 != 0) {
+            Boolean blNamed = FALSE;  // two ranges of one device name it once
+            for (uint16_t i = 0; i < nFound && i < nMax; i++)
+                if (ap17[i] == p17)
+                    blNamed = TRUE;
+            if (p17 != 0 && !blNamed) {
                 if (nFound < nMax)
                     ap17[nFound] = p17;
                 nFound++;

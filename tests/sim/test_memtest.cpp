@@ -347,13 +347,35 @@ TEST(MemTest, NamesTheModuleByTheFirmwaresMap)
          "Module: not named (the firmware gives no map of its modules)", "<none>", "<none>"},
         {"no range holds it", dumpbin(two + map20(0x1400, 0, 1023, 0x1100) + end_of_table()),
          "Module: not named (no module holds this address in the firmware's map)", "<none>", "<none>"},
-        {"captured: one module", "sidero-SuperMicro-Dual-Xeon.dumpbin",
-         "Module: Slot 1, P1-DIMMA1, by the firmware's map", "1", "P1-DIMMA1"},
-        {"captured: interleaved", "sidero-ASRock-Single-Ryzen.dumpbin",
+        {"one module's two ranges",
+         dumpbin(two + map20(0x1400, 0, 1023, 0x1100) + map20(0x1401, 1024, 4095, 0x1100) + end_of_table()),
+         "Module: Slot 1, DIMM_A1, by the firmware's map", "1", "DIMM_A1"},
+        // the captured tables of the corpus that have type 20
+        {"captured", "sidero-SuperMicro-Dual-Xeon.dumpbin", "Module: Slot 1, P1-DIMMA1, by the firmware's map", "1",
+         "P1-DIMMA1"},
+        {"captured", "jc-dmi_v3_short.dumpbin", "Module: Slot 1, P1-DIMMA1, by the firmware's map", "1", "P1-DIMMA1"},
+        {"captured", "sidero-Beelink-EQ12.dumpbin", "Module: Slot 1, Controller0-ChannelA-DIMM0, by the firmware's map",
+         "1", "Controller0-ChannelA-DIMM0"},
+        // interleave position and depth FFh (unknown) over ranges of their own: one module
+        {"captured", "sidero-SuperMicro-Quad-Opteron.dumpbin", "Module: Slot 1, P1_1A, by the firmware's map", "1",
+         "P1_1A"},
+        {"captured", "sidero-ASRock-Single-Ryzen.dumpbin",
          "Module: interleaved, one of Slot 2, DIMM 1 or Slot 4, DIMM 1, by the firmware's map", "<none>", "<none>"},
+        {"captured", "smbioslib-jeffgerlap.dumpbin",
+         "Module: interleaved, one of Slot 1, DIMM 0 or Slot 2, DIMM 0, by the firmware's map", "<none>", "<none>"},
+        {"captured", "u-root-satellite_pro_l70.bin",
+         "Module: interleaved, one of Slot 1, DIMM0 or Slot 3, DIMM1, by the firmware's map", "<none>", "<none>"},
+        // interleaved (position 1 of 2) with a device the map names elsewhere
+        {"captured", "jc-dmi_v3.dumpbin", "Module: Slot 1, DIMM1 or one interleaved with it, by the firmware's map",
+         "<none>", "<none>"},
+        // two ranges of one device, positions 1 and 2
+        {"captured", "jcreekmore-dmidecode.bin",
+         "Module: Slot 1, ChannelA-DIMM0 or one interleaved with it, by the firmware's map", "<none>", "<none>"},
+        {"captured without type 20", "fwupd-tables-T440s.dumpbin",
+         "Module: not named (the firmware gives no map of its modules)", "<none>", "<none>"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (c.table.rfind("_SM_", 0) != 0 ? ": " + c.table : ""));
         std::map<string, string> files;
         string table = c.table;
         if (table.rfind("_SM_", 0) != 0) {
