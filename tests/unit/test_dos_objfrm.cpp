@@ -294,6 +294,19 @@ TEST_F(DosPrimitives, MemoryTestElements)
         EXPECT_EQ(dwPos, dwBase + 36);
         EXPECT_EQ(dwRead, ~(dwBase + 36) ^ 0x1000);
 
+        // each its own address, from a run that starts off the unrolled body (13 = 5 + 8)
+        FRM.FillAddressDW(dwBase + 12, 13, 0);
+        for (uint32_t i = 3; i < 16; i++) ASSERT_EQ(FRM.dwPeek(dwBase + 4 * i), dwBase + 4 * i);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 8), ~(dwBase + 8));
+        EXPECT_TRUE(FRM.blCompareAddressDW(dwBase + 12, 13, 0, &dwPos, &dwRead));
+        for (uint32_t i : {4u, 14u}) {
+            pb(dwBase + 4 * i)[3] ^= 0x80;
+            EXPECT_FALSE(FRM.blCompareAddressDW(dwBase + 12, 13, 0, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 4 * i);
+            EXPECT_EQ(dwRead, (dwBase + 4 * i) ^ 0x80000000u);
+            pb(dwBase + 4 * i)[3] ^= 0x80;
+        }
+
         // march up and down: the differing double word is written too, and the walk stops
         FRM.FillDW(dwBase, 0x55555555, 16);
         pb(dwBase + 4 * 5)[0] = 0x54;

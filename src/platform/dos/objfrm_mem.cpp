@@ -720,13 +720,24 @@ void obj_FRM::FillAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor)
             dwSize -= dwRun;
             dwAddress += dwRun * 4;
             uint32_t dw, dwIndex = 0u - dwRun;
+            if (dwXor == 0 || dwXor == 0xFFFFFFFF) {
+                // the value steps as the address does (its complement the other way)
+                dw = (dwAddress - dwRun * 4) ^ dwXor;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %[v], %%gs:" #k "*4(%[a],%[i],4)\n\taddl %[s], %[v]\n\t"
+                __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                                 : [i] "+r"(dwIndex), [v] "+r"(dw)
+                                 : [a] "r"(dwAddress), [s] "r"(dwXor ? 0u - 4u : 4u)
+                                 : "memory", "cc");
+            } else {
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "leal " #k "*4(%[a],%[i],4), %[v]\n\txorl %[m], %[v]\n\t" \
                        "movl %[v], %%gs:" #k "*4(%[a],%[i],4)\n\t"
-            __asm__ volatile(RZK_RUN8(RZK_ELEM)
-                             : [i] "+r"(dwIndex), [v] "=&r"(dw)
-                             : [a] "r"(dwAddress), [m] "r"(dwXor)
-                             : "memory", "cc");
+                __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                                 : [i] "+r"(dwIndex), [v] "=&r"(dw)
+                                 : [a] "r"(dwAddress), [m] "r"(dwXor)
+                                 : "memory", "cc");
+            }
         }
         if (dwSize) {
             vWrite32(dwAddress, dwAddress ^ dwXor);
@@ -746,14 +757,26 @@ Boolean obj_FRM::blCompareAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_
         if (dwRun) {
             dwSize -= dwRun;
             uint32_t dwWant, dwIndex = 0u - dwRun;
+            if (dwXor == 0 || dwXor == 0xFFFFFFFF) {
+                // the value wanted steps as the address does (its complement the other way)
+                dwWant = dwAddress ^ dwXor;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\t" \
+                       "cmpl %[v], %[w]\n\tjne " L "f\n\taddl %[s], %[w]\n\t"
+                __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                                 : [i] "+r"(dwIndex), [v] "=&r"(dw), [w] "+r"(dwWant)
+                                 : [a] "r"(dwAddress + dwRun * 4), [s] "r"(dwXor ? 0u - 4u : 4u)
+                                 : "memory", "cc");
+            } else {
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\t" \
                        "leal " #k "*4(%[a],%[i],4), %[w]\n\txorl %[m], %[w]\n\t" \
                        "cmpl %[v], %[w]\n\tjne " L "f\n\t"
-            __asm__ volatile(RZK_RUN8(RZK_ELEM)
-                             : [i] "+r"(dwIndex), [v] "=&r"(dw), [w] "=&r"(dwWant)
-                             : [a] "r"(dwAddress + dwRun * 4), [m] "r"(dwXor)
-                             : "memory", "cc");
+                __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                                 : [i] "+r"(dwIndex), [v] "=&r"(dw), [w] "=&r"(dwWant)
+                                 : [a] "r"(dwAddress + dwRun * 4), [m] "r"(dwXor)
+                                 : "memory", "cc");
+            }
             // at a difference the index is minus the elements left, that one included
             dwAddress += (dwRun + dwIndex) * 4;
             dwRun = dwIndex;
