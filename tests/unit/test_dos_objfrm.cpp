@@ -338,6 +338,20 @@ TEST_F(DosPrimitives, MemoryTestElements)
             EXPECT_TRUE(FRM.blCompareAddressDW(dwBase + 0x81, 4, 0, &dwPos, &dwRead));
         }
 
+        // 13 double words downwards: the 5 single steps first (the top ones), then the body
+        FRM.FillDW(dwBase, 3, 16);
+        for (uint32_t i : {14u, 12u, 5u}) {
+            pb(dwBase + 4 * i)[0] = 2;
+            EXPECT_FALSE(FRM.blMarchDW(dwBase + 12, 13, 3, 3, TRUE, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 4 * i);
+            EXPECT_EQ(dwRead, 2u);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 4 * i), 3u);  // written over
+        }
+        EXPECT_TRUE(FRM.blMarchDW(dwBase + 12, 13, 3, 4, TRUE, &dwPos, &dwRead));
+        EXPECT_EQ(FRM.dwPeek(dwBase + 8), 3u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 12), 4u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 60), 4u);
+
         // the random pattern: the generator's sequence, the state at a difference
         dwState = 7;
         FRM.FillRandomDW(dwBase, 16, &dwState);
@@ -353,6 +367,20 @@ TEST_F(DosPrimitives, MemoryTestElements)
         EXPECT_EQ(dwPos, dwBase + 8);
         EXPECT_EQ(dwState, dwNextRandom(dwNextRandom(dwNextRandom(7))));
         EXPECT_EQ(dwRead, dwState ^ 0x10000);
+        // 13 from the second double word: a difference in the single steps and in the body
+        dwState = 9;
+        FRM.FillRandomDW(dwBase + 4, 13, &dwState);
+        for (uint32_t i : {2u, 11u}) {
+            pb(dwBase + 4 + 4 * i)[3] ^= 0x40;
+            x = 9;
+            for (uint32_t j = 0; j <= i; j++) x = dwNextRandom(x);
+            dwState = 9;
+            EXPECT_FALSE(FRM.blCompareRandomDW(dwBase + 4, 13, &dwState, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 4 + 4 * i);
+            EXPECT_EQ(dwState, x);
+            EXPECT_EQ(dwRead, x ^ 0x40000000u);
+            pb(dwBase + 4 + 4 * i)[3] ^= 0x40;
+        }
     }
 }
 

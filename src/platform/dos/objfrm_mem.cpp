@@ -267,10 +267,9 @@ void obj_FRM::FillDW(uint32_t dwAddress, uint32_t dwData, uint32_t dwSize)
             dwSize -= dwRun;
             dwAddress += dwRun * 4;
             uint32_t dwIndex = 0u - dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %[d], %%gs:(%[a],%[i],4)\n\t"
-                             "incl %[i]\n\t"
-                             "jnz 1b"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %[d], %%gs:" #k "*4(%[a],%[i],4)\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
                              : [i] "+r"(dwIndex)
                              : [a] "r"(dwAddress), [d] "r"(dwData)
                              : "memory", "cc");
@@ -831,15 +830,27 @@ Boolean obj_FRM::blMarchDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwExpec
             continue;
         }
         if (dwRun) {
+            // the index counts the double words left, down to 0: the first (count mod 8)
+            // one an iteration, then 8 (element k of the body at index - 1 - k); a
+            // difference leaves for its stub, which takes k off the index
             uint32_t dwIndex = dwRun;
-            __asm__ volatile("1:\n\t"
-                             "movl %%gs:-4(%[a],%[i],4), %[v]\n\t"
-                             "movl %[w], %%gs:-4(%[a],%[i],4)\n\t"
-                             "cmpl %[v], %[x]\n\t"
-                             "jne 2f\n\t"
-                             "decl %[i]\n\t"
-                             "jnz 1b\n"
-                             "2:"
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) "movl %%gs:-4-" #k "*4(%[a],%[i],4), %[v]\n\t" \
+                       "movl %[w], %%gs:-4-" #k "*4(%[a],%[i],4)\n\t" \
+                       "cmpl %[v], %[x]\n\tjne " L "f\n\t"
+            __asm__ volatile("testl $7, %[i]\n\t"
+                             "jz 2f\n"
+                             "1:\n\t" RZK_ELEM(0, "20") "decl %[i]\n\t"
+                             "testl $7, %[i]\n\t"
+                             "jnz 1b\n\t"
+                             "testl %[i], %[i]\n\t"
+                             "jz 9f\n"
+                             "2:\n\t" RZK_X8(RZK_ELEM) "subl $8, %[i]\n\t"
+                             "jnz 2b\n\t"
+                             "jmp 9f\n"
+                             "27:\n\tdecl %[i]\n26:\n\tdecl %[i]\n25:\n\tdecl %[i]\n24:\n\tdecl %[i]\n"
+                             "23:\n\tdecl %[i]\n22:\n\tdecl %[i]\n21:\n\tdecl %[i]\n20:\n"
+                             "9:"
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [a] "r"(dwAddress), [w] "r"(dwWrite), [x] "r"(dwExpect)
                              : "memory", "cc");
@@ -868,13 +879,35 @@ Boolean obj_FRM::blMarchDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwExpec
     return TRUE;
 }
 
+// One step of the random pattern's generator (dwNextRandom) on %[x], %[t] scratch.
+#define RZK_XORSHIFT                                                                   \
+    "movl %[x], %[t]\n\tshll $13, %[t]\n\txorl %[t], %[x]\n\t"                         \
+    "movl %[x], %[t]\n\tshrl $17, %[t]\n\txorl %[t], %[x]\n\t"                         \
+    "movl %[x], %[t]\n\tshll $5, %[t]\n\txorl %[t], %[x]\n\t"
+
 void obj_FRM::FillRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState)
 {
     uint32_t x = *pdwState;
     vLoadGS0();
-    for (; dwSize; dwSize--, dwAddress += 4) {
-        x = dwNextRandom(x);
-        vWrite32(dwAddress, x);
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 4, 4, dwSize);
+        if (dwRun) {
+            dwSize -= dwRun;
+            dwAddress += dwRun * 4;
+            uint32_t t, dwIndex = 0u - dwRun;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) RZK_XORSHIFT "movl %[x], %%gs:" #k "*4(%[a],%[i],4)\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                             : [i] "+r"(dwIndex), [x] "+r"(x), [t] "=&r"(t)
+                             : [a] "r"(dwAddress)
+                             : "memory", "cc");
+        }
+        if (dwSize) {
+            x = dwNextRandom(x);
+            vWrite32(dwAddress, x);
+            dwAddress += 4;
+            dwSize--;
+        }
     }
     *pdwState = x;
 }
@@ -883,18 +916,40 @@ Boolean obj_FRM::blCompareRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t
                                    uint32_t *pdwPosition, uint32_t *pdwSrcData)
 {
     uint32_t x = *pdwState;
-    Boolean blSame = TRUE;
     vLoadGS0();
-    for (; dwSize; dwSize--, dwAddress += 4) {
-        x = dwNextRandom(x);
-        uint32_t dw = dwRead32(dwAddress);
-        if (dw != x) {
+    while (dwSize) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, 4, 4, dwSize);
+        uint32_t dw = 0;
+        if (dwRun) {
+            dwSize -= dwRun;
+            uint32_t t, dwIndex = 0u - dwRun;
+#undef RZK_ELEM
+#define RZK_ELEM(k, L) RZK_XORSHIFT "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\t" \
+                       "cmpl %[v], %[x]\n\tjne " L "f\n\t"
+            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+                             : [i] "+r"(dwIndex), [x] "+r"(x), [t] "=&r"(t), [v] "=&r"(dw)
+                             : [a] "r"(dwAddress + dwRun * 4)
+                             : "memory", "cc");
+            // at a difference the index is minus the elements left, that one included
+            dwAddress += (dwRun + dwIndex) * 4;
+            dwRun = dwIndex;
+        }
+        if (!dwRun && dwSize) {
+            x = dwNextRandom(x);
+            dw = dwRead32(dwAddress);
+            dwRun = (dw != x);
+            if (!dwRun) {
+                dwAddress += 4;
+                dwSize--;
+            }
+        }
+        if (dwRun) {
             *pdwPosition = dwAddress;
             *pdwSrcData = dw;
-            blSame = FALSE;
-            break;
+            *pdwState = x;
+            return FALSE;
         }
     }
     *pdwState = x;
-    return blSame;
+    return TRUE;
 }
