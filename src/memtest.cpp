@@ -457,9 +457,10 @@ void vMemTest(int argc, char *argv[], int k)
         if (stRun.blStopped)
             break;
         stRun.dwPassesDone++;
+        // "-pass" and "-min" both given: whichever is reached first
         if (dwPasses != 0 && stRun.dwPassesDone >= dwPasses)
             break;
-        if (dwPasses == 0 && (uint32_t)(time(0) - stRun.tStart) >= gdwMinutes * 60)
+        if (gdwMinutes != 0 && (uint32_t)(time(0) - stRun.tStart) >= gdwMinutes * 60)
             break;
     }
 

@@ -230,6 +230,11 @@ TEST(MemTest, MinutesRunWholePassesUntilTheTimeIsUp)
     int passes = std::stoi(field(record(r), "passes"));
     EXPECT_GE(passes, 1);
     EXPECT_LT(passes, 60);
+    // with "-pass" too, whichever comes first ends it
+    r = mt({"clock_step=yes"}, {"/MT", kLo, kHi, "-min", "1", "-pass", "2", "-4UI", "-log", "mt.log"});
+    EXPECT_EQ(field(record(r), "passes"), "2");
+    r = mt({"clock_step=yes"}, {"/MT", kLo, kHi, "-min", "1", "-pass", "1000", "-4UI", "-log", "mt.log"});
+    EXPECT_EQ(field(record(r), "passes"), std::to_string(passes));
 }
 
 TEST(MemTest, ListsTheFirstTenErrorsAndCountsThemAll)
