@@ -26,12 +26,12 @@
 namespace {
 
 enum : uint32_t {
-    MT_RANGES_MAX = 16,  // tested ranges, and reserved ones the map names
+    MT_RANGES_MAX = 16,  // tested ranges
     MT_LISTED = 10,      // errors listed one by one
     MT_CHUNK = 0x4000,   // double words between two looks at the keyboard and the clock
     MT_DEVICES_MAX = 4,  // modules named for one address
     MT_PROGRESS_ROW = 6,
-    MT_E820_MAX = 64,  // map entries read at most
+    MT_E820_MAX = 64,  // map entries read at most: every reserved one is kept
 };
 
 enum : uint8_t {
@@ -59,12 +59,16 @@ const char *const aszPattern[] = { "Address", "March C- 00000000h/FFFFFFFFh", "M
                                    "Random" };
 const char *const aszShort[] = { "address", "march 0", "march 5", "random" };  // in an error line
 
-#define RZK_MARCH(p, b)                                                                                                \
-    { p, OP_FILL, FALSE, b, 0 }, { p, OP_MARCH, FALSE, b, ~(b) }, { p, OP_MARCH, FALSE, ~(b), b },                     \
-        { p, OP_MARCH, TRUE, b, ~(b) }, { p, OP_MARCH, TRUE, ~(b), b },                                                \
-    {                                                                                                                  \
-        p, OP_COMPARE, FALSE, b, 0                                                                                     \
-    }
+// The six elements of March C- over the background b (the element table, one a line).
+// clang-format off
+#define RZK_MARCH(p, b)                        \
+    { p, OP_FILL, FALSE, b, 0 },               \
+    { p, OP_MARCH, FALSE, b, ~(b) },           \
+    { p, OP_MARCH, FALSE, ~(b), b },           \
+    { p, OP_MARCH, TRUE, b, ~(b) },            \
+    { p, OP_MARCH, TRUE, ~(b), b },            \
+    { p, OP_COMPARE, FALSE, b, 0 }
+// clang-format on
 
 const MTELEMENT astElement[] = {
     { 0, OP_FILL_ADDRESS, FALSE, 0, 0 },
@@ -115,9 +119,10 @@ Boolean blIsHex(const char *s)
 }
 
 // Adds [qwBase, qwEnd] cut to below 4 GB (and to 1 MB up, as a range to test, double
-// words whole), in ascending order.
+// words whole), in ascending order; a list of ranges to test holds MT_RANGES_MAX.
 void vAddRange(MTRANGE *pstRange, unsigned *pnRanges, uint64_t qwBase, uint64_t qwEnd, Boolean blTested)
 {
+    unsigned nMax = blTested ? MT_RANGES_MAX : MT_E820_MAX;
     if (qwEnd > 0xFFFFFFFFull)
         qwEnd = 0xFFFFFFFFull;
     if (blTested) {
@@ -126,7 +131,7 @@ void vAddRange(MTRANGE *pstRange, unsigned *pnRanges, uint64_t qwBase, uint64_t 
         qwBase = (qwBase + 3) & ~3ull;
         qwEnd = ((qwEnd + 1) & ~3ull) - 1;
     }
-    if (qwBase > qwEnd || *pnRanges >= MT_RANGES_MAX)
+    if (qwBase > qwEnd || *pnRanges >= nMax)
         return;
     unsigned i = (*pnRanges)++;
     for (; i > 0 && pstRange[i - 1].dwStart > qwBase; i--)
@@ -381,7 +386,7 @@ Boolean blSweep(MTRUN *pRun, const MTELEMENT *pE, uint32_t dwPasses)
 void vMemTest(int argc, char *argv[], int k)
 {
     MTRUN stRun;
-    MTRANGE astReserved[MT_RANGES_MAX];
+    MTRANGE astReserved[MT_E820_MAX];
     unsigned nReserved = 0;
     memset(&stRun, 0, sizeof(stRun));
 
