@@ -66,6 +66,22 @@ public:
                                uint32_t *pdwSrcData);
     Boolean blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t dwTestPattern_lo, uint32_t dwTestPattern_hi,
                                uint32_t *pdwPosition, uint32_t *pdwSrcData);
+    // The memory test's elements over dwSize double words from dwAddress. The address
+    // pattern: each double word holds its own address XOR dwXor.
+    void FillAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor);
+    Boolean blCompareAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor, uint32_t *pdwPosition,
+                               uint32_t *pdwSrcData);
+    // A march element: each double word read and compared with dwExpect, then dwWrite
+    // written, ascending, or descending from the last double word when blDown. A double
+    // word that differs is written too, and the walk stops after it.
+    Boolean blMarchDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwExpect, uint32_t dwWrite, Boolean blDown,
+                      uint32_t *pdwPosition, uint32_t *pdwSrcData);
+    // The random pattern: before each double word *pdwState steps (dwNextRandom) and the
+    // double word holds the new state. *pdwState is left at the state of the last double
+    // word done: at a difference, the value that double word should hold.
+    void FillRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState);
+    Boolean blCompareRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState, uint32_t *pdwPosition,
+                              uint32_t *pdwSrcData);
     // The search walk: for each start address from dwFrom up to dwTo, first whether a key
     // waits (FIND_KEY), then the dwLength bytes of pbPattern against memory from that
     // address up, one read per compared byte, to the first difference (FIND_MATCH when
@@ -79,6 +95,15 @@ private:
     static Boolean blUnderProtectedModeHost();
     static void vLoadFlatLimits();
 };
+
+// The random pattern's generator (xorshift32): every state but 0 comes round again only
+// after 2^32 - 1 steps.
+inline uint32_t dwNextRandom(uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    return x ^ (x << 5);
+}
 
 extern obj_FRM MM;  // the program's one obj_FRM (rz-k.cpp)
 

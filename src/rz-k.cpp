@@ -17,6 +17,7 @@
 #include "sfloat.h"
 #include "work.h"
 #include "record.h"
+#include "memtest.h"
 
 // The three global objects, built in this order and destroyed in the reverse order.
 obj_Function pega;
@@ -684,6 +685,16 @@ int main(int argc, char *argv[])
                 }
                 strcpy(szBinFile, argv[k + 1]);
             }
+        } else if (blArgIs(argv[k], "-pass")) {
+            vNeedValues(argc, k, 1);
+            gdwPasses = (uint32_t)lAtol(argv[k + 1]);
+        } else if (blArgIs(argv[k], "-min")) {
+            vNeedValues(argc, k, 1);
+            gdwMinutes = (uint32_t)lAtol(argv[k + 1]);
+        } else if (blArgIs(argv[k], "-seed")) {
+            vNeedValues(argc, k, 1);
+            gblSeed = TRUE;
+            gdwSeed = (uint32_t)lAtol(argv[k + 1]);
         } else if (blArgIs(argv[k], "-log")) {
             vNeedValues(argc, k, 1);  // the file was taken in pass 2
         }
@@ -727,6 +738,10 @@ int main(int argc, char *argv[])
             if (!blRWTest(pega.atoh(argv[k + 1])))
                 gblAgingFailed = TRUE;
             blResultOK = gblAgingFailed ? FALSE : TRUE;
+
+        } else if (blArgIs(a, "/MT")) {
+            blParameterOK = TRUE;
+            vMemTest(argc, argv, k);
 
         } else if (blArgIs(a, "/S")) {
             uint32_t dwMemorySize_KB;

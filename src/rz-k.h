@@ -49,6 +49,12 @@ enum { BIN_FILE_NAME_SIZE = 20, OWN_RANGES_MAX = 16 };
     X(Boolean, gblCheckDIMMSizeOK, , FALSE)                                                                            \
     X(Boolean, gblCheckDIMMSpeedOK, , FALSE)                                                                           \
     X(uint16_t, gwSpeed_MB, , 0x7FFF) /* the lowest module speed; 7FFFh: none */                                       \
+    /* "-pass", "-min", "-seed": how long "/MT" and "/A" go on (0: not given), and */                                  \
+    /* the seed of the memory test's random pattern. */                                                                \
+    X(uint32_t, gdwPasses, , 0)                                                                                        \
+    X(uint32_t, gdwMinutes, , 0)                                                                                       \
+    X(Boolean, gblSeed, , FALSE)                                                                                       \
+    X(uint32_t, gdwSeed, , 0)                                                                                          \
     /* The dump file of "-bin". */                                                                                     \
     X(char, szBinFile, [BIN_FILE_NAME_SIZE], "DD.bin")                                                                 \
     X(uint8_t, blSaveBinFile, , 0)                                                                                     \

@@ -56,7 +56,7 @@ static void vText(const char *format, ...)
 
 // A 64-bit count in decimal, right-aligned in nWidth columns, with 32-bit arithmetic
 // only (the 16-bit build has no 64-bit division).
-static void vU64Dec(char *szOut, uint64_t qwValue, int nWidth)
+void vU64Dec(char *szOut, uint64_t qwValue, int nWidth)
 {
     char acDigits[24];
     int n = 0;
@@ -134,13 +134,35 @@ uint32_t dwMemorySize()
 
 static const char szE820Rule[] = "--  ----  -----------------------------------  ----------  ------------\n";
 
+Boolean blE820Entry(uint32_t dwContinuation, uint64_t *pqwBase, uint64_t *pqwLength, uint32_t *pdwType)
+{
+    BIOSREGS stRegs;
+    memset(gsbuf, 0, E820_ENTRY_SIZE);
+    stRegs.eax = 0xE820;
+    stRegs.ebx = dwContinuation;
+    stRegs.ecx = E820_ENTRY_SIZE;
+    stRegs.edx = SMAP;
+    stRegs.cf = 0;
+    vBiosInt15(&stRegs, gsbuf);
+    gdwEAX = stRegs.eax;
+    gdwEBX = stRegs.ebx;
+    gdwECX = stRegs.ecx;
+    gdwEDX = stRegs.edx;
+    gwCF = stRegs.cf ? 1 : 0;
+    if (gwCF)
+        return FALSE;
+    memcpy(pqwBase, gsbuf, 8);
+    memcpy(pqwLength, gsbuf + 8, 8);
+    memcpy(pdwType, gsbuf + 16, 4);
+    return TRUE;
+}
+
 uint32_t dwMemSizeInt15FuncE820h()
 {
     static const char *const aszType[] = { "", "   Available", "    Reserved", "     Reclaim", "         NVS" };
     uint64_t qwSize_Byte = 0, qwSize_ByteHi = 0;
     uint32_t dwContinuation = 0;
     Boolean blFailed = FALSE;
-    BIOSREGS stRegs;
 
     if (geGetSizeAlgorithm != E820)
         return 0;
@@ -149,28 +171,13 @@ uint32_t dwMemSizeInt15FuncE820h()
     vText("%s", szE820Rule);
 
     for (uint16_t i = 0;;) {
-        memset(gsbuf, 0, E820_ENTRY_SIZE);
-        stRegs.eax = 0xE820;
-        stRegs.ebx = dwContinuation;
-        stRegs.ecx = E820_ENTRY_SIZE;
-        stRegs.edx = SMAP;
-        stRegs.cf = 0;
-        vBiosInt15(&stRegs, gsbuf);
-        gdwEAX = stRegs.eax;
-        gdwEBX = stRegs.ebx;
-        gdwECX = stRegs.ecx;
-        gdwEDX = stRegs.edx;
-        gwCF = stRegs.cf ? 1 : 0;
-        if (gwCF) {
+        uint64_t qwBase, qwLength;
+        uint32_t dwType;
+        if (!blE820Entry(dwContinuation, &qwBase, &qwLength, &dwType)) {
             if (i == 0)
                 blFailed = TRUE;
             break;
         }
-        uint64_t qwBase, qwLength;
-        uint32_t dwType;
-        memcpy(&qwBase, gsbuf, 8);
-        memcpy(&qwLength, gsbuf + 8, 8);
-        memcpy(&dwType, gsbuf + 16, 4);
         uint8_t bType = (uint8_t)dwType;
         // A length of 0 ends FFFFFFFFh above its base (the length's low double word less
         // one, modulo 2^32), never below it; the end at FFFFFFFFh such an entry may get
@@ -690,11 +697,12 @@ static void vListType6(DMILISTING *pList)
     }
 }
 
-// Type 17: each array's devices, then the devices whose array handle names no array.
-// The devices of an array of other memory than the system's (video, flash, non-volatile
-// RAM, cache) are neither listed nor counted; an array that does not say its use (too
-// short) counts as system memory, as "other" and "unknown" do.
-static void vListType17(DMILISTING *pList)
+// Type 17: each array's devices, then the devices whose array handle names no array; the
+// order of the listing, and so of its positions. The devices of an array of other memory
+// than the system's (video, flash, non-volatile RAM, cache) are neither listed nor
+// counted; an array that does not say its use (too short) counts as system memory, as
+// "other" and "unknown" do.
+static void vEachDevice17(void (*pfnDevice)(uint32_t p17, DMILISTING *pList), DMILISTING *pList)
 {
     uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
     for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
@@ -710,7 +718,7 @@ static void vListType17(DMILISTING *pList)
                 p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
             if (p17 == 0)  // announced, but not in the table
                 break;
-            vListDevice17(p17, pList);
+            pfnDevice(p17, pList);
             dwSearch = dwDMINext(p17);
         }
         p16 = dwNextOfType(p16, SMB_TYPE_MEMORY_ARRAY);
@@ -718,9 +726,84 @@ static void vListType17(DMILISTING *pList)
     uint32_t p17 = dwFirstOfType(SMB_TYPE_MEMORY_DEVICE);
     for (uint16_t wCount = 0; p17 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
         if (!blArrayExists(wField(p17, SMB17_ARRAY_HANDLE)))
-            vListDevice17(p17, pList);
+            pfnDevice(p17, pList);
         p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
     }
+}
+
+static void vListType17(DMILISTING *pList)
+{
+    vEachDevice17(vListDevice17, pList);
+}
+
+// ---------------------------------------------------------------------------------
+// The module at an address by the firmware's map: type 20 ranges name type 17 devices.
+
+// The walk's state when it looks for one device: the listing comes first, so that the
+// walk's callback can take it for one.
+struct DEVICEFIND {
+    DMILISTING stList;
+    uint32_t p17;
+    uint16_t wSlot;
+};
+
+static void vFindDevice17(uint32_t p17, DMILISTING *pList)
+{
+    DEVICEFIND *pFind = (DEVICEFIND *)pList;
+    pList->wPosition++;
+    if (pFind->wSlot == 0 && p17 == pFind->p17)
+        pFind->wSlot = pList->wPosition;
+}
+
+uint16_t wDeviceSlot(uint32_t p17)
+{
+    DEVICEFIND stFind = { { 0, 0, 0 }, p17, 0 };
+    vEachDevice17(vFindDevice17, &stFind.stList);
+    return stFind.wSlot;
+}
+
+void vDeviceLocator(char *szOut, unsigned nSize, uint32_t p17)
+{
+    vStructString(szOut, nSize, p17, bField(p17, SMB17_LOCATOR));
+}
+
+uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *pblInterleaved, Boolean *pblMap)
+{
+    uint16_t nFound = 0;
+    *pblInterleaved = FALSE;
+    *pblMap = FALSE;
+    if (!Sm.blSMEntryInstall() || Sm.pDMI == 0)
+        return 0;
+    uint32_t p20 = dwFirstOfType(SMB_TYPE_DEVICE_MAPPED);
+    for (uint16_t wCount = 0; p20 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        *pblMap = TRUE;
+        uint64_t qwStart = (uint64_t)dwField(p20, SMB20_START) << 10;
+        uint64_t qwEnd = ((uint64_t)dwField(p20, SMB20_END) << 10) | 0x3FF;
+        if (dwField(p20, SMB20_START) == 0xFFFFFFFFu && blHasField(p20, SMB20_EXTENDED_END, 8)) {
+            qwStart = qwField(p20, SMB20_EXTENDED_START);
+            qwEnd = qwField(p20, SMB20_EXTENDED_END);
+        }
+        if (qwStart <= dwAddress && dwAddress <= qwEnd) {
+            // FFh in either byte is "unknown": the range alone then says nothing of an interleave
+            uint8_t bPosition = bField(p20, SMB20_INTERLEAVE_POSITION), bDepth = bField(p20, SMB20_INTERLEAVE_DEPTH);
+            if ((bPosition != 0 && bPosition != 0xFF) || (bDepth > 1 && bDepth != 0xFF))
+                *pblInterleaved = TRUE;
+            uint32_t p17 = DMIPtr(Sm.pDMI, SMB_TYPE_MEMORY_DEVICE, wField(p20, SMB20_DEVICE_HANDLE));
+            Boolean blNamed = FALSE;  // two ranges of one device name it once
+            for (uint16_t i = 0; i < nFound && i < nMax; i++)
+                if (ap17[i] == p17)
+                    blNamed = TRUE;
+            if (p17 != 0 && !blNamed) {
+                if (nFound < nMax)
+                    ap17[nFound] = p17;
+                nFound++;
+            }
+        }
+        p20 = dwNextOfType(p20, SMB_TYPE_DEVICE_MAPPED);
+    }
+    if (nFound > 1)
+        *pblInterleaved = TRUE;
+    return nFound;
 }
 
 // The range of a type 19 structure in KB: its double words, or its byte addresses when
@@ -964,6 +1047,26 @@ Boolean blRestoreMemoryData(const char *filename)
 // while the test runs and is read once it has ended, so it cannot stop the next command
 // of a batch. Only a test that made a complete write-and-read pass can pass.
 
+// The limits of "-pass" and "-min" after dwTimes passes: TRUE when one is reached. The
+// row the aging screen leaves free shows the passes and the time gone, when the second
+// has changed since *ptShown (always when ptShown is 0).
+static Boolean blAgingLimit(uint32_t dwTimes, time_t tStart, time_t *ptShown)
+{
+    time_t t = time(0);
+    uint32_t dwSeconds = (uint32_t)(t - tStart);
+    if (ptShown == 0 || t != *ptShown) {
+        if (ptShown != 0)
+            *ptShown = t;
+        gotoxy(5, 8);
+        cprintf("Passes: %lu", (unsigned long)dwTimes);
+        if (gdwPasses != 0)
+            cprintf(" of %lu", (unsigned long)gdwPasses);
+        cprintf(", Time: %02lu:%02lu:%02lu  ", (unsigned long)(dwSeconds / 3600), (unsigned long)(dwSeconds / 60 % 60),
+                (unsigned long)(dwSeconds % 60));
+    }
+    return blOf(gdwMinutes != 0 && dwSeconds >= gdwMinutes * 60);
+}
+
 Boolean blRWTest(uint32_t dwAdd)
 {
     static const char szLogFile[] = "RZ-K.log";
@@ -994,11 +1097,17 @@ Boolean blRWTest(uint32_t dwAdd)
     dwOrgData = MM.dwPeek(dwAdd);
     Boolean blShown = FALSE;
 
+    // "-pass N", "-min M": the test ends by itself after N passes or M minutes, and row 8
+    // shows the passes made and the time gone, once a second at most.
+    Boolean blLimited = blOf(gdwPasses != 0 || gdwMinutes != 0);
+    time_t tStart = t, tShown = t - 1;
     for (;;) {
         if (kbhit()) {
             blKey = TRUE;
             break;
         }
+        if (blLimited && (dwTimes & 0x3FF) == 0 && blAgingLimit(dwTimes, tStart, &tShown))
+            break;
         if (blRandom) {
             dwWriteData = 0;
             for (int i = 0; i < 8; i++)
@@ -1032,6 +1141,10 @@ Boolean blRWTest(uint32_t dwAdd)
         if (dwTimes == 0) {
             blRandom = blRandom ? FALSE : TRUE;
             nPassTimes++;
+        }
+        if (blLimited && gdwPasses != 0 && dwTimes >= gdwPasses && nPassTimes == 0) {
+            blAgingLimit(dwTimes, tStart, 0);
+            break;
         }
     }
 

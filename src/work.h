@@ -23,6 +23,9 @@ enum { GSBUF_SIZE = 255, FILE_DATA_SIZE = 100 };
 RZK_WORK_GLOBALS(RZK_DECLARE_GLOBAL)
 
 uint32_t dwMemorySize();
+// One INT 15h E820h call from the continuation value: the entry's base, length and type;
+// FALSE when the BIOS returned with carry. The registers stay in gdwEAX to gwCF.
+Boolean blE820Entry(uint32_t dwContinuation, uint64_t *pqwBase, uint64_t *pqwLength, uint32_t *pdwType);
 uint32_t dwMemSizeInt15FuncE820h();
 uint32_t dwMemSizeInt15FuncE801h();
 uint32_t dwMemSizing();
@@ -34,6 +37,19 @@ void vShowMemTypeDetail(unsigned int wMemTypeDetail);
 uint32_t DMIPtr(uint32_t p, unsigned char bType, uint16_t wHandle);
 uint32_t DMIString(uint32_t pStringStartAddress, unsigned char bWhichString);
 Boolean blAllocDMITable();
+
+// A 64-bit count in decimal, right-aligned in nWidth columns (32-bit arithmetic only).
+void vU64Dec(char *szOut, uint64_t qwValue, int nWidth);
+
+// The firmware's map of modules (SMBIOS type 20): the type 17 devices whose mapped range
+// holds the byte at dwAddress, at most nMax of them into ap17; returns how many hold it.
+// *pblInterleaved: more than one does, or the range is interleaved; *pblMap: the table
+// has type 20 structures at all.
+uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *pblInterleaved, Boolean *pblMap);
+// A type 17 device's position in the DIMM listing (from 1, as dimm<N>= counts; 0 none)
+// and its locator string.
+uint16_t wDeviceSlot(uint32_t p17);
+void vDeviceLocator(char *szOut, unsigned nSize, uint32_t p17);
 
 Boolean blRestoreMemoryData(const char *filename);
 Boolean blRWTest(uint32_t dwAdd);

@@ -113,6 +113,8 @@ TEST_F(RzkBochsTest, DumpsSearchRestoreAndAgingStoppedByAKey)
         {"/WD 710000 CAFEBABE", 255, ""},
         {"/A 710000", 0, ""},                // 14: a key after 4 ticks
         {"/RD 710000 -cd CAFEBABE", 0, ""},  // the value is back
+        {"/A 710000 -pass 1000", 0, ""},     // ends by itself, no key
+        {"/RD 710000 -cd CAFEBABE", 0, ""},
     };
     QemuJob job = JobOf(rows);
     job.runs[2].szRedirect = "DD.TXT";
@@ -136,7 +138,8 @@ TEST_F(RzkBochsTest, DumpsSearchRestoreAndAgingStoppedByAKey)
     EXPECT_EQ(szLog.find("Write Data:"), std::string::npos) << "no mismatch on a working PC:\n" << szLog;
     const size_t at = szLog.find("Pass: ");
     ASSERT_NE(at, std::string::npos) << szLog;
-    EXPECT_NE(szLog.substr(at, 15), "Pass: 0FFFFFFFF") << "the key came after some passes";
+    EXPECT_EQ(szLog.substr(at, 15), "Pass: 0000003E7") << "the last test made its 1000 passes";
+    EXPECT_NE(result.runs[16].Row(8).find("Passes: 1000 of 1000"), std::string::npos) << result.runs[16].Row(8);
     RecordProperty("seconds", std::to_string(result.dSeconds));
 }
 

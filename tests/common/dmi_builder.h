@@ -61,6 +61,16 @@ inline std::string range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb, 
     return structure(SMB_TYPE_ARRAY_MAPPED, handle, le(start_kb, 4) + le(end_kb, 4) + le(array, 2) + char(1));
 }
 
+// A Memory Device Mapped Address (type 20, SMBIOS 2.1's length) from start_kb to end_kb,
+// both in, for the device `device`, at interleave position `position` of `depth` devices.
+inline std::string map20(uint16_t handle, uint32_t start_kb, uint32_t end_kb, uint16_t device, uint8_t position = 0,
+                         uint8_t depth = 1)
+{
+    return structure(20, handle,
+                     le(start_kb, 4) + le(end_kb, 4) + le(device, 2) + le(0x1300, 2) + char(1) + char(position) +
+                         char(depth));
+}
+
 // The End-of-Table structure.
 inline std::string end_of_table() { return structure(SMB_TYPE_END_OF_TABLE, 0xFEFF, ""); }
 

@@ -278,4 +278,25 @@ TEST_F(ExampleBatch, AgingOnTheSimulatedPcAndTheQemuStandIn)
     expect_label(t, "FAIL", "QEMU with 16 MB");
 }
 
+// MEMTEST.BAT tests the map above 1 MB: a sound PC passes, a faulty bit fails, and the
+// record line names the failing address.
+TEST_F(ExampleBatch, MemTestOnTheSimulatedPc)
+{
+    const std::string bat = example("MEMTEST.BAT");
+    SimMachine m;
+    m.settings = {"memory=8"};
+    batch_interp::Trace t = on_sim(bat, m);
+    expect_label(t, "PASS", "sim, 8 MB");
+    ASSERT_EQ(t.echoes.size(), 2u);
+    EXPECT_NE(t.echoes[1].find("RESULT=PASS"), std::string::npos) << t.echoes[1];
+    EXPECT_NE(t.echoes[1].find("ranges=100000-7FFFFF"), std::string::npos) << t.echoes[1];
+
+    m.settings.push_back("fault=200000:3:flip");
+    t = on_sim(bat, m);
+    expect_label(t, "FAIL", "sim, a bit that reads inverted");
+    ASSERT_EQ(t.echoes.size(), 2u);
+    EXPECT_NE(t.echoes[1].find("RESULT=FAIL"), std::string::npos) << t.echoes[1];
+    EXPECT_NE(t.echoes[1].find("addr=200000 "), std::string::npos) << t.echoes[1];
+}
+
 }  // namespace

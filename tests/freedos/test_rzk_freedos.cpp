@@ -197,6 +197,10 @@ std::vector<Case> RealModeBatch()
         c.push_back({a, "0", "End Time: "});
         c.push_back({Line("/RD 300000 -cd 11223344"), "0"});
     }
+    // "-pass": the aging test ends by itself, without a key, and the value is back.
+    c.push_back({Line("/WD 300000 11223344"), "255"});
+    c.push_back({Line("/A 300000 -pass 1000"), "0", "Passes: 1000 of 1000"});
+    c.push_back({Line("/RD 300000 -cd 11223344"), "0"});
     // Search and page dump hit by Ctrl-C and Ctrl-Break: stopped as by Esc, ended by
     // their own rule (the search found its match: 0; the page dump: 255), on the screen
     // and with the dump redirected.

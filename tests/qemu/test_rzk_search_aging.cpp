@@ -207,6 +207,20 @@ TEST_F(RzkQemuTest, AgingStoppedByAKeyLogsItsPassesAndPutsTheValueBack)
     EXPECT_EQ(result.runs[2].nErrorLevel, 0) << result.runs[2].szStdout;
 }
 
+// "-pass N" ends the test by itself, without a key: 0, the passes on row 8 and in the log,
+// and the double word put back.
+TEST_F(RzkQemuTest, AgingWithPassesEndsByItself)
+{
+    qemu_rig::QemuJob job = RzkJob({"/WD 200000 CAFEBABE", "/A 200000 -pass 1000", "/RD 200000 -cd CAFEBABE"});
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 3u);
+    const QemuRunResult &aging = result.runs[1];
+    EXPECT_EQ(aging.nErrorLevel, 0);
+    EXPECT_EQ(aging.Row(8).find("Passes: 1000 of 1000, Time: "), 4u) << aging.Row(8);  // column 5
+    EXPECT_NE(result.files["RZ-K.LOG"].find("Pass: 0000003E7\r\n"), std::string::npos) << result.files["RZ-K.LOG"];
+    EXPECT_EQ(result.runs[2].nErrorLevel, 0) << result.runs[2].szStdout;
+}
+
 TEST_F(RzkQemuTest, AgingWithAKeyWaitingMakesNoPassAndTheNextCommandStillRuns)
 {
     qemu_rig::QemuJob job = RzkJob({

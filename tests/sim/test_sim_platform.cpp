@@ -162,6 +162,52 @@ TEST(SimMemory, FaultyCellsReadWrongBits)
     EXPECT_EQ(m.mem.read32(0x2000), 0x00010000u);  // seen through a dword too
 }
 
+// Each fault as a sequence of byte writes and the bytes then read at two addresses: the
+// faulty cell (2000h) and the other one a decoder or coupling fault involves (2400h).
+TEST(SimMemory, TransitionDecoderAndCouplingFaults)
+{
+    struct Step {
+        uint32_t addr;
+        uint8_t value;
+    };
+    struct Case {
+        const char *fault;
+        std::vector<Step> writes;
+        uint8_t read2000, read2400;
+    };
+    const Case cases[] = {
+        // a bit that cannot rise stays 0 once it fell; one that cannot fall stays 1
+        {"fault=2000:2:norise", {{0x2000, 0x00}, {0x2000, 0xFF}}, 0xFB, 0x00},
+        {"fault=2000:2:norise", {{0x2000, 0x04}}, 0x00, 0x00},  // it starts at 0
+        {"fault=2000:5:nofall", {{0x2000, 0xFF}, {0x2000, 0x00}}, 0x20, 0x00},
+        {"fault=2000:5:nofall", {{0x2000, 0x00}}, 0x00, 0x00},  // it may stay 0
+        // two addresses, one cell: 2000h reaches 2400h's byte, its own is never reached
+        {"fault=2000:alias:2400", {{0x2400, 0x11}, {0x2000, 0x22}}, 0x22, 0x22},
+        {"fault=2000:alias:2400", {{0x2400, 0x33}}, 0x33, 0x33},
+        {"fault=2000:nocell", {{0x2000, 0x5A}, {0x2400, 0x66}}, 0xFF, 0x66},
+        // the aggressor's bit 1 changing flips, sets or clears the victim's bit 6
+        {"fault=2000:1:couple:2400:6:invert", {{0x2000, 0x02}, {0x2000, 0x00}, {0x2000, 0x02}}, 0x02, 0x40},
+        {"fault=2000:1:couple:2400:6:invert", {{0x2000, 0xFD}}, 0xFD, 0x00},  // the bit did not change
+        {"fault=2000:1:couple:2400:6:set:rise", {{0x2400, 0x00}, {0x2000, 0x02}}, 0x02, 0x40},
+        {"fault=2000:1:couple:2400:6:set:fall", {{0x2000, 0x02}}, 0x02, 0x00},
+        {"fault=2000:1:couple:2400:6:clear:fall", {{0x2400, 0xFF}, {0x2000, 0x02}, {0x2000, 0x00}}, 0x00, 0xBF},
+        // a distant victim, below its aggressor
+        {"fault=7FFFFFF0:0:couple:2400:0:invert", {{0x7FFFFFF0, 0x01}}, 0x00, 0x01},
+    };
+    for (const Case &c : cases) {
+        sim::Machine &m = build({c.fault});
+        for (const Step &w : c.writes) m.mem.write8(w.addr, w.value);
+        EXPECT_EQ(m.mem.read8(0x2000), c.read2000) << c.fault;
+        EXPECT_EQ(m.mem.read8(0x2400), c.read2400) << c.fault;
+    }
+    // Through double words, and the write path of a faulty page leaves ROM alone.
+    sim::Machine &m = build({"fault=2001:0:norise", "fault=F0000:0:nofall"});
+    m.mem.write32(0x2000, 0xFFFFFFFF);
+    EXPECT_EQ(m.mem.read32(0x2000), 0xFFFFFEFFu);
+    m.mem.write8(0xF0000, 0x00);
+    EXPECT_EQ(m.mem.read8(0xF0000), 0xFF);
+}
+
 TEST(SimMemory, InitialPatternDependsOnTheSeedOnly)
 {
     sim::Machine &m = build({"ram_init=random:7"});
@@ -568,9 +614,23 @@ TEST(SimClock, CtimeHasATwoDigitDay)
 TEST(SimConfig, BadDescriptionsAreRejected)
 {
     const char *bad[] = {
-        "ram=100-50",      "fault=1000:8:flip",         "fault=1000:1:melt", "e820=0:1000",
-        "smbios_ep=F5A41", "clock=2026-13-01 00:00:00", "heap_fail=x",       "cursor_at=0,1",
-        "nokey=1",         "preset=1000=ABC",
+        "ram=100-50",
+        "fault=1000:8:flip",
+        "fault=1000:1:melt",
+        "e820=0:1000",
+        "smbios_ep=F5A41",
+        "clock=2026-13-01 00:00:00",
+        "heap_fail=x",
+        "cursor_at=0,1",
+        "nokey=1",
+        "preset=1000=ABC",
+        "fault=1000:alias:1000",
+        "fault=1000:alias",
+        "fault=1000:nocell:1",
+        "fault=1000:1:couple:2000:8:set",
+        "fault=1000:1:couple:2000:1:toggle",
+        "fault=1000:1:couple:2000:1:set:up",
+        "fault=1000:1:norise:x",
     };
     for (const char *s : bad) {
         sim::Config c;

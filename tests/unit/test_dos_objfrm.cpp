@@ -277,6 +277,113 @@ TEST_F(DosPrimitives, RunsThatEndAtTheTopOfTheAddressSpace)
     EXPECT_EQ(memcmp(abTop, pb(0xFFFFFFF0), 16), 0);
 }
 
+// The memory test's elements: what each double word holds afterwards, where a walk stops
+// at a difference, and what it reports there, up to the last double word below 4 GB.
+TEST_F(DosPrimitives, MemoryTestElements)
+{
+    uint32_t dwPos = 1, dwRead = 2, dwState;
+    for (uint32_t dwBase : {LOW + 0x100, TOP + SPAN - 0x40}) {
+        SCOPED_TRACE(dwBase);
+        dwPos = 1;
+        FRM.FillAddressDW(dwBase, 16, 0xFFFFFFFF);
+        for (uint32_t i = 0; i < 16; i++) ASSERT_EQ(FRM.dwPeek(dwBase + 4 * i), ~(dwBase + 4 * i));
+        EXPECT_TRUE(FRM.blCompareAddressDW(dwBase, 16, 0xFFFFFFFF, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, 1u);  // untouched without a difference
+        pb(dwBase + 4 * 9)[1] ^= 0x10;
+        EXPECT_FALSE(FRM.blCompareAddressDW(dwBase, 16, 0xFFFFFFFF, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 36);
+        EXPECT_EQ(dwRead, ~(dwBase + 36) ^ 0x1000);
+
+        // each its own address, from a run that starts off the unrolled body (13 = 5 + 8)
+        FRM.FillAddressDW(dwBase + 12, 13, 0);
+        for (uint32_t i = 3; i < 16; i++) ASSERT_EQ(FRM.dwPeek(dwBase + 4 * i), dwBase + 4 * i);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 8), ~(dwBase + 8));
+        EXPECT_TRUE(FRM.blCompareAddressDW(dwBase + 12, 13, 0, &dwPos, &dwRead));
+        for (uint32_t i : {4u, 14u}) {
+            pb(dwBase + 4 * i)[3] ^= 0x80;
+            EXPECT_FALSE(FRM.blCompareAddressDW(dwBase + 12, 13, 0, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 4 * i);
+            EXPECT_EQ(dwRead, (dwBase + 4 * i) ^ 0x80000000u);
+            pb(dwBase + 4 * i)[3] ^= 0x80;
+        }
+
+        // march up and down: the differing double word is written too, and the walk stops
+        FRM.FillDW(dwBase, 0x55555555, 16);
+        pb(dwBase + 4 * 5)[0] = 0x54;
+        EXPECT_FALSE(FRM.blMarchDW(dwBase, 16, 0x55555555, 0xAAAAAAAA, FALSE, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 20);
+        EXPECT_EQ(dwRead, 0x55555554u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 20), 0xAAAAAAAAu);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 24), 0x55555555u);
+        pb(dwBase + 4 * 12)[3] = 0x15;
+        EXPECT_FALSE(FRM.blMarchDW(dwBase, 16, 0x55555555, 0, TRUE, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 48);
+        EXPECT_EQ(dwRead, 0x15555555u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 60), 0u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 44), 0x55555555u);
+        EXPECT_TRUE(FRM.blMarchDW(dwBase + 24, 6, 0x55555555, 1, TRUE, &dwPos, &dwRead));
+        EXPECT_EQ(FRM.dwPeek(dwBase + 20), 0xAAAAAAAAu);  // below the walk, untouched
+
+        // at an odd address each double word alone, in the same order
+        if (dwBase == LOW + 0x100) {
+            FRM.FillDW(dwBase + 0x81, 7, 4);
+            pb(dwBase + 0x81 + 4)[0] = 6;
+            EXPECT_FALSE(FRM.blMarchDW(dwBase + 0x81, 4, 7, 9, TRUE, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 0x85);
+            EXPECT_EQ(dwRead, 6u);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 0x81 + 8), 9u);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 0x81), 7u);
+            FRM.FillAddressDW(dwBase + 0x81, 4, 0);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 0x85), dwBase + 0x85);
+            EXPECT_TRUE(FRM.blCompareAddressDW(dwBase + 0x81, 4, 0, &dwPos, &dwRead));
+        }
+
+        // 13 double words downwards: the 5 single steps first (the top ones), then the body
+        FRM.FillDW(dwBase, 3, 16);
+        for (uint32_t i : {14u, 12u, 5u}) {
+            pb(dwBase + 4 * i)[0] = 2;
+            EXPECT_FALSE(FRM.blMarchDW(dwBase + 12, 13, 3, 3, TRUE, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 4 * i);
+            EXPECT_EQ(dwRead, 2u);
+            EXPECT_EQ(FRM.dwPeek(dwBase + 4 * i), 3u);  // written over
+        }
+        EXPECT_TRUE(FRM.blMarchDW(dwBase + 12, 13, 3, 4, TRUE, &dwPos, &dwRead));
+        EXPECT_EQ(FRM.dwPeek(dwBase + 8), 3u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 12), 4u);
+        EXPECT_EQ(FRM.dwPeek(dwBase + 60), 4u);
+
+        // the random pattern: the generator's sequence, the state at a difference
+        dwState = 7;
+        FRM.FillRandomDW(dwBase, 16, &dwState);
+        uint32_t x = 7;
+        for (uint32_t i = 0; i < 16; i++) ASSERT_EQ(FRM.dwPeek(dwBase + 4 * i), x = dwNextRandom(x));
+        EXPECT_EQ(dwState, x);
+        dwState = 7;
+        EXPECT_TRUE(FRM.blCompareRandomDW(dwBase, 16, &dwState, &dwPos, &dwRead));
+        EXPECT_EQ(dwState, x);
+        pb(dwBase + 8)[2] ^= 1;
+        dwState = 7;
+        EXPECT_FALSE(FRM.blCompareRandomDW(dwBase, 16, &dwState, &dwPos, &dwRead));
+        EXPECT_EQ(dwPos, dwBase + 8);
+        EXPECT_EQ(dwState, dwNextRandom(dwNextRandom(dwNextRandom(7))));
+        EXPECT_EQ(dwRead, dwState ^ 0x10000);
+        // 13 from the second double word: a difference in the single steps and in the body
+        dwState = 9;
+        FRM.FillRandomDW(dwBase + 4, 13, &dwState);
+        for (uint32_t i : {2u, 11u}) {
+            pb(dwBase + 4 + 4 * i)[3] ^= 0x40;
+            x = 9;
+            for (uint32_t j = 0; j <= i; j++) x = dwNextRandom(x);
+            dwState = 9;
+            EXPECT_FALSE(FRM.blCompareRandomDW(dwBase + 4, 13, &dwState, &dwPos, &dwRead));
+            EXPECT_EQ(dwPos, dwBase + 4 + 4 * i);
+            EXPECT_EQ(dwState, x);
+            EXPECT_EQ(dwRead, x ^ 0x40000000u);
+            pb(dwBase + 4 + 4 * i)[3] ^= 0x40;
+        }
+    }
+}
+
 }  // namespace
 
 #endif

@@ -24,6 +24,7 @@ enum : uint8_t {
     SMB_TYPE_MEMORY_ARRAY = 16,
     SMB_TYPE_MEMORY_DEVICE = 17,
     SMB_TYPE_ARRAY_MAPPED = 19,
+    SMB_TYPE_DEVICE_MAPPED = 20,
     SMB_TYPE_END_OF_TABLE = 127,
 };
 
@@ -87,6 +88,18 @@ enum : uint8_t {
     SMB19_EXTENDED_END = 0x17,    // qword, bytes
 };
 enum : uint32_t { SMB19_ADDRESS_EXTENDED = 0xFFFFFFFFu };
+
+// Type 20, Memory Device Mapped Address: the range of one device, laid out as type 19's,
+// with the device's handle and its place in an interleave.
+enum : uint8_t {
+    SMB20_START = 0x04,                // dword, KB
+    SMB20_END = 0x08,                  // dword, KB, the last one of the range
+    SMB20_DEVICE_HANDLE = 0x0C,        // word: the type 17 device
+    SMB20_INTERLEAVE_POSITION = 0x11,  // 0 not interleaved, FFh unknown
+    SMB20_INTERLEAVE_DEPTH = 0x12,     // devices read together, 1 not interleaved
+    SMB20_EXTENDED_START = 0x13,       // qword, bytes
+    SMB20_EXTENDED_END = 0x1B,         // qword, bytes
+};
 enum : uint32_t { SMB17_EXTENDED_SIZE_BITS = 0x7FFFFFFFu };
 
 // The entry points. "_SM_" (2.x) carries the "_DMI_" intermediate entry point at 10h, with

@@ -113,7 +113,7 @@ __rzk_int22:
 // void vIntNN(DOSREGS *pRegs): each entry pushes the address of its own `int` stub and
 // joins the common body. Stack at .Lintcall: thunk(4), return address(4), pRegs(4).
     .section .text.rzk_intcall, "ax", @progbits
-    .globl vInt10, vInt15, vInt16, vInt21
+    .globl vInt10, vInt15, vInt16, vInt21, vInt2F, vXmsEntryCall
 vInt10:
     pushl   $.Lthunk10
     jmp     .Lintcall
@@ -126,6 +126,12 @@ vInt16:
 vInt21:
     pushl   $.Lthunk21
     jmp     .Lintcall
+vInt2F:
+    pushl   $.Lthunk2F
+    jmp     .Lintcall
+vXmsEntryCall:                      // the XMS driver's entry point, gdwXmsEntry (xms.cpp)
+    pushl   $.LthunkXms
+    jmp     .Lintcall
 .Lthunk10:
     int     $0x10
     retw
@@ -137,6 +143,12 @@ vInt21:
     retw
 .Lthunk21:
     int     $0x21
+    retw
+.Lthunk2F:
+    int     $0x2F
+    retw
+.LthunkXms:
+    lcallw  *%cs:gdwXmsEntry
     retw
 
 // The register block: gs fs es ds (words), edi esi ebp esp ebx edx ecx eax, eflags.

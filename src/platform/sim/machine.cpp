@@ -30,7 +30,7 @@ const char *const KEYS[] = {
     "keys",         "keys_after",  "idle_polls", "clock",     "clock_step",
     "redirected",   "stdout_full", "heap",       "heap_fail", "screen",
     "attrs",        "cursor",      "memlog",     "stats",     "dump",
-    "kbd_drop_ext",
+    "kbd_drop_ext", "xms",
 };
 
 std::string trim(const std::string &s)
@@ -110,6 +110,48 @@ bool parse_hexbytes(const std::string &text, std::vector<uint8_t> *pb)
         if (!parse_u64(s.substr(i, 2), 16, &v)) return false;
         pb->push_back(static_cast<uint8_t>(v));
     }
+    return true;
+}
+
+// "ADDR:BIT:stuck0|stuck1|flip|norise|nofall", "ADDR:alias:TO", "ADDR:nocell" or
+// "ADDR:BIT:couple:VICTIM:VBIT:invert|set|clear[:rise|fall]" (addresses hexadecimal).
+bool parse_fault(const std::string &v, std::vector<Fault> *pFaults)
+{
+    static const char *const cell[] = {"stuck0", "stuck1", "flip", "norise", "nofall"};
+    static const char *const couple[] = {"invert", "set", "clear"};
+    std::vector<std::string> f = split(v, ':');
+    Fault ft{0, 0, Fault::FLIP};
+    uint64_t n = 0;
+    if (f.size() < 2 || !parse_hex32(f[0], &ft.addr)) return false;
+    if (f[1] == "alias") {
+        ft.kind = Fault::ALIAS;
+        if (f.size() != 3 || !parse_hex32(f[2], &ft.other) || ft.other == ft.addr) return false;
+    } else if (f[1] == "nocell") {
+        ft.kind = Fault::NOCELL;
+        if (f.size() != 2) return false;
+    } else {
+        if (f.size() < 3 || !parse_dec(f[1], &n) || n >= 8) return false;
+        ft.bit = static_cast<uint8_t>(n);
+        size_t k = 0;
+        if (f[2] == "couple") {
+            uint64_t vb = 0;
+            if (f.size() < 6 || f.size() > 7 || !parse_hex32(f[3], &ft.other) || !parse_dec(f[4], &vb) || vb >= 8)
+                return false;
+            ft.otherBit = static_cast<uint8_t>(vb);
+            while (k < 3 && f[5] != couple[k]) ++k;
+            if (k == 3 || ft.other == ft.addr) return false;
+            ft.kind = static_cast<Fault::Kind>(Fault::COUPLE_INVERT + k);
+            if (f.size() == 7) {
+                if (f[6] != "rise" && f[6] != "fall") return false;
+                ft.trigger = f[6] == "rise" ? Fault::RISE : Fault::FALL;
+            }
+        } else {
+            while (k < 5 && f[2] != cell[k]) ++k;
+            if (k == 5 || f.size() != 3) return false;
+            ft.kind = static_cast<Fault::Kind>(Fault::STUCK0 + k);
+        }
+    }
+    pFaults->push_back(ft);
     return true;
 }
 
@@ -218,7 +260,8 @@ Config::Config() { parse_clock("2026-12-20 10:00:00", &clock); }
 static bool operator==(const Range &a, const Range &b) { return a.base == b.base && a.last == b.last; }
 static bool operator==(const Fault &a, const Fault &b)
 {
-    return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind;
+    return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind && a.other == b.other && a.otherBit == b.otherBit &&
+           a.trigger == b.trigger;
 }
 static bool operator==(const E820Entry &a, const E820Entry &b)
 {
@@ -238,17 +281,17 @@ static bool operator==(const ScriptKey &a, const ScriptKey &b)
 bool Config::same_description(const Config &o) const
 {
     // A field added to Config changes its size: compare it below, then update the size.
-    static_assert(sizeof(Config) == 592, "every field of Config is compared here");
+    static_assert(sizeof(Config) == 616, "every field of Config is compared here");
     auto fields = [](const Config &c) {
-        return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
-                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu,
-                        c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
-                        c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0], c.e801[1],
-                        c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep, c.smbios_table, c.pnp,
-                        c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys, c.idle_polls,
-                        c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
-                        c.heap_fail_all, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file,
-                        c.dumps, c.kbd_drop_ext);
+        return std::tie(
+            c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files, c.load_files, c.presets,
+            c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu, c.kbc_present, c.kbc_busy, c.a20_open, c.port92,
+            c.e820_set, c.e820_supported, c.e820, c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set,
+            c.e801_cf, c.e801[0], c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
+            c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys,
+            c.idle_polls, c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
+            c.heap_fail_all, c.xms, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps,
+            c.kbd_drop_ext);
     };
     return fields(*this) == fields(o);
 }
@@ -340,17 +383,7 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
              parse_hexbytes(v.substr(at + 1), &b.bytes);
         if (ok) presets.push_back(b);
     } else if (key == "fault") {
-        std::vector<std::string> f = split(v, ':');
-        Fault ft{0, 0, Fault::FLIP};
-        ok = f.size() == 3 && parse_hex32(f[0], &ft.addr) && parse_dec(f[1], &n) && n < 8;
-        ft.bit = static_cast<uint8_t>(n);
-        if (ok && f[2] == "stuck0")
-            ft.kind = Fault::STUCK0;
-        else if (ok && f[2] == "stuck1")
-            ft.kind = Fault::STUCK1;
-        else if (ok && f[2] != "flip")
-            ok = false;
-        if (ok) faults.push_back(ft);
+        ok = parse_fault(v, &faults);
     } else if (key == "protected") {
         ok = parse_bool(v, &protected_mode);
     } else if (key == "cpu") {
@@ -462,6 +495,10 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "stdout_full") {
         ok = parse_dec(v, &n);
         stdout_full = static_cast<int64_t>(n);
+    } else if (key == "xms") {
+        Range r;
+        ok = parse_range(v, &r) && r.base >= ONE_MB && ((r.last - r.base + 1) & 0x3FF) == 0 && !(r.base & 0x3FF);
+        if (ok) xms.push_back(r);
     } else if (key == "heap_fail") {
         heap_fail_all = v == "all";
         heap_fail_nth = 0;
@@ -666,6 +703,9 @@ void Machine::start_run()
     heap_blocks.clear();
     heap_used.clear();
     heap_allocs = 0;
+    xms_free = c.xms;
+    xms_used.clear();
+    xms_next_handle = 0;
     clock = c.clock;
     stdout_written = 0;
     stdout_last = '\n';
@@ -809,7 +849,8 @@ void Machine::write_exit_files() const
                 "farmalloc_calls=%llu\nfarfree_calls=%llu\nbad_frees=%llu\nheap_blocks=%llu\n"
                 "stdout_bytes=%llu\ncr0=%u\ncr0_blset=%u\ncache_disables=%llu\ncache_enables=%llu\n"
                 "wbinvd=%llu\ninvd=%llu\nuncached_accesses=%llu\n"
-                "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n",
+                "reads8=%llu\nreads16=%llu\nreads32=%llu\nwrites8=%llu\nwrites16=%llu\nwrites32=%llu\n"
+                "xms_calls=%llu\nxms_allocs=%llu\nxms_frees=%llu\nxms_held=%llu\n",
                 (unsigned long long)s.kbc_status_reads, (unsigned long long)s.kbc_writes,
                 (unsigned long long)s.io_delays, mem.a20 ? 1 : 0, (unsigned long long)s.kbd_polls,
                 (unsigned long long)s.keys_read, (unsigned long long)(keys.size() - next_key),
@@ -820,7 +861,8 @@ void Machine::write_exit_files() const
                 (unsigned long long)s.cache_disables, (unsigned long long)s.cache_enables, (unsigned long long)s.wbinvd,
                 (unsigned long long)s.invd, (unsigned long long)mem.uncached_accesses, (unsigned long long)mem.reads[0],
                 (unsigned long long)mem.reads[1], (unsigned long long)mem.reads[2], (unsigned long long)mem.writes[0],
-                (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2]);
+                (unsigned long long)mem.writes[1], (unsigned long long)mem.writes[2], (unsigned long long)s.xms_calls,
+                (unsigned long long)s.xms_allocs, (unsigned long long)s.xms_frees, (unsigned long long)xms_used.size());
             fclose(f);
         }
     }

@@ -191,13 +191,59 @@ uint8_t Memory::apply_faults(uint32_t a, uint8_t v) const
     for (const Fault &f : m_faults) {
         if (f.addr != a) continue;
         uint8_t m = static_cast<uint8_t>(1u << f.bit);
-        switch (f.kind) {
-        case Fault::STUCK0: v &= static_cast<uint8_t>(~m); break;
-        case Fault::STUCK1: v |= m; break;
-        case Fault::FLIP: v ^= m; break;
-        }
+        if (f.kind == Fault::STUCK0)
+            v &= static_cast<uint8_t>(~m);
+        else if (f.kind == Fault::STUCK1)
+            v |= m;
+        else if (f.kind == Fault::FLIP)
+            v ^= m;
     }
     return v;
+}
+
+// The address decoder: an aliased address reaches the other cell, a dead one none.
+bool Memory::decode(uint32_t *pa) const
+{
+    for (const Fault &f : m_faults) {
+        if (f.addr != *pa) continue;
+        if (f.kind == Fault::NOCELL) return false;
+        if (f.kind == Fault::ALIAS) {
+            *pa = f.other;
+            return true;
+        }
+    }
+    return true;
+}
+
+// A write on a page with faults: the decoder, the cell's transition faults, then the
+// coupling faults the change of the cell's bits sets off (on the victim's stored bit).
+void Memory::write_faulty(uint32_t a, uint8_t v)
+{
+    if (!decode(&a) || kind(a) != RAM) return;
+    uint8_t &cell = page_for_write(a).data[a & (PAGE_SIZE - 1)];
+    uint8_t old = cell;
+    for (const Fault &f : m_faults) {
+        if (f.addr != a) continue;
+        uint8_t m = static_cast<uint8_t>(1u << f.bit);
+        if (f.kind == Fault::NORISE && !(old & m)) v &= static_cast<uint8_t>(~m);
+        if (f.kind == Fault::NOFALL && (old & m)) v |= m;
+    }
+    cell = v;
+    for (const Fault &f : m_faults) {
+        if (f.addr != a || f.kind < Fault::COUPLE_INVERT) continue;
+        uint8_t m = static_cast<uint8_t>(1u << f.bit);
+        bool rose = !(old & m) && (v & m), fell = (old & m) && !(v & m);
+        if (!(f.trigger == Fault::RISE ? rose : f.trigger == Fault::FALL ? fell : rose || fell)) continue;
+        if (kind(f.other) != RAM) continue;
+        uint8_t &victim = page_for_write(f.other).data[f.other & (PAGE_SIZE - 1)];
+        uint8_t vm = static_cast<uint8_t>(1u << f.otherBit);
+        if (f.kind == Fault::COUPLE_INVERT)
+            victim ^= vm;
+        else if (f.kind == Fault::COUPLE_SET)
+            victim |= vm;
+        else
+            victim &= static_cast<uint8_t>(~vm);
+    }
 }
 
 uint8_t Memory::read8(uint32_t a)
@@ -217,14 +263,15 @@ void Memory::write8(uint32_t a, uint8_t v)
 uint8_t Memory::rd(uint32_t a)
 {
     if (!a20) a &= ~ONE_MB;  // A20 closed: the address wraps at 1 MB
-    uint8_t v = peek(a);
-    if (m_pageFaulty[a >> PAGE_SHIFT]) v = apply_faults(a, v);
-    return v;
+    if (!m_pageFaulty[a >> PAGE_SHIFT]) return peek(a);
+    if (!decode(&a)) return 0xFF;  // no cell: the bus floats
+    return apply_faults(a, peek(a));
 }
 
 void Memory::wr(uint32_t a, uint8_t v)
 {
     if (!a20) a &= ~ONE_MB;
+    if (m_pageFaulty[a >> PAGE_SHIFT]) return write_faulty(a, v);
     if (kind(a) != RAM) return;  // ROM and holes drop writes
     page_for_write(a).data[a & (PAGE_SIZE - 1)] = v;
 }

@@ -230,3 +230,67 @@ uint16_t obj_FRM::wFindPattern(uint32_t dwFrom, uint32_t dwTo, const uint8_t *pb
         if (dwAt == dwTo) return FIND_END;
     }
 }
+
+void obj_FRM::FillAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor)
+{
+    for (uint32_t a = dwAddress; dwSize; --dwSize, a += 4) mem().write32(a, a ^ dwXor);
+}
+
+Boolean obj_FRM::blCompareAddressDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwXor, uint32_t *pdwPosition,
+                                    uint32_t *pdwSrcData)
+{
+    for (uint32_t a = dwAddress; dwSize; --dwSize, a += 4) {
+        uint32_t v = mem().read32(a);
+        if (v != (a ^ dwXor)) {
+            *pdwPosition = a;
+            *pdwSrcData = v;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+Boolean obj_FRM::blMarchDW(uint32_t dwAddress, uint32_t dwSize, uint32_t dwExpect, uint32_t dwWrite, Boolean blDown,
+                           uint32_t *pdwPosition, uint32_t *pdwSrcData)
+{
+    uint32_t dwStep = blDown ? 0u - 4u : 4u;
+    uint32_t a = blDown ? dwAddress + (dwSize - 1) * 4 : dwAddress;
+    for (; dwSize; --dwSize, a += dwStep) {
+        uint32_t v = mem().read32(a);
+        mem().write32(a, dwWrite);
+        if (v != dwExpect) {
+            *pdwPosition = a;
+            *pdwSrcData = v;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+void obj_FRM::FillRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState)
+{
+    uint32_t x = *pdwState;
+    for (uint32_t a = dwAddress; dwSize; --dwSize, a += 4) {
+        x = dwNextRandom(x);
+        mem().write32(a, x);
+    }
+    *pdwState = x;
+}
+
+Boolean obj_FRM::blCompareRandomDW(uint32_t dwAddress, uint32_t dwSize, uint32_t *pdwState, uint32_t *pdwPosition,
+                                   uint32_t *pdwSrcData)
+{
+    uint32_t x = *pdwState;
+    for (uint32_t a = dwAddress; dwSize; --dwSize, a += 4) {
+        x = dwNextRandom(x);
+        uint32_t v = mem().read32(a);
+        if (v != x) {
+            *pdwState = x;
+            *pdwPosition = a;
+            *pdwSrcData = v;
+            return FALSE;
+        }
+    }
+    *pdwState = x;
+    return TRUE;
+}

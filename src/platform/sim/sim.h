@@ -28,11 +28,32 @@ struct Range {
     uint32_t base, last;
 };  // inclusive, so FFFFFFFFh fits
 
+// A faulty cell (a bit of the byte at addr) or a faulty path to it. Stuck and flipped
+// bits show on every read; a transition fault keeps a bit from rising or from falling
+// when it is written; ALIAS makes addr reach the cell of `other` (its own cell is not
+// reached any more); NOCELL makes addr reach no cell (reads FFh, writes lost); a
+// coupling fault acts on bit otherBit of the byte at `other` whenever a write changes
+// the aggressor's bit in the trigger's direction.
 struct Fault {
-    enum Kind : uint8_t { STUCK0, STUCK1, FLIP };
+    enum Kind : uint8_t {
+        STUCK0,
+        STUCK1,
+        FLIP,
+        NORISE,
+        NOFALL,
+        ALIAS,
+        NOCELL,
+        COUPLE_INVERT,
+        COUPLE_SET,
+        COUPLE_CLEAR
+    };
+    enum Trigger : uint8_t { ANY, RISE, FALL };
     uint32_t addr;
     uint8_t bit;
     Kind kind;
+    uint32_t other = 0;
+    uint8_t otherBit = 0;
+    Trigger trigger = ANY;
 };
 
 struct E820Entry {
@@ -120,6 +141,7 @@ struct Config {
     Range heap{0x20000, 0x9FFFF};  // far heap arena in conventional memory
     uint32_t heap_fail_nth = 0;    // 1-based allocation that fails, 0 none
     bool heap_fail_all = false;
+    std::vector<Range> xms;  // an XMS driver is loaded and these blocks are free; none: no driver
 
     // Written when the program exits.
     std::string screen_file, attrs_file, cursor_file, memlog_file, stats_file;
@@ -184,6 +206,8 @@ private:
     void paint(uint32_t first, uint32_t last, uint8_t k);
     void mix_page(uint32_t p);
     uint8_t apply_faults(uint32_t a, uint8_t v) const;
+    bool decode(uint32_t *pa) const;  // the cell an address reaches; false: none
+    void write_faulty(uint32_t a, uint8_t v);
 
     std::vector<std::pair<Range, Kind>> m_areas;  // painted areas, later ones win
     std::vector<uint8_t> m_pageKind;
@@ -211,6 +235,7 @@ struct Stats {
     // command pass's, right before the command runs; FFFFFFFFh when there was none).
     uint64_t cache_disables = 0, cache_enables = 0, wbinvd = 0, invd = 0;
     uint32_t cr0_blset = 0xFFFFFFFFu;
+    uint64_t xms_calls = 0, xms_allocs = 0, xms_frees = 0;
 };
 
 class Machine {
@@ -262,6 +287,16 @@ public:
     std::vector<HeapBlock> heap_blocks;
     std::vector<Range> heap_used;  // every range ever handed out
     uint32_t heap_allocs = 0;
+
+    // XMS driver (xms.cpp): its free ranges and the blocks it handed out.
+    struct XmsBlock {
+        uint32_t base, kb;
+        uint16_t handle;
+        bool locked;
+    };
+    std::vector<Range> xms_free;
+    std::vector<XmsBlock> xms_used;
+    uint16_t xms_next_handle = 0;
 
     // Clock and standard output.
     int64_t clock = 0;
