@@ -34,7 +34,7 @@ namespace {
 // The kernel's memory layout (layout.inc): arena end and kernel segment bound the
 // RAM file system of 512-byte blocks.
 constexpr unsigned KSEG = 0x9600;
-constexpr unsigned ARENA_END_DEF = 0x3800;
+constexpr unsigned ARENA_END_DEF = 0x3000;
 constexpr unsigned PSP_SEG = 0x1001;
 constexpr unsigned BLOCK_MAX = 1024;
 constexpr unsigned NFILES = 64;

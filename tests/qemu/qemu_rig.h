@@ -85,7 +85,7 @@ struct QemuJob {
 
     // Where the program arena (PSP, program, INT 21h 48h heap) ends, in KB of
     // conventional memory; the RAM file system takes the rest below the kernel at
-    // 600 KB. The arena starts at 64 KB; 0 = 224 (a 160 KB arena and 376 KB of files).
+    // 600 KB. The arena starts at 64 KB; 0 = 192 (a 128 KB arena and 408 KB of files).
     unsigned nArenaKB = 0;
     unsigned nTimeoutSeconds = 20;  // the whole QEMU run, boot included
     // QEMU's curses display on this process's terminal, its keyboard the guest's: a

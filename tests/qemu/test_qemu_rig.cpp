@@ -80,7 +80,7 @@ TEST_F(QemuRig, ProgramStartsAsDosStartsACom)
     QemuJob job = ProbeJob({QemuRun("P")});
     QemuResult result = Boot(job);
     ASSERT_EQ(result.runs.size(), 1u);
-    EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=3800 V=0000 I=CD20 ");
+    EXPECT_EQ(result.runs[0].szStdout, "SP=FFFE W=0000 S=1 T=3000 V=0000 I=CD20 ");
     job.nArenaKB = 164;
     result = Boot(job);
     ASSERT_EQ(result.runs.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(QemuRig, MzProgramStartsWhereItsHeaderSays)
     } rows[] = {
         {"MZPROBE.EXE", szImage, szRun + "T=0221 D=44 A=0222 ", ""},
         {"MZPROBE.COM", szImage, szRun + "T=0221 D=44 A=0222 ", ""},
-        {"ALL.EXE", patched(0x0C, 0xFFFF), szRun + "T=27FF D=44 F=0000 ", ""},  // the arena ends at 3800h
+        {"ALL.EXE", patched(0x0C, 0xFFFF), szRun + "T=1FFF D=44 F=0000 ", ""},  // the arena ends at 3000h
         {"HUGE.EXE", patched(0x0A, 0x3000), "", "program larger than the memory it may have"},
         {"SHORT.EXE", patched(0x04, 0x0010), szRun + "T=0221 D=44 A=0222 ", ""},  // loads what the file has
     };
@@ -235,7 +235,7 @@ TEST_F(QemuRig, MemoryArenaAllocatesResizesAndFrees)
         QemuRun("M:1000 A:100"),  // a new run gets a fresh arena
     }));
     ASSERT_EQ(result.runs.size(), 2u);
-    EXPECT_EQ(result.runs[0].szStdout, "E=0008 B=0000 m a=2002 a=2103 f a=2103 E=0008 B=15FC E=0008 B=1000 m a=1802 ");
+    EXPECT_EQ(result.runs[0].szStdout, "E=0008 B=0000 m a=2002 a=2103 f a=2103 E=0008 B=0DFC E=0008 B=1000 m a=1802 ");
     EXPECT_EQ(result.runs[1].szStdout, "m a=2002 ");
     // The arena record: the most held at once (the program's 1000h paragraphs and two of
     // 100h, each with its control block), the highest end, the calls that succeeded.

@@ -283,15 +283,15 @@ bool Config::same_description(const Config &o) const
     // A field added to Config changes its size: compare it below, then update the size.
     static_assert(sizeof(Config) == 616, "every field of Config is compared here");
     auto fields = [](const Config &c) {
-        return std::tie(
-            c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files, c.load_files, c.presets,
-            c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu, c.kbc_present, c.kbc_busy, c.a20_open, c.port92,
-            c.e820_set, c.e820_supported, c.e820, c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set,
-            c.e801_cf, c.e801[0], c.e801[1], c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep,
-            c.smbios_table, c.pnp, c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys,
-            c.idle_polls, c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
-            c.heap_fail_all, c.xms, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file, c.dumps,
-            c.kbd_drop_ext);
+        return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
+                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu,
+                        c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
+                        c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0], c.e801[1],
+                        c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep, c.smbios_table, c.pnp,
+                        c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys, c.idle_polls,
+                        c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
+                        c.heap_fail_all, c.xms, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file,
+                        c.dumps, c.kbd_drop_ext);
     };
     return fields(*this) == fields(o);
 }
