@@ -58,6 +58,10 @@ if [[ $quick -eq 0 && $sim -eq 1 ]]; then
   sim_seconds=(--sim-seconds "$(( (t1 - t0) / 1000000000 )).$(( (t1 - t0) / 100000000 % 10 ))")
 fi
 
+# tools/rzk-records: import into SQLite and report, 10^6 records (--quick: 20,000)
+python3 "$root/bench/records.py" --records "$([[ $quick -eq 1 ]] && echo 20000 || echo 1000000)"
+echo
+
 table="$root/tests/sim/data/corpus/sidero-SuperMicro-Dual-Xeon.dumpbin"
 exec "$out/rzk-bench" --rzk "$build/RZ-K.COM" --ref "$out/REF.COM" --smbios-table "$table" \
   "${sim_seconds[@]}" "${driver_args[@]}"

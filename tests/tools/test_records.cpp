@@ -487,10 +487,12 @@ TEST(Records, UsageAndHelp)
                  {"export", 2}, {"report --html", 2}, {"import /nonexistent-folder", 1}};
     for (const Case &c : cases) EXPECT_EQ(tool(db, c.args).status, c.status) << c.args;
     // A password in a database URL would stand in the clear in the process list.
-    CommandResult pw = run_command(kTool + " --db postgresql://u:secret@localhost/db report");
-    EXPECT_NE(pw.status, 0);
-    EXPECT_NE(pw.out.find(".pgpass"), std::string::npos) << pw.out;
-    EXPECT_EQ(pw.out.find("secret"), std::string::npos) << pw.out;
+    for (const char *url : {"postgresql://u:secret@localhost/db", "postgresql:///db?host=/x&password=secret"}) {
+        CommandResult pw = run_command(kTool + " --db '" + url + "' report");
+        EXPECT_EQ(pw.status, 1) << url;
+        EXPECT_NE(pw.out.find(".pgpass"), std::string::npos) << pw.out;
+        EXPECT_EQ(pw.out.find("secret"), std::string::npos) << pw.out;
+    }
 }
 
 // Eight importers at once into one SQLite file: every record stored exactly once. Several
