@@ -81,13 +81,14 @@ const RealLines &real_lines()
 }
 
 // The line rewritten in the order of the line with the unit's identity: the command's
-// figures, the identity, then the inventory with each module's maker, part and serial.
+// figures, the identity, then the inventory with each module's maker, part and serial. A
+// line that names its unit already stays as it is.
 std::string with_identity(const std::string &line, const std::string &serial, int n)
 {
     static const char *parts[] = {"M378A1K43CB2-CTD", "\"KHX 2666C16/8G\"", "HMA82GS6CJR8N-XN", ""};
     RecordLine rec;
     std::string why;
-    if (!parse_record(line + "\r\n", &rec, &why)) return line;
+    if (!parse_record(line + "\r\n", &rec, &why) || rec.find("sys_serial") || rec.find("sys_uuid")) return line;
     std::string head = "RZK " + rec.version + " " + rec.date + " " + rec.time, figures, dimms, cut;
     for (const RecordField &f : rec.fields) {
         std::string field = " " + f.key + "=" + f.raw;
@@ -155,6 +156,12 @@ Fleet *make_fleet(int count, int stations, bool special)
         lines["st03"].push_back("RZK 1.04 2026-12-05 09:00:00 RESULT=FAIL CODE=255 " + cm +
                                 "size_mb=4096 want_mb=8192 sys_serial=SN-MARKUP "
                                 "dimm1=<script>alert(1)</script>:4096:DDR4:2400:Evil:<b>PN</b>:7");
+        // The memory test names the failing module's slot and locator itself.
+        lines["st05"].push_back("RZK 1.04 2026-12-06 09:00:00 RESULT=FAIL CODE=255 CMD=\"/MT -log RESULTS.TXT\" "
+                                "ranges=100000-7FFFFFFF patterns=address,march,random passes=0 seed=7 bytes=4096 "
+                                "errors=1 addr=200000 expected=00000000 read=00000008 slot=2 locator=\"DIMM B\" "
+                                "sys_serial=SN-MT dimm1=\"DIMM A\":8192:DDR4:2400:Micron:MT-A:1 "
+                                "dimm2=\"DIMM B\":8192:DDR4:2400:Micron:MT-B:2");
         // The same record twice in one file is one record.
         lines["st06"].push_back(lines["st06"].front());
     }
@@ -195,7 +202,7 @@ Fleet *make_fleet(int count, int stations, bool special)
             if (result == "ERROR") f->errors[rec.get("error")]++;
             if (result == "FAIL" && rec.find("slot")) {
                 const RecordField *d = rec.find("dimm" + rec.get("slot"));
-                f->by_locator[d ? d->parts[0] : "(unknown)"]++;
+                f->by_locator[rec.find("locator") ? rec.get("locator") : d ? d->parts[0] : "(unknown)"]++;
                 f->by_part[d && d->parts.size() > 5 && !d->parts[5].empty() ? d->parts[5] : "(unknown)"]++;
             }
         }
@@ -412,6 +419,7 @@ TEST(Records, TheFleetHoldsWhatTheTestsNeed)
     EXPECT_GE(f.records.size(), 3000u);
     EXPECT_GT(f.by_locator.size(), 3u);
     EXPECT_TRUE(f.errors.count("protected_mode"));
+    EXPECT_EQ(f.by_locator.at("DIMM B"), 1);
     EXPECT_TRUE(f.errors.count("no_smbios"));
     EXPECT_TRUE(f.per_day.begin()->second.count("DONE"));
     bool cut512 = false;
