@@ -110,6 +110,19 @@ std::string restamp(const std::string &line, const std::string &day, const std::
     return line.substr(0, 9) + day + " " + time + line.substr(28);
 }
 
+// A string from a record as the reports show it: control bytes as \xHH.
+std::string shown(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        uint8_t b = static_cast<uint8_t>(c);
+        char hex[8];
+        snprintf(hex, sizeof hex, "\\x%02X", b);
+        out += b < 0x20 || (b >= 0x7F && b < 0xA0) ? std::string(hex) : std::string(1, c);
+    }
+    return out;
+}
+
 // A fleet of station folders, each with its RESULTS.TXT, and what a reader must find in it.
 struct Fleet {
     TempDir dir;
@@ -156,6 +169,10 @@ Fleet *make_fleet(int count, int stations, bool special)
         lines["st03"].push_back("RZK 1.04 2026-12-05 09:00:00 RESULT=FAIL CODE=255 " + cm +
                                 "size_mb=4096 want_mb=8192 sys_serial=SN-MARKUP "
                                 "dimm1=<script>alert(1)</script>:4096:DDR4:2400:Evil:<b>PN</b>:7");
+        // Control bytes in firmware strings: shown as their escapes, never sent to a terminal.
+        lines["st04"].push_back("RZK 1.04 2026-12-07 09:00:00 RESULT=FAIL CODE=255 " + cm +
+                                "size_mb=4096 want_mb=8192 sys_serial=\"S\\x00N\" "
+                                "dimm1=\"\\x1B[2J\\x07\":4096:DDR4:2400:X:\"P\\x9BN\":1");
         // The memory test names the failing module's slot and locator itself.
         lines["st05"].push_back("RZK 1.04 2026-12-06 09:00:00 RESULT=FAIL CODE=255 CMD=\"/MT -log RESULTS.TXT\" "
                                 "ranges=100000-7FFFFFFF patterns=address,march,random passes=0 seed=7 bytes=4096 "
@@ -202,8 +219,8 @@ Fleet *make_fleet(int count, int stations, bool special)
             if (result == "ERROR") f->errors[rec.get("error")]++;
             if (result == "FAIL" && rec.find("slot")) {
                 const RecordField *d = rec.find("dimm" + rec.get("slot"));
-                f->by_locator[rec.find("locator") ? rec.get("locator") : d ? d->parts[0] : "(unknown)"]++;
-                f->by_part[d && d->parts.size() > 5 && !d->parts[5].empty() ? d->parts[5] : "(unknown)"]++;
+                f->by_locator[shown(rec.find("locator") ? rec.get("locator") : d ? d->parts[0] : "(unknown)")]++;
+                f->by_part[shown(d && d->parts.size() > 5 && !d->parts[5].empty() ? d->parts[5] : "(unknown)")]++;
             }
         }
     }
@@ -451,6 +468,11 @@ TEST(Records, ImportTwiceStoresEachRecordOnceAndNamesTheBadLines)
     CommandResult report = tool(db, "report");
     EXPECT_EQ(report.status, 0) << report.out;
     expect_report_of_the_fleet(report.out, f);
+    EXPECT_EQ(section(report.out, "Failures by slot locator").count("\\x1B[2J\\x07"), 1u);
+    for (const std::string &out : {report.out, tool(db, "units").out, tool(db, "export --csv").out})
+        EXPECT_EQ(
+            std::count_if(out.begin(), out.end(), [](char c) { return c != '\n' && c != '\r' && uint8_t(c) < 0x20; }),
+            0);
 }
 
 TEST(Records, UnitsShowTheLatestVerdict)
