@@ -523,6 +523,12 @@ TEST(Records, UsageAndHelp)
         EXPECT_NE(pw.out.find(".pgpass"), std::string::npos) << pw.out;
         EXPECT_EQ(pw.out.find("secret"), std::string::npos) << pw.out;
     }
+    // From the environment it is taken (a server that is not there), and not shown.
+    CommandResult env =
+        run_command("RZK_RECORDS_DB='postgresql://u:secret@/db?host=/nonexistent' " + kTool + " report");
+    EXPECT_EQ(env.status, 1) << env.out;
+    EXPECT_EQ(env.out.find("command line"), std::string::npos) << env.out;
+    EXPECT_EQ(env.out.find("secret"), std::string::npos) << env.out;
 }
 
 // Eight importers at once into one SQLite file: every record stored exactly once. Several
@@ -632,11 +638,12 @@ TEST(Records, TheHtmlPageInHeadlessChromium)
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(html.find("&lt;b&gt;PN&lt;/b&gt;"), std::string::npos);
-    for (const char *outside : {"src=", "href=", "url(", "@import"})
+    for (const char *outside : {"src=", "href=", "url(", "@import", "http"})
         EXPECT_EQ(html.find(outside), std::string::npos) << outside;
     if (chromium.empty()) GTEST_SKIP() << "no chromium here (Debian: chromium; tools/setup test installs it)";
 
-    std::string flags = chromium + " --headless --disable-gpu --no-sandbox --hide-scrollbars --user-data-dir=" +
+    std::string flags = "timeout 120 " + chromium +
+                        " --headless --disable-gpu --no-sandbox --hide-scrollbars --user-data-dir=" +
                         ::quoted((t.path / "profile").string()) + " --window-size=900,1400 ";
     CommandResult dom = run_command(flags + "--dump-dom file://" + page + " 2>/dev/null");
     ASSERT_EQ(dom.status, 0) << dom.out;
