@@ -179,6 +179,18 @@ Fleet *make_fleet(int count, int stations, bool special)
                                 "errors=1 addr=200000 expected=00000000 read=00000008 slot=2 locator=\"DIMM B\" "
                                 "sys_serial=SN-MT dimm1=\"DIMM A\":8192:DDR4:2400:Micron:MT-A:1 "
                                 "dimm2=\"DIMM B\":8192:DDR4:2400:Micron:MT-B:2");
+        // The earlier record: the inventory before the command's figures, the line cut at 512
+        // bytes (here before the slot: no module to blame).
+        lines["st11"].push_back(
+            "RZK 1.04 2026-12-08 07:00:00 RESULT=FAIL CODE=255 CMD=\"/CM 1 8192 -log RESULTS.TXT\" "
+            "dimm1=P1-DIMMA1:4096:DDR3:1333 dimm2=P1-DIMMA2:4096:DDR3:1333 dimm3=P1-DIMMB1:4096:DDR3:1333 "
+            "dimm4=P1-DIMMB2:4096:DDR3:1333 dimm5=P1-DIMMC1:4096:DDR3:1333 dimm6=P1-DIMMC2:4096:DDR3:1333 "
+            "dimm7=P1-DIMMD1:4096:DDR3:1333 dimm8=P1-DIMMD2:4096:DDR3:1333 dimm9=P2-DIMME1:4096:DDR3:1333 "
+            "dimm10=P2-DIMME2:4096:DDR3:1333 dimm11=P2-DIMMF1:4096:DDR3:1333 dimm12=P2-DIMMF2:4096:DDR3:1333 "
+            "truncated=yes");
+        lines["st11"].push_back("RZK 1.04 2026-12-08 07:01:00 RESULT=FAIL CODE=255 CMD=\"/CM 2 4096 -log RESULTS.TXT\" "
+                                "dimm1=ChannelA-DIMM0:8192:DDR4:2400 dimm2=ChannelB-DIMM0:32768:DDR4:2400 slot=2 "
+                                "size_mb=32768 want_mb=4096");
         // The same record twice in one file is one record.
         lines["st06"].push_back(lines["st06"].front());
     }
@@ -439,9 +451,6 @@ TEST(Records, TheFleetHoldsWhatTheTestsNeed)
     EXPECT_EQ(f.by_locator.at("DIMM B"), 1);
     EXPECT_TRUE(f.errors.count("no_smbios"));
     EXPECT_TRUE(f.per_day.begin()->second.count("DONE"));
-    bool cut512 = false;
-    for (const std::string &l : real_lines().lines) cut512 |= l.find("truncated=yes") != std::string::npos;
-    EXPECT_TRUE(cut512) << "no line of the earlier 512-byte cut";
     if (real_lines().corpus_tables == 0)
         GTEST_SKIP() << "../shared/smbios-corpus is not here: the fleet has the example machines only";
 }
