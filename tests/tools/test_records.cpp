@@ -107,7 +107,8 @@ std::string with_identity(const std::string &line, const std::string &serial, in
 
 std::string restamp(const std::string &line, const std::string &day, const std::string &time)
 {
-    return line.substr(0, 9) + day + " " + time + line.substr(28);
+    size_t at = line.find(' ', 4) + 1;  // after "RZK <revision> "
+    return line.substr(0, at) + day + " " + time + line.substr(at + 19);
 }
 
 // A string from a record as the reports show it: control bytes as \xHH.
