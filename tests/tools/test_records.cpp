@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,9 +137,9 @@ struct Fleet {
 };
 
 // COUNT records over STATIONS stations; SPECIAL adds the fixtures of the faults.
-Fleet *make_fleet(int count, int stations, bool special)
+std::unique_ptr<Fleet> make_fleet(int count, int stations, bool special)
 {
-    Fleet *f = new Fleet;
+    std::unique_ptr<Fleet> f(new Fleet);
     const std::vector<std::string> &real = real_lines().lines;
     std::vector<std::string> names;
     for (int s = 0; s < stations; s++) names.push_back("st" + two(s + 1));
@@ -245,7 +246,7 @@ Fleet *make_fleet(int count, int stations, bool special)
 
 const Fleet &fleet()
 {
-    static Fleet *f = make_fleet(3000, 12, true);
+    static std::unique_ptr<Fleet> f = make_fleet(3000, 12, true);  // removed at exit
     return *f;
 }
 
@@ -593,7 +594,7 @@ namespace {
 // succeeds then), then a rerun: whole records only, then every one.
 void kill_midway_then_rerun(const std::string &db, const std::string &count)
 {
-    static Fleet *big = make_fleet(200000, 8, false);
+    static std::unique_ptr<Fleet> big = make_fleet(200000, 8, false);
     std::string script =
         kTool + " --db " + ::quoted(db) + " import " + ::quoted(big->dir.path.string()) +
         " >/dev/null 2>&1 & pid=$!; until " + count +
