@@ -78,6 +78,10 @@ if [[ $sim -eq 1 ]]; then
   rm -rf "$rehearsal"
 fi
 
+# tools/rzk-records: import into SQLite and report, 10^6 records (--quick: 20,000)
+python3 "$root/bench/records.py" --records "$([[ $quick -eq 1 ]] && echo 20000 || echo 1000000)"
+echo
+
 table="$root/tests/sim/data/corpus/sidero-SuperMicro-Dual-Xeon.dumpbin"
 exec "$out/rzk-bench" --rzk "$build/RZ-K.COM" --ref "$out/REF.COM" --smbios-table "$table" \
   "${sim_seconds[@]}" "${driver_args[@]}"
