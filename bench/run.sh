@@ -15,6 +15,8 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RZK_BUILD_DIR:-$root/build}"
+# absolute, since some runs below start from a scratch folder
+[[ "$build" = /* ]] || build="$PWD/$build"
 quick=0
 sim=1
 driver_args=()
