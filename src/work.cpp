@@ -415,6 +415,16 @@ static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t
     szOut[nLength] = 0;
 }
 
+// The string a field names, for the record: number 0 (or a structure too short for the
+// field) is no string, as the standard and dmidecode have it.
+static void vRecordString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t bOffset)
+{
+    uint8_t bNumber = bField(pStruct, bOffset);
+    szOut[0] = 0;
+    if (bNumber != 0)
+        vStructString(szOut, nSize, pStruct, bNumber);
+}
+
 // ---------------------------------------------------------------------------------
 // The DMI memory device report.
 
@@ -621,7 +631,7 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
                 blMMsize                               ? dwSize_MB
                 : bSizeCode == SMB6_SIZE_NOT_INSTALLED ? 0
                                                        : RECORD_UNKNOWN,
-                0, blMMsize ? pList->wSpeed_MB : 0);
+                0, blMMsize ? pList->wSpeed_MB : 0, 0, 0, 0);
 }
 
 // One type 17 device at the listing's next position.
@@ -656,11 +666,65 @@ static void vListDevice17(uint32_t p17, DMILISTING *pList)
         vText("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
     }
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
+    char aszModule[3][RECORD_STRING_SIZE];
+    static const uint8_t abModule[3] = { SMB17_MANUFACTURER, SMB17_PART, SMB17_SERIAL };
+    for (int i = 0; i < 3; i++) {
+        aszModule[i][0] = 0;
+        if (RZK_RECORD_IDENTITY)
+            vRecordString(aszModule[i], sizeof(aszModule[i]), p17, abModule[i]);
+    }
     vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
                 blMMsize                        ? dwSize_MB
                 : wSizeField == SMB17_SIZE_NONE ? 0
                                                 : RECORD_UNKNOWN,
-                blMMsize ? szMemType(bField(p17, SMB17_MEMORY_TYPE)) : 0, blMMsize ? pList->wSpeed_MB : 0);
+                blMMsize ? szMemType(bField(p17, SMB17_MEMORY_TYPE)) : 0, blMMsize ? pList->wSpeed_MB : 0, aszModule[0],
+                aszModule[1], aszModule[2]);
+}
+
+// The unit's identity for the record: the system's manufacturer, product, serial and
+// UUID (type 1), the board's product and serial (type 2); a structure the table lacks
+// gives none of its keys. The UUID as dmidecode prints it: from version 2.6 on its first
+// three fields are little-endian; all 00h or all FFh bytes is no UUID (an empty value).
+void vRecordIdentity()
+{
+    static const char *const aszKey[5] = { "sys_manufacturer", "sys_product", "sys_serial", "board_product",
+                                           "board_serial" };
+    static const uint8_t abField[5] = { SMB1_MANUFACTURER, SMB1_PRODUCT, SMB1_SERIAL, SMB2_PRODUCT, SMB2_SERIAL };
+    char szText[RECORD_STRING_SIZE];
+
+    if (!RZK_RECORD_IDENTITY || !Sm.blSMEntryInstall() || Sm.pDMI == 0)
+        return;
+    uint32_t p = dwFirstOfType(SMB_TYPE_SYSTEM);
+    for (int i = 0; i < 5; i++) {
+        if (i == 3)
+            p = dwFirstOfType(SMB_TYPE_BOARD);
+        if (p == 0)
+            continue;
+        vRecordString(szText, sizeof(szText), p, abField[i]);
+        vRecordUnit(aszKey[i], szText);
+        if (i != 2 || !blHasField(p, SMB1_UUID, SMB1_UUID_LENGTH)) {
+            if (i == 2)
+                vRecordUnit("sys_uuid", "");
+            continue;
+        }
+        // The version: "_SM3_" has it at 7, "_SM_" at 6; a "_DMI_" one is older than 2.6.
+        uint32_t dwEP = Sm.stSM;
+        uint8_t bAnchor = MM.bPeek(dwEP + 3);
+        uint32_t dwAt = dwEP + (bAnchor == '3' ? SM3EP_MAJOR : SMEP_MAJOR);
+        Boolean blLittle =
+            blOf((bAnchor == '3' || bAnchor == '_') && MM.bPeek(dwAt) * 256u + MM.bPeek(dwAt + 1) >= 0x206);
+        static const uint8_t abLittle[SMB1_UUID_LENGTH] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+        unsigned nZero = 0, nFF = 0;
+        char *pTo = szText;
+        for (unsigned k = 0; k < SMB1_UUID_LENGTH; k++) {
+            uint8_t b = bField(p, (uint8_t)(SMB1_UUID + (blLittle ? abLittle[k] : k)));
+            nZero += b == 0;
+            nFF += b == 0xFF;
+            // 8-4-4-4-12: a '-' before the bytes 4, 6, 8 and 10
+            pTo += sprintf(pTo, k == 4 || k == 6 || k == 8 || k == 10 ? "-%02X" : "%02X", b);
+        }
+        vRecordUnit("sys_uuid", nZero == SMB1_UUID_LENGTH || nFF == SMB1_UUID_LENGTH ? "" : szText);
+    }
 }
 
 // Type 6: the slots of the first controller, then the modules that no controller names.
@@ -937,6 +1001,7 @@ Boolean blRestoreMemoryData(const char *filename)
         blCheckOK = FALSE;
     } else if (!blWritten) {
         printf("ERROR!! No Dump Data In File\n");
+        vRecordError("no_data");
         blCheckOK = FALSE;
     }
     fclose(f);
@@ -1037,6 +1102,8 @@ Boolean blRWTest(uint32_t dwAdd)
     if (blKey && getch() == 0)
         getch();  // an extended key: its scan code too
     // A key waiting before the first pass: nothing was checked.
+    if (!blMismatch && dwTimes == 0 && nPassTimes == 0)
+        vRecordError("no_pass");
     if (blMismatch || (dwTimes == 0 && nPassTimes == 0))
         return FALSE;
     return TRUE;

@@ -35,6 +35,9 @@ uint32_t DMIPtr(uint32_t p, unsigned char bType, uint16_t wHandle);
 uint32_t DMIString(uint32_t pStringStartAddress, unsigned char bWhichString);
 Boolean blAllocDMITable();
 
+// The unit's identity in the record (once a run, when the table is there to read).
+void vRecordIdentity();
+
 Boolean blRestoreMemoryData(const char *filename);
 Boolean blRWTest(uint32_t dwAdd);
 

@@ -20,8 +20,9 @@ TEST_F(RzkQemuTest, LogToCom1PutsTheLineOnTheSerialPort)
         "RZK 1.04 2026-12-20 10:00:00 RESULT=DONE CODE=255 CMD=\"-nl /WB 1000 5A -log COM1\"\r\n",
         "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"-nl /RB 1000 -cd 5A -log COM1\" addr=1000 data=5A "
         "check=5A\r\n",
-        "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"/CM 1 2048 -log COM1\" dimm1=\"DIMM 0\":2048:RAM:2400 "
-        "slot=1 size_mb=2048 want_mb=2048\r\n",
+        // the command's figures, then the inventory (RZ-K.COM leaves the identity out for now)
+        "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"/CM 1 2048 -log COM1\" slot=1 size_mb=2048 want_mb=2048 "
+        "dimm1=\"DIMM 0\":2048:RAM:2400:::\r\n",
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
