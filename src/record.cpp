@@ -21,7 +21,9 @@ enum {
     RECORD_HEAD = 64,                         // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
     RECORD_TAIL = 17,                         // kept free for " truncated=yes", CR LF and the NUL
     RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
-    RECORD_CMD_MAX = RECORD_LINE_SIZE / 4,    // CMD="..." at most; a longer one is cut
+    // CMD="..." at most, a longer one cut: a quarter of the line, half of a short line's
+    // (where it must still hold a whole DOS command line)
+    RECORD_CMD_MAX = RECORD_LINE_SIZE >= 1024 ? RECORD_LINE_SIZE / 4 : RECORD_LINE_SIZE / 2,
     RECORD_DIMM_MAX = RECORD_LINE_SIZE / 32,  // inventory entries kept (one takes 16 bytes at least)
 };
 
