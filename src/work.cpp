@@ -681,49 +681,60 @@ static void vListDevice17(uint32_t p17, DMILISTING *pList)
                 aszModule[1], aszModule[2]);
 }
 
+// The UUID of the type 1 structure at p1 as dmidecode prints it (8-4-4-4-12, upper
+// case): from version 2.6 on its first three fields are little-endian in the table. All
+// 00h (none) or all FFh (not settable), or a structure too short for it, gives "".
+static void vUUIDText(char *szOut, uint32_t p1)
+{
+    static const uint8_t abLittle[SMB1_UUID_LENGTH] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+    szOut[0] = 0;
+    if (!blHasField(p1, SMB1_UUID, SMB1_UUID_LENGTH))
+        return;
+    // The version: "_SM3_" has it at 7, "_SM_" at 6; a lone "_DMI_" is older than 2.6.
+    uint8_t bAnchor = MM.bPeek(Sm.stSM + 3);
+    uint32_t dwVersion = Sm.stSM + (bAnchor == '3' ? SM3EP_MAJOR : SMEP_MAJOR);
+    Boolean blLittle =
+        blOf((bAnchor == '3' || bAnchor == '_') && MM.bPeek(dwVersion) * 256u + MM.bPeek(dwVersion + 1) >= 0x0206);
+    unsigned nZero = 0, nFF = 0;
+    char *pTo = szOut;
+    for (unsigned k = 0; k < SMB1_UUID_LENGTH; k++) {
+        uint8_t b = bField(p1, (uint8_t)(SMB1_UUID + (blLittle ? abLittle[k] : k)));
+        nZero += b == 0;
+        nFF += b == 0xFF;
+        pTo += sprintf(pTo, k == 4 || k == 6 || k == 8 || k == 10 ? "-%02X" : "%02X", b);
+    }
+    if (nZero == SMB1_UUID_LENGTH || nFF == SMB1_UUID_LENGTH)
+        szOut[0] = 0;
+}
+
 // The unit's identity for the record: the system's manufacturer, product, serial and
 // UUID (type 1), the board's product and serial (type 2); a structure the table lacks
-// gives none of its keys. The UUID as dmidecode prints it: from version 2.6 on its first
-// three fields are little-endian; all 00h or all FFh bytes is no UUID (an empty value).
+// gives none of its keys.
 void vRecordIdentity()
 {
-    static const char *const aszKey[5] = { "sys_manufacturer", "sys_product", "sys_serial", "board_product",
-                                           "board_serial" };
-    static const uint8_t abField[5] = { SMB1_MANUFACTURER, SMB1_PRODUCT, SMB1_SERIAL, SMB2_PRODUCT, SMB2_SERIAL };
+    static const char *const aszSystem[3] = { "sys_manufacturer", "sys_product", "sys_serial" };
+    static const uint8_t abSystem[3] = { SMB1_MANUFACTURER, SMB1_PRODUCT, SMB1_SERIAL };
+    static const char *const aszBoard[2] = { "board_product", "board_serial" };
+    static const uint8_t abBoard[2] = { SMB2_PRODUCT, SMB2_SERIAL };
     char szText[RECORD_STRING_SIZE];
 
     if (!RZK_RECORD_IDENTITY || !Sm.blSMEntryInstall() || Sm.pDMI == 0)
         return;
-    uint32_t p = dwFirstOfType(SMB_TYPE_SYSTEM);
-    for (int i = 0; i < 5; i++) {
-        if (i == 3)
-            p = dwFirstOfType(SMB_TYPE_BOARD);
-        if (p == 0)
-            continue;
-        vRecordString(szText, sizeof(szText), p, abField[i]);
-        vRecordUnit(aszKey[i], szText);
-        if (i != 2 || !blHasField(p, SMB1_UUID, SMB1_UUID_LENGTH)) {
-            if (i == 2)
-                vRecordUnit("sys_uuid", "");
-            continue;
+    uint32_t p1 = dwFirstOfType(SMB_TYPE_SYSTEM);
+    if (p1 != 0) {
+        for (int i = 0; i < 3; i++) {
+            vRecordString(szText, sizeof(szText), p1, abSystem[i]);
+            vRecordUnit(aszSystem[i], szText);
         }
-        // The version: "_SM3_" has it at 7, "_SM_" at 6; a "_DMI_" one is older than 2.6.
-        uint32_t dwEP = Sm.stSM;
-        uint8_t bAnchor = MM.bPeek(dwEP + 3);
-        uint32_t dwAt = dwEP + (bAnchor == '3' ? SM3EP_MAJOR : SMEP_MAJOR);
-        Boolean blLittle =
-            blOf((bAnchor == '3' || bAnchor == '_') && MM.bPeek(dwAt) * 256u + MM.bPeek(dwAt + 1) >= 0x206);
-        static const uint8_t abLittle[SMB1_UUID_LENGTH] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
-        unsigned nZero = 0, nFF = 0;
-        char *pTo = szText;
-        for (unsigned k = 0; k < SMB1_UUID_LENGTH; k++) {
-            uint8_t b = bField(p, (uint8_t)(SMB1_UUID + (blLittle ? abLittle[k] : k)));
-            nZero += b == 0;
-            nFF += b == 0xFF;
-            // 8-4-4-4-12: a '-' before the bytes 4, 6, 8 and 10
-            pTo += sprintf(pTo, k == 4 || k == 6 || k == 8 || k == 10 ? "-%02X" : "%02X", b);
+        vUUIDText(szText, p1);
+        vRecordUnit("sys_uuid", szText);
+    }
+    uint32_t p2 = dwFirstOfType(SMB_TYPE_BOARD);
+    if (p2 != 0) {
+        for (int i = 0; i < 2; i++) {
+            vRecordString(szText, sizeof(szText), p2, abBoard[i]);
+            vRecordUnit(aszBoard[i], szText);
         }
-        vRecordUnit("sys_uuid", nZero == SMB1_UUID_LENGTH || nFF == SMB1_UUID_LENGTH ? "" : szText);
     }
 }
 
