@@ -16,6 +16,9 @@
 
 #include "types.h"
 
+// CR0's cache bits, CD (bit 30) and NW (bit 29): both set is the caches off.
+enum : uint32_t { FRM_CACHE_OFF = 0x60000000u };
+
 // Results of wFindPattern.
 enum { FIND_END = 0, FIND_MATCH = 1, FIND_KEY = 2 };
 
@@ -29,9 +32,12 @@ public:
     Boolean blSet();
     Boolean blInternalCacheDisable();
     Boolean blInternalCacheEnable();
-    // TRUE when CR0's CD and NW are both set (the caches off); FALSE on a 386 and under
-    // a protected-mode host, where the bits cannot be read.
-    Boolean blInternalCacheOff();
+    // CR0's CD and NW as they stand (FRM_CACHE_OFF's bits); 0 on a 386 and under a
+    // protected-mode host, where the bits cannot be read.
+    uint32_t dwInternalCacheBits();
+    // CD and NW set each as dwBits has it (dwInternalCacheBits's value): TRUE when CR0
+    // reads back so; FALSE, touching nothing, where dwInternalCacheBits gives 0.
+    Boolean blInternalCacheRestore(uint32_t dwBits);
     Boolean blDisableL1Cache();
     Boolean blEnableL1Cache();
     void EnableA20();

@@ -1,8 +1,9 @@
 // record.cpp - the result record of "-log <file>". The run's figures are collected in one
-// bounded line buffer while the command works; End puts the header in front and appends
-// the whole line to the log with one fopen/fputs/fclose. A figure that does not fit is
-// dropped with every later one, and the line then ends in "truncated=yes". A log that
-// cannot be written is said on the console and changes nothing else.
+// bounded line buffer while the command works. The unit's identity and the DIMM inventory
+// are the line's tail: kept together, moved behind any figure written after them, so the
+// command's figures always come first; when a figure or an entry does not fit, whole
+// inventory entries are dropped from the end and the line ends in "truncated=yes". End
+// puts the head in front and appends the whole line to the log, or nothing at all.
 #include "record.h"
 
 #include <stdarg.h>
@@ -11,37 +12,46 @@
 #include <time.h>
 
 #include "platform/conio.h"
+#include "platform/logfile.h"
 
 namespace {
 
 enum {
-    RECORD_LINE_SIZE = 512,  // the whole line: header, CMD, figures, CR LF
-    RECORD_HEAD = 64,        // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
-    RECORD_TAIL = 17,        // kept free for " truncated=yes", CR LF and the NUL
+    RECORD_HEAD = 64,                         // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
+    RECORD_TAIL = 17,                         // kept free for " truncated=yes", CR LF and the NUL
     RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
+    RECORD_CMD_MAX = RECORD_LINE_SIZE / 4,  // CMD="..." at most, a longer one cut
+    RECORD_DIMM_MAX = RECORD_LINE_SIZE / 32,  // inventory entries kept (one takes 16 bytes at least)
 };
 
 char acLine[RECORD_LINE_SIZE];
-unsigned gnLen;   // end of the line so far
-unsigned gnMark;  // where the figure being written began
-Boolean gblTruncated, gblFailed;
+unsigned gnLen;                    // end of the line so far
+unsigned gnPiece;                  // where the figure or entry being written began
+unsigned gnMark;                   // where the text being written began
+unsigned gnLimit;                  // the end the text being written must stay before
+unsigned gnTail, gnTailLen;        // the identity and the inventory: where, how long
+unsigned gnDimms;                  // inventory entries in the tail
+uint16_t awDimm[RECORD_DIMM_MAX];  // where each entry begins, from the tail's start
+unsigned gnAging;                  // aging tests recorded
+Boolean gblOver;                   // the text being written did not fit
+Boolean gblTruncated, gblFiguresCut, gblDimmsCut;
+Boolean gblFailed;
 Boolean gblDone;  // the command is an operation without a check
 const char *gszError;
 const char *gszLogFile;
 uint32_t gdwSlotSize_MB;
 uint16_t gwSlotSpeed_MB;
 
-// Text at the end of the line; what does not fit takes the figure being written back
-// out and ends the figures.
+// Text at the end of the line; what does not fit is taken back out and ends the piece.
 void vPutV(const char *szFormat, va_list args)
 {
-    if (gblTruncated)
+    if (gblOver)
         return;
-    unsigned nRoom = RECORD_LIMIT - gnLen;
+    unsigned nRoom = gnLimit - gnLen;
     int n = vsnprintf(acLine + gnLen, nRoom, szFormat, args);
     if (n < 0 || (unsigned)n >= nRoom) {
         gnLen = gnMark;
-        gblTruncated = TRUE;
+        gblOver = TRUE;
     } else {
         gnLen += (unsigned)n;
     }
@@ -51,12 +61,13 @@ void vPut(const char *szFormat, ...)
 {
     va_list args;
     va_start(args, szFormat);
+    gnMark = gnLen;
     vPutV(szFormat, args);
     va_end(args);
 }
 
 // The bytes of s with '"' and '\' escaped by '\' and every other byte below 20h or from
-// 7Fh up written \xHH.
+// 7Fh up written \xHH; each byte's text fits whole or not at all.
 void vPutEscaped(const char *s)
 {
     for (; *s != 0; s++) {
@@ -71,7 +82,7 @@ void vPutEscaped(const char *s)
 }
 
 // A value: as it is when it is not empty and holds only printable ASCII other than
-// blank, '"', '\', ':' and '='; else in double quotes, escaped.
+// blank, '"', '\\', ':' and '='; else in double quotes, escaped.
 void vPutValue(const char *s)
 {
     Boolean blPlain = blOf(*s != 0);
@@ -87,35 +98,116 @@ void vPutValue(const char *s)
     vPut("\"");
 }
 
+// No string, or one of blanks only: the firmware's way of giving none.
+Boolean blBlank(const char *s)
+{
+    if (s != 0)
+        for (; *s != 0; s++)
+            if (*s != ' ')
+                return FALSE;
+    return TRUE;
+}
+
+// A DIMM entry's part after the size: nothing for none, else the value.
+void vPutPart(const char *s)
+{
+    if (!blBlank(s))
+        vPutValue(s);
+}
+
+void vReverse(unsigned nFrom, unsigned nTo)
+{
+    while (nFrom + 1 < nTo) {
+        char c = acLine[nFrom];
+        acLine[nFrom++] = acLine[--nTo];
+        acLine[nTo] = c;
+    }
+}
+
+// [nFrom, nMiddle) and [nMiddle, nTo) change places.
+void vRotate(unsigned nFrom, unsigned nMiddle, unsigned nTo)
+{
+    vReverse(nFrom, nMiddle);
+    vReverse(nMiddle, nTo);
+    vReverse(nFrom, nTo);
+}
+
+// The tail behind every figure: at the end of the line.
+void vTailToEnd()
+{
+    if (gnTailLen == 0)
+        gnTail = gnLen;
+    else if (gnTail + gnTailLen != gnLen)
+        vRotate(gnTail, gnTail + gnTailLen, gnLen);
+    gnTail = gnLen - gnTailLen;
+}
+
+// The last inventory entry out of the line, to make room; FALSE when there is none.
+Boolean blDropDimm()
+{
+    if (gnDimms == 0)
+        return FALSE;
+    vTailToEnd();
+    gnLen = gnTail + awDimm[--gnDimms];
+    gnTailLen = gnLen - gnTail;
+    gblDimmsCut = gblTruncated = TRUE;
+    return TRUE;
+}
+
+void vBegin()
+{
+    gnPiece = gnMark = gnLen;
+    gblOver = FALSE;
+}
+
+// The end of a figure or entry: TRUE when it fit; else it is taken out whole.
+Boolean blFits()
+{
+    if (!gblOver)
+        return TRUE;
+    gnLen = gnPiece;
+    gblOver = FALSE;
+    gblTruncated = TRUE;
+    return FALSE;
+}
+
+// A piece of the tail starts at the line's end, the tail moved there first.
+void vTailBegin()
+{
+    vTailToEnd();
+    vBegin();
+}
+
 }  // namespace
 
 void vRecordCommand(int argc, char *argv[])
 {
-    gnLen = gnMark = RECORD_HEAD;
-    gblTruncated = gblFailed = FALSE;
+    gnLen = RECORD_HEAD;
+    gnTailLen = gnDimms = gnAging = 0;
+    gblTruncated = gblFiguresCut = gblDimmsCut = gblFailed = FALSE;
     gdwSlotSize_MB = 0;
     gwSlotSpeed_MB = 0;
     gblDone = FALSE;
     gszError = 0;
     gszLogFile = 0;
     // The arguments one blank apart; one that is empty or holds a blank in (escaped)
-    // double quotes, so the text gives the same arguments back.
+    // double quotes, so the text gives the same arguments back. A command line longer
+    // than CMD's share of the line (only a host's can be) keeps what fits and ends in
+    // "...": the figures after it stay.
+    vBegin();
+    gnLimit = RECORD_HEAD + RECORD_CMD_MAX - 4;  // room for the closing ..."
     vPut("CMD=\"");
-    for (int k = 1; k < argc; k++) {
+    for (int k = 1; k < argc && !gblOver; k++) {
         const char *szQuote =
             (argv[k][0] == 0 || strchr(argv[k], ' ') != 0 || strchr(argv[k], '\t') != 0) ? "\\\"" : "";
         vPut(k > 1 ? " %s" : "%s", szQuote);
         vPutEscaped(argv[k]);
         vPut("%s", szQuote);
     }
-    vPut("\"");
-    if (gblTruncated) {
-        // Only a host's command line can be longer than the line: CMD stays empty.
-        gnLen = RECORD_HEAD;
-        gblTruncated = FALSE;
-        vPut("CMD=\"\"");
-        gblTruncated = TRUE;
-    }
+    Boolean blCut = gblOver;
+    gblOver = FALSE;
+    gnLimit = RECORD_LIMIT;
+    vPut(blCut ? "...\"" : "\"");
 }
 
 void vRecordLog(const char *szFile)
@@ -136,27 +228,61 @@ void vRecordError(const char *szCause)
     vRecordFigures("error=%s", szCause);
 }
 
+// A figure goes before the tail; inventory entries make room for it, from the last. One
+// that still does not fit is dropped with every later one.
 void vRecordFigures(const char *szFormat, ...)
 {
     va_list args;
 
-    gnMark = gnLen;
-    vPut(" ");
-    va_start(args, szFormat);
-    vPutV(szFormat, args);
-    va_end(args);
+    while (!gblFiguresCut) {
+        vBegin();
+        vPut(" ");
+        va_start(args, szFormat);
+        vPutV(szFormat, args);
+        va_end(args);
+        if (!gblOver)
+            return;
+        gnLen = gnPiece;
+        gblOver = FALSE;
+        if (!blDropDimm())
+            gblFiguresCut = gblTruncated = TRUE;
+    }
 }
 
-void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB)
+void vRecordUnit(const char *szKey, const char *szValue)
 {
-    vRecordFigures("dimm%u=", (unsigned)wPosition);
+    vTailBegin();
+    vPut(" %s=", szKey);
+    vPutValue(blBlank(szValue) ? "" : szValue);
+    if (blFits())
+        gnTailLen = gnLen - gnTail;
+}
+
+void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB,
+                 const char *szManufacturer, const char *szPart, const char *szSerial)
+{
+    if (gblDimmsCut || gnDimms == RECORD_DIMM_MAX) {
+        gblDimmsCut = gblTruncated = TRUE;
+        return;
+    }
+    vTailBegin();
+    vPut(" dimm%u=", (unsigned)wPosition);
     vPutValue(szLocator);
     vPut(dwSize_MB == RECORD_UNKNOWN ? ":unknown:" : ":%lu:", (unsigned long)dwSize_MB);
-    if (szType != 0)
-        vPutValue(szType);
-    vPut(":%u", (unsigned)wSpeed_MB);
+    vPutPart(szType);
+    vPut(":%u:", (unsigned)wSpeed_MB);
+    vPutPart(szManufacturer);
+    vPut(":");
+    vPutPart(szPart);
+    vPut(":");
+    vPutPart(szSerial);
+    if (!blFits()) {
+        gblDimmsCut = TRUE;
+        return;
+    }
+    awDimm[gnDimms++] = (uint16_t)(gnPiece - gnTail);
+    gnTailLen = gnLen - gnTail;
 }
-
 void vRecordSlot(uint32_t dwSize_MB, uint16_t wSpeed_MB)
 {
     gdwSlotSize_MB = dwSize_MB;
@@ -198,29 +324,32 @@ void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, ui
 
 void vRecordAging(uint64_t qwPasses, Boolean blMismatch, uint32_t dwAdd, uint32_t dwWrote, uint32_t dwRead)
 {
-    vRecordFigures("passes=%llu", (unsigned long long)qwPasses);
+    // One key once in a line: the first test's keys as they are, the later ones' a<N>_.
+    char szPrefix[16] = "";
+    if (++gnAging > 1)
+        snprintf(szPrefix, sizeof(szPrefix), "a%u_", gnAging);
+    vRecordFigures("%spasses=%llu", szPrefix, (unsigned long long)qwPasses);
     if (!blMismatch)
         return;
     gblFailed = TRUE;
-    vRecordFigures("addr=%lX wrote=%08lX read=%08lX", (unsigned long)dwAdd, (unsigned long)dwWrote,
-                   (unsigned long)dwRead);
+    vRecordFigures("%saddr=%lX %swrote=%08lX %sread=%08lX", szPrefix, (unsigned long)dwAdd, szPrefix,
+                   (unsigned long)dwWrote, szPrefix, (unsigned long)dwRead);
 }
 
-void vRecordWrite(int nReturnCode)
+Boolean blRecordWrite(int nReturnCode)
 {
     static const char szMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
     if (gszLogFile == 0)
-        return;
+        return TRUE;
     int nErrorlevel = nReturnCode & 0xFF;
-    const char *szResult = "ERROR";
-    if (gszError == 0) {
-        if (nErrorlevel == 0)
-            szResult = "PASS";
-        else if (gblDone && !gblFailed)
-            szResult = "DONE";
-        else
-            szResult = "FAIL";
-    }
+    // A mismatch found is a failed check, also where another cause left nothing else to
+    // check; ERROR is a run that checked nothing.
+    const char *szResult = gblFailed          ? "FAIL"
+                           : gszError != 0    ? "ERROR"
+                           : nErrorlevel == 0 ? "PASS"
+                           : gblDone          ? "DONE"
+                                              : "FAIL";
+    vTailToEnd();
     strcpy(acLine + gnLen, gblTruncated ? " truncated=yes\r\n" : "\r\n");
 
     // ctime's "Www Mmm dd hh:mm:ss yyyy\n" as "yyyy-mm-dd hh:mm:ss".
@@ -233,16 +362,14 @@ void vRecordWrite(int nReturnCode)
     int nHead = snprintf(acHead, sizeof(acHead), "RZK %s %.4s-%02d-%.2s %.8s RESULT=%s CODE=%d ", RZK_REVISION, s + 20,
                          nMonth, s + 8, s + 11, szResult, nErrorlevel);
     if (nHead <= 0 || nHead > RECORD_HEAD)
-        return;
+        return FALSE;
     char *pLine = acLine + RECORD_HEAD - nHead;
     memcpy(pLine, acHead, (unsigned)nHead);
 
-    FILE *f = fopen(gszLogFile, "ab");
-    if (f == 0) {
-        cprintf("ERROR!! Cannot Open Log File %s\n\r", gszLogFile);
-        return;
-    }
-    int nPut = fputs(pLine, f);
-    if (fclose(f) != 0 || nPut < 0)
-        cprintf("ERROR!! Cannot Write Log File %s\n\r", gszLogFile);
+    int nResult = nLogAppend(gszLogFile, pLine, (unsigned)strlen(pLine));
+    if (nResult == LOG_APPENDED)
+        return TRUE;
+    cprintf(nResult == LOG_NO_OPEN ? "ERROR!! Cannot Open Log File %s\n\r" : "ERROR!! Cannot Write Log File %s\n\r",
+            gszLogFile);
+    return FALSE;
 }

@@ -1,5 +1,8 @@
 // record.h - the result record of "-log <file>": the figures a run measured, collected
 // while it runs, and the one line End appends to the log (README.md, "The result record").
+// The line holds, in this order: the head, CMD, the command's figures (vRecordFigures and
+// the calls built on it, in the order they are made), the unit's identity (vRecordUnit),
+// the DIMM inventory (vRecordDIMM); whatever order the calls come in.
 #ifndef RZK_RECORD_H
 #define RZK_RECORD_H
 
@@ -8,6 +11,11 @@
 
 static const uint32_t RECORD_UNKNOWN = 0xFFFFFFFFu;  // a size the records do not give
 enum { RECORD_FOUND_MAX = 4 };                       // search hits listed, addr1= on
+enum { RECORD_STRING_SIZE = 65 };                    // a firmware string's room, NUL included
+
+// The whole line, CR LF included: room for a 32-slot server's inventory with every figure
+// and the identity strings.
+enum { RECORD_LINE_SIZE = 4096 };
 
 // Start of main: a new record, with the command line for CMD=.
 void vRecordCommand(int argc, char *argv[]);
@@ -17,14 +25,22 @@ void vRecordLog(const char *szFile);
 // without an error is DONE, not FAIL.
 void vRecordDone();
 // Nothing could be checked: the first cause stays ("parameter", "usage", "protected_mode",
-// "a20", "no_smbios", "file").
+// "a20", "no_smbios", "file", "no_data", "no_pass", "cache"). A failed check found in the
+// same run (an aging test's mismatch) still makes the run FAIL.
 void vRecordError(const char *szCause);
 // One or more figures, "key=value" a blank apart, formatted like printf; the values must
 // hold no blank, '"', ':' or '='.
 void vRecordFigures(const char *szFormat, ...) __attribute__((format(printf, 1, 2)));
-// A DIMM listing's entry: dimm<N>=<locator>:<size_mb>:<type>:<speed>; dwSize_MB 0 for an
-// empty slot, RECORD_UNKNOWN for a size the records do not give; szType 0 for none.
-void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB);
+// A DIMM listing's entry: dimm<N>=<locator>:<size_mb>:<type>:<speed>:<manufacturer>:
+// <part>:<serial>; dwSize_MB 0 for an empty slot, RECORD_UNKNOWN for a size the records do
+// not give; szType and the strings 0 for none. A line too long for every entry drops whole
+// entries from the end (truncated=yes).
+void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB,
+                 const char *szManufacturer, const char *szPart, const char *szSerial);
+// One identity value of the unit (sys_manufacturer=, ..., board_serial=), quoted as needed;
+// they stand after the command's figures, in the order given, and are given before the
+// inventory's first entry.
+void vRecordUnit(const char *szKey, const char *szValue);
 // The installed module at the slot a "/CM" or "/CS" asked for, seen by the listing.
 void vRecordSlot(uint32_t dwSize_MB, uint16_t wSpeed_MB);
 // "/CM" (blSpeed FALSE) or "/CS": slot= and the module's size_mb= and want_mb= (or
@@ -38,10 +54,12 @@ void vRecordSizeCheck(uint32_t dwSize_KB, Boolean blRange);
 void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, uint32_t dwMask, Boolean blCheck,
                  uint32_t dwCheck);
 // The aging test's end: passes= (compares that held) and, after a mismatch, addr= wrote=
-// read=; a mismatch is a failed check whatever command ends the run.
+// read=; a mismatch is a failed check whatever command ends the run. The second and later
+// aging tests of a line give their keys the prefix a<N>_ (a2_passes=, ...).
 void vRecordAging(uint64_t qwPasses, Boolean blMismatch, uint32_t dwAdd, uint32_t dwWrote, uint32_t dwRead);
-// End, after the screen: appends the line to the log, when "-log" named one. A log that
-// cannot be written is said on the console; the errorlevel stays as it is.
-void vRecordWrite(int nReturnCode);
+// End, after the screen: appends the line to the log, when "-log" named one, whole or not
+// at all (the file then stays as it was). FALSE when the line was lost (said on the
+// console): the run then ends with errorlevel 255.
+Boolean blRecordWrite(int nReturnCode);
 
 #endif

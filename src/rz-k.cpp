@@ -163,10 +163,18 @@ void End(int ReturnCode)
     pega.CursorOn();
     if (gblCacheToEnable) {
         gblCacheToEnable = FALSE;
-        MM.blInternalCacheEnable();
+        MM.blInternalCacheRestore(gdwCacheFound);
     }
     fflush(stdout);
-    vRecordWrite(ReturnCode);
+    // The record is the run's evidence: a run that could not keep it fails, and the
+    // screen says the errorlevel the batch sees.
+    if (!blRecordWrite(ReturnCode)) {
+        ReturnCode = nErrorLevel;
+        if (blLogo && !blNoDisplay) {
+            snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);
+            pega.PrintStr(1, 25, buffer, 0, 8);
+        }
+    }
     exit(ReturnCode);
 }
 
@@ -552,10 +560,17 @@ static void vSlotMethod()
 // not run cached and pass.
 static void vCachesOff()
 {
-    // Set before the attempt: after a refusal End clears whatever bit took.
-    gblCacheToEnable = MM.blInternalCacheOff() ? FALSE : TRUE;
+    // Set before the attempt: after a refusal End puts back CD and NW as they were found.
+    gdwCacheFound = MM.dwInternalCacheBits();
+    gblCacheToEnable = gdwCacheFound == FRM_CACHE_OFF ? FALSE : TRUE;
     if (!MM.blInternalCacheDisable()) {
-        cprintf("Cache Cannot Be Disabled ...\n\r");
+        // Under a protected-mode host the run ends as it does without "-u".
+        if (MM.blSet()) {
+            cprintf("Cache Cannot Be Disabled ...\n\r");
+            vRecordError("cache");
+        } else {
+            vRecordError("protected_mode");
+        }
         End(nErrorLevel);
     }
     gblCacheDisabled = TRUE;
@@ -728,6 +743,8 @@ int main(int argc, char *argv[])
             vRecordError("a20");
             End(nErrorLevel);
         }
+        if (k == 1)
+            vRecordIdentity();  // once, now that the table can be read
 
         if (blArgIs(a, "/A")) {
             vNeedValues(argc, k, 1);

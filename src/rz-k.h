@@ -23,7 +23,8 @@ enum { BIN_FILE_NAME_SIZE = 20, OWN_RANGES_MAX = 16 };
     X(int16_t, nErrorLevel, , -1)         /* a failed check's errorlevel ("-erv") */                                   \
     X(Boolean, gblUncached, , FALSE)      /* "-u": the caches are to be off */                                         \
     X(Boolean, gblCacheDisabled, , FALSE) /* the command runs with the caches off */                                   \
-    X(Boolean, gblCacheToEnable, , FALSE) /* this run turned them off: End turns them on */                            \
+    X(Boolean, gblCacheToEnable, , FALSE) /* this run turned them off: End puts them back */                           \
+    X(uint32_t, gdwCacheFound, , 0)       /* CR0's CD and NW as "-u" found them */                                     \
     X(Boolean, gblAgingFailed, , FALSE)   /* an aging test failed or made no pass */                                   \
     X(Boolean, gblAgingNoPass, , FALSE)   /* the first such test made no pass (blRWTest) */                            \
     /* Requests to the size methods: the method, what the DMI report shows, and what */                                \

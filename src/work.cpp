@@ -422,6 +422,16 @@ static void vStructString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t
     szOut[nLength] = 0;
 }
 
+// The string a field names, for the record: number 0 (or a structure too short for the
+// field) is no string, as the standard and dmidecode have it.
+static void vRecordString(char *szOut, unsigned nSize, uint32_t pStruct, uint8_t bOffset)
+{
+    uint8_t bNumber = bField(pStruct, bOffset);
+    szOut[0] = 0;
+    if (bNumber != 0)
+        vStructString(szOut, nSize, pStruct, bNumber);
+}
+
 // ---------------------------------------------------------------------------------
 // The DMI memory device report.
 
@@ -628,7 +638,7 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
                 blMMsize                               ? dwSize_MB
                 : bSizeCode == SMB6_SIZE_NOT_INSTALLED ? 0
                                                        : RECORD_UNKNOWN,
-                0, blMMsize ? pList->wSpeed_MB : 0);
+                0, blMMsize ? pList->wSpeed_MB : 0, 0, 0, 0);
 }
 
 // One type 17 device at the listing's next position.
@@ -663,11 +673,73 @@ static void vListDevice17(uint32_t p17, DMILISTING *pList)
         vText("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
     }
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
+    char aszModule[3][RECORD_STRING_SIZE];
+    static const uint8_t abModule[3] = { SMB17_MANUFACTURER, SMB17_PART, SMB17_SERIAL };
+    for (int i = 0; i < 3; i++)
+        vRecordString(aszModule[i], sizeof(aszModule[i]), p17, abModule[i]);
     vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
                 blMMsize                        ? dwSize_MB
                 : wSizeField == SMB17_SIZE_NONE ? 0
                                                 : RECORD_UNKNOWN,
-                blMMsize ? szMemType(bField(p17, SMB17_MEMORY_TYPE)) : 0, blMMsize ? pList->wSpeed_MB : 0);
+                blMMsize ? szMemType(bField(p17, SMB17_MEMORY_TYPE)) : 0, blMMsize ? pList->wSpeed_MB : 0, aszModule[0],
+                aszModule[1], aszModule[2]);
+}
+
+// The UUID of the type 1 structure at p1 as dmidecode prints it (8-4-4-4-12, upper
+// case): from version 2.6 on its first three fields are little-endian in the table. All
+// 00h (none) or all FFh (not settable), or a structure too short for it, gives "".
+static void vUUIDText(char *szOut, uint32_t p1)
+{
+    static const uint8_t abLittle[SMB1_UUID_LENGTH] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+    szOut[0] = 0;
+    if (!blHasField(p1, SMB1_UUID, SMB1_UUID_LENGTH))
+        return;
+    // The version: "_SM3_" has it at 7, "_SM_" at 6; a lone "_DMI_" is older than 2.6.
+    uint8_t bAnchor = MM.bPeek(Sm.stSM + 3);
+    uint32_t dwVersion = Sm.stSM + (bAnchor == '3' ? SM3EP_MAJOR : SMEP_MAJOR);
+    Boolean blLittle =
+        blOf((bAnchor == '3' || bAnchor == '_') && MM.bPeek(dwVersion) * 256u + MM.bPeek(dwVersion + 1) >= 0x0206);
+    unsigned nZero = 0, nFF = 0;
+    char *pTo = szOut;
+    for (unsigned k = 0; k < SMB1_UUID_LENGTH; k++) {
+        uint8_t b = bField(p1, (uint8_t)(SMB1_UUID + (blLittle ? abLittle[k] : k)));
+        nZero += b == 0;
+        nFF += b == 0xFF;
+        pTo += sprintf(pTo, k == 4 || k == 6 || k == 8 || k == 10 ? "-%02X" : "%02X", b);
+    }
+    if (nZero == SMB1_UUID_LENGTH || nFF == SMB1_UUID_LENGTH)
+        szOut[0] = 0;
+}
+
+// The unit's identity for the record: the system's manufacturer, product, serial and
+// UUID (type 1), the board's product and serial (type 2); a structure the table lacks
+// gives none of its keys.
+void vRecordIdentity()
+{
+    static const char *const aszSystem[3] = { "sys_manufacturer", "sys_product", "sys_serial" };
+    static const uint8_t abSystem[3] = { SMB1_MANUFACTURER, SMB1_PRODUCT, SMB1_SERIAL };
+    static const char *const aszBoard[2] = { "board_product", "board_serial" };
+    static const uint8_t abBoard[2] = { SMB2_PRODUCT, SMB2_SERIAL };
+    char szText[RECORD_STRING_SIZE];
+
+    if (!Sm.blSMEntryInstall() || Sm.pDMI == 0)
+        return;
+    uint32_t p1 = dwFirstOfType(SMB_TYPE_SYSTEM);
+    if (p1 != 0) {
+        for (int i = 0; i < 3; i++) {
+            vRecordString(szText, sizeof(szText), p1, abSystem[i]);
+            vRecordUnit(aszSystem[i], szText);
+        }
+        vUUIDText(szText, p1);
+        vRecordUnit("sys_uuid", szText);
+    }
+    uint32_t p2 = dwFirstOfType(SMB_TYPE_BOARD);
+    if (p2 != 0) {
+        for (int i = 0; i < 2; i++) {
+            vRecordString(szText, sizeof(szText), p2, abBoard[i]);
+            vRecordUnit(aszBoard[i], szText);
+        }
+    }
 }
 
 // Type 6: the slots of the first controller, then the modules that no controller names.
@@ -1032,6 +1104,7 @@ Boolean blRestoreMemoryData(const char *filename)
         blCheckOK = FALSE;
     } else if (!blWritten) {
         printf("ERROR!! No Dump Data In File\n");
+        vRecordError("no_data");
         blCheckOK = FALSE;
     }
     fclose(f);
@@ -1163,8 +1236,11 @@ Boolean blRWTest(uint32_t dwAdd)
         getch();  // an extended key: its scan code too
     // A key waiting before the first pass: nothing was checked. The first test on the line
     // that failed names the reason End gives.
-    if (!blMismatch && dwTimes == 0 && nPassTimes == 0 && !gblAgingFailed)
-        gblAgingNoPass = TRUE;
+    if (!blMismatch && dwTimes == 0 && nPassTimes == 0) {
+        vRecordError("no_pass");
+        if (!gblAgingFailed)
+            gblAgingNoPass = TRUE;
+    }
     if (blMismatch || (dwTimes == 0 && nPassTimes == 0))
         return FALSE;
     return TRUE;

@@ -50,6 +50,8 @@ uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *
 // and its locator string.
 uint16_t wDeviceSlot(uint32_t p17);
 void vDeviceLocator(char *szOut, unsigned nSize, uint32_t p17);
+// The unit's identity in the record (once a run, when the table is there to read).
+void vRecordIdentity();
 
 Boolean blRestoreMemoryData(const char *filename);
 Boolean blRWTest(uint32_t dwAdd);

@@ -55,6 +55,49 @@ inline std::string device17(uint16_t handle, uint16_t array, uint16_t size, uint
     return structure(SMB_TYPE_MEMORY_DEVICE, handle, f, {locator});
 }
 
+// strings as a string-set names them: each non-empty one gets the next number, an empty
+// one number 0 (no string).
+inline std::string string_numbers(const std::vector<std::string> &strings, std::vector<std::string> *set)
+{
+    std::string numbers;
+    for (const std::string &t : strings) {
+        if (!t.empty()) set->push_back(t);
+        numbers += char(t.empty() ? 0 : set->size());
+    }
+    return numbers;
+}
+
+// A Memory Device like device17, with the module's manufacturer, serial and part number
+// (empty: no string).
+inline std::string module17(uint16_t handle, uint16_t array, uint16_t size, uint8_t type, uint16_t speed,
+                            const std::string &locator, const std::string &manufacturer, const std::string &serial,
+                            const std::string &part)
+{
+    std::vector<std::string> set = {locator};
+    std::string f = le(array, 2) + le(0xFFFE, 2) + le(64, 2) + le(64, 2) + le(size, 2);
+    f += std::string("\x09\x00\x01\x00", 4) + char(type) + le(0x0080, 2) + le(speed, 2);
+    std::string n = string_numbers({manufacturer, serial}, &set);
+    f += n + '\0' + string_numbers({part}, &set);
+    return structure(SMB_TYPE_MEMORY_DEVICE, handle, f, set);
+}
+
+// System Information (type 1) of SMBIOS 2.4's length: manufacturer, product, version,
+// serial (empty: no string), the 16 UUID bytes as they stand in the table.
+inline std::string system1(const std::string &manufacturer, const std::string &product, const std::string &serial,
+                           const std::string &uuid16)
+{
+    std::vector<std::string> set;
+    std::string f = string_numbers({manufacturer, product, "", serial}, &set) + uuid16 + char(6) + std::string(2, '\0');
+    return structure(SMB_TYPE_SYSTEM, 0x0100, f, set);
+}
+
+// Baseboard Information (type 2): manufacturer, product, version, serial.
+inline std::string board2(const std::string &product, const std::string &serial)
+{
+    std::vector<std::string> set;
+    return structure(SMB_TYPE_BOARD, 0x0200, string_numbers({"", product, "", serial}, &set), set);
+}
+
 // A Memory Array Mapped Address (type 19) from start_kb to end_kb, both in, for `array`.
 inline std::string range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb, uint16_t array = 0x1000)
 {

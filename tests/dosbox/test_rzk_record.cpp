@@ -1,5 +1,6 @@
 // The result record on real DOS: a batch of ten runs with "-log RESULTS.TXT" leaves ten
-// CR LF lines in the file, each parsable, each with the errorlevel the batch saw.
+// CR LF lines in the file, each parsable, each with the errorlevel the batch saw; a log in
+// a missing folder is lost and fails the run.
 #include <string>
 #include <vector>
 
@@ -43,6 +44,21 @@ TEST_F(RzkDosBoxTest, TenRunsLeaveTenLinesWithTheirErrorlevels)
     }
     EXPECT_EQ(result.lines[1].nErrorLevel, 0);
     EXPECT_EQ(result.lines[2].nErrorLevel, 255);
+}
+
+// A log in a folder that does not exist is lost: the message, errorlevel 255 where the
+// run passed, no file. (A full disk is the QEMU rig's case: DOSBox's own FAT driver does
+// not cut a file at a write of 0 bytes.)
+TEST_F(RzkDosBoxTest, AMissingFolderLosesTheLineAndFailsTheRun)
+{
+    dosbox_rig::DosBatch batch = RzkBatch(
+        {"/WB 300000 5A", "-nl -log C:\\NODIR\\R.TXT /RB 300000 -cd 5A", "-nl -log C:\\OK.TXT /RB 300000 -cd 5A"});
+    dosbox_rig::DosBatchResult result = Run(batch);
+    ASSERT_EQ(result.lines.size(), 3u);
+    EXPECT_EQ(result.lines[1].nErrorLevel, 255);
+    EXPECT_EQ(result.lines[2].nErrorLevel, 0) << "the same run where the log can be written";
+    EXPECT_EQ(result.files.count("OK.TXT"), 1u);
+    for (const auto &f : result.files) EXPECT_EQ(f.first.find("NODIR"), std::string::npos) << f.first;
 }
 
 }  // namespace

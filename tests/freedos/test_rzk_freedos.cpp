@@ -241,6 +241,11 @@ std::vector<Case> RealModeBatch()
     wp.blWriteProtected = wp.blKeepLog = true;
     c.push_back({wp, "0", "End Time: "});
     c.push_back({Line("/RD 300000 -cd 11223344"), "0"});
+    // The same read with its record on the write-protected disk: the line is lost, so
+    // the run fails, with the message; nothing is created there.
+    wp = Line("-log R.TXT /RD 300000 -cd 11223344");
+    wp.blWriteProtected = true;
+    c.push_back({wp, "255", "ERROR!! Cannot Open Log File R.TXT"});
     return c;
 }
 

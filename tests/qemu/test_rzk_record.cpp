@@ -1,5 +1,7 @@
 // The result record on QEMU: "-log COM1" opens the serial device as DOS would and the
-// run's line goes out there, exactly, and nowhere else; a file log in the same boot.
+// run's line goes out there, exactly, and nowhere else; a file log in the same boot; a
+// log on a full disk is lost whole, the file as it was, errorlevel 255.
+#include <filesystem>
 #include <string>
 
 #include "record_parse.h"
@@ -20,8 +22,9 @@ TEST_F(RzkQemuTest, LogToCom1PutsTheLineOnTheSerialPort)
         "RZK 1.04 2026-12-20 10:00:00 RESULT=DONE CODE=255 CMD=\"-nl /WB 1000 5A -log COM1\"\r\n",
         "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"-nl /RB 1000 -cd 5A -log COM1\" addr=1000 data=5A "
         "check=5A\r\n",
-        "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"/CM 1 2048 -log COM1\" dimm1=\"DIMM 0\":2048:RAM:2400 "
-        "slot=1 size_mb=2048 want_mb=2048\r\n",
+        // the command's figures, then the inventory (RZ-K.COM leaves the identity out for now)
+        "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"/CM 1 2048 -log COM1\" slot=1 size_mb=2048 want_mb=2048 "
+        "dimm1=\"DIMM 0\":2048:RAM:2400:::\r\n",
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -39,6 +42,26 @@ TEST_F(RzkQemuTest, LogToCom1PutsTheLineOnTheSerialPort)
     EXPECT_EQ(result.files["RESULTS.TXT"],
               "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"-nl /RB 1000 -cd 5A -log RESULTS.TXT\" addr=1000 "
               "data=5A check=5A\r\n");
+}
+
+// The stand-in's RAM file system (376 KB, 512-byte blocks by default) filled to its last
+// block: R.TXT of two whole blocks, RZ-K.COM, and a file for the rest. The append writes
+// what DOS lets it and takes it back (a write of 0 bytes at the old end).
+TEST_F(RzkQemuTest, AFullDiskLeavesTheLogAsItWasAndFailsTheRun)
+{
+    enum { BLOCK = 512, BLOCKS = 376 * 2 };
+    const uint64_t qwProgram = (std::filesystem::file_size(RZK_COM_PATH) + BLOCK - 1) / BLOCK;
+    const std::string szEarlier = std::string(2 * BLOCK - 2, '=') + "\r\n";
+    qemu_rig::QemuJob job =
+        RzkJob({"/WB 300000 5A", "-nl -log R.TXT /RB 300000 -cd 5A", "-nl -log NEW.TXT /RB 300000 -cd 5A"});
+    job.inputFiles["R.TXT"] = szEarlier;
+    job.inputFiles["FILL.BIN"] = std::string((BLOCKS - qwProgram - 2) * BLOCK, 'x');
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 3u);
+    EXPECT_EQ(result.runs[1].nErrorLevel, 255) << "the log there";
+    EXPECT_EQ(result.runs[2].nErrorLevel, 255) << "a new log";
+    EXPECT_EQ(result.files["R.TXT"], szEarlier);
+    EXPECT_EQ(result.files.count("NEW.TXT"), 0u);
 }
 
 }  // namespace

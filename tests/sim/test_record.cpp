@@ -4,11 +4,16 @@
 // every other output byte the same with and without "-log".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dmi_builder.h"
+#include "files.h"
 #include "record_parse.h"
 #include "simrun.h"
 
@@ -22,8 +27,8 @@ const std::string kTable =
             device17(0x1101, 0x1000, 0, 0x02, 0, "B") + device17(0x1102, 0x1000, 1024, 0x14, 667, "P0:\"C\"") +
             device17(0x1103, 0x1000, 0xFFFF, 0x1A, 0, "") + range19(0x1300, 0, 3 * 1024 * 1024 - 1) + end_of_table());
 const std::string kDimms =
-    " dimm1=\"DIMM A\":2048:DDR4:2400 dimm2=B:0::0 dimm3=\"P0:\\\"C\\\"\":1024:\"DDR2 FB-DIMM\":667"
-    " dimm4=\"\":unknown::0";
+    " dimm1=\"DIMM A\":2048:DDR4:2400::: dimm2=B:0::0::: dimm3=\"P0:\\\"C\\\"\":1024:\"DDR2 FB-DIMM\":667:::"
+    " dimm4=\"\":unknown::0:::";
 
 // 1000h: 5A 3C 7E 81; "RZK!" at 7000h twice over.
 const char *const kBytes = "preset=1000=5A3C7E81";
@@ -116,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                {"memory=512"}},
         Logged{"S type 17 with the inventory",
                {"/S", "3072"},
-               std::string(kDimms) + " method=5 size_kb=3145728 want_kb=3145728",
+               " method=5 size_kb=3145728 want_kb=3145728" + kDimms,
                "PASS",
                0,
                {"smbios=t.bin"},
@@ -130,56 +135,56 @@ INSTANTIATE_TEST_SUITE_P(
                {{"t.bin", kTable}}},
         Logged{"CM holds",
                {"/CM", "1", "2048"},
-               std::string(kDimms) + " slot=1 size_mb=2048 want_mb=2048",
+               " slot=1 size_mb=2048 want_mb=2048" + kDimms,
                "PASS",
                0,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CM the empty slot",
                {"/CM", "2", "2048"},
-               std::string(kDimms) + " slot=2 size_mb=0 want_mb=2048",
+               " slot=2 size_mb=0 want_mb=2048" + kDimms,
                "FAIL",
                255,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CS holds",
                {"/CS", "3", "667"},
-               std::string(kDimms) + " slot=3 speed_mhz=667 want_mhz=667",
+               " slot=3 speed_mhz=667 want_mhz=667" + kDimms,
                "PASS",
                0,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CS another speed",
                {"/CS", "1", "2666"},
-               std::string(kDimms) + " slot=1 speed_mhz=2400 want_mhz=2666",
+               " slot=1 speed_mhz=2400 want_mhz=2666" + kDimms,
                "FAIL",
                255,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CWS holds",
                {"/CWS", "667"},
-               std::string(kDimms) + " speed_mhz=667 want_mhz=667",
+               " speed_mhz=667 want_mhz=667" + kDimms,
                "PASS",
                0,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CWS another speed",
                {"/CWS", "2400"},
-               std::string(kDimms) + " speed_mhz=667 want_mhz=2400",
+               " speed_mhz=667 want_mhz=2400" + kDimms,
                "FAIL",
                255,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CPS holds",
                {"/CPS", "0"},
-               std::string(kDimms) + " t17_kb=3145728 t19_kb=3145728 percent=0.000000 limit=0.000000",
+               " t17_kb=3145728 t19_kb=3145728 percent=0.000000 limit=0.000000" + kDimms,
                "PASS",
                0,
                {"smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"CPS off by more than the limit",
                {"/CPS"},
-               " dimm1=A:4096:DDR4:2400 t17_kb=4194304 t19_kb=3670016 percent=12.500000 limit=10.000000",
+               " t17_kb=4194304 t19_kb=3670016 percent=12.500000 limit=10.000000 dimm1=A:4096:DDR4:2400:::",
                "FAIL",
                255,
                {"smbios=t.bin"},
@@ -231,6 +236,20 @@ INSTANTIATE_TEST_SUITE_P(
                "FAIL",
                255,
                {"keys_after=300:x", "fault=1000:2:stuck0"}},
+        // One key once in a line: the second aging test's figures are a2_.
+        Logged{"A twice, both pass",
+               {"/A", "1000", "/A", "2000"},
+               " passes=300 a2_passes=299",
+               "PASS",
+               0,
+               {"keys_after=300:x", "keys_after=600:x"}},
+        // A mismatch is a failed check, whatever the second test could not check.
+        Logged{"A fails, then A without a pass",
+               {"/A", "1000", "/A", "2000"},
+               " passes=1 addr=1000 wrote=FB95613F read=FB95613B a2_passes=0 error=no_pass",
+               "FAIL",
+               255,
+               {"fault=1000:2:stuck0", "keys_after=2:x"}},
         Logged{"A failed, then a write",
                {"/A", "1000", "/WB", "2000", "1"},
                " passes=1 addr=1000 wrote=FB95613F read=FB95613B",
@@ -312,12 +331,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a coprocessor the percentage is computed all the same: a check, not an error.
         Logged{"no FPU for CPS",
                {"/CPS"},
-               std::string(kDimms) + " t17_kb=3145728 t19_kb=3145728 percent=0.000000 limit=10.000000",
+               " t17_kb=3145728 t19_kb=3145728 percent=0.000000 limit=10.000000" + kDimms,
                "PASS",
                0,
                {"fpu=none", "smbios=t.bin"},
                {{"t.bin", kTable}}},
         Logged{"RF of a missing file", {"/RF", "none.txt"}, " error=file", "ERROR", 255},
+        Logged{"RF of a file without dump lines",
+               {"/RF", "d.txt"},
+               " error=no_data bytes=0 mismatches=0",
+               "ERROR",
+               255,
+               {},
+               {{"d.txt", "hello\r\n"}}},
+        Logged{"A stopped before its first pass", {"/A", "1000"}, " passes=0 error=no_pass", "ERROR", 255, {"keys=x"}},
+        // never DONE: the aging test checked nothing
+        Logged{"A without a pass, then a write",
+               {"/A", "1000", "/WB", "2000", "1"},
+               " passes=0 error=no_pass",
+               "ERROR",
+               255,
+               {"keys=x"}},
+        Logged{"u refused by a 386", {"-u", "/RB", "1000", "-cd", "5A"}, " error=cache", "ERROR", 255, {"cpu=386"}},
+        Logged{"u under a protected-mode host",
+               {"-u", "/RB", "1000", "-cd", "5A"},
+               " error=protected_mode",
+               "ERROR",
+               255,
+               {"protected=yes"}},
         Logged{"DD to a bin file that cannot be made",
                {"/DD", "1000", "1001", "-bin", "no/D.BIN"},
                " error=file",
@@ -348,10 +389,10 @@ TEST(RecordLine, InventoryReadsBack)
     RecordLine rec;
     std::string why;
     ASSERT_TRUE(parse_record(r.files.at("R.TXT"), &rec, &why)) << why;
-    const std::vector<std::vector<std::string>> want = {{"DIMM A", "2048", "DDR4", "2400"},
-                                                        {"B", "0", "", "0"},
-                                                        {"P0:\"C\"", "1024", "DDR2 FB-DIMM", "667"},
-                                                        {"", "unknown", "", "0"}};
+    const std::vector<std::vector<std::string>> want = {{"DIMM A", "2048", "DDR4", "2400", "", "", ""},
+                                                        {"B", "0", "", "0", "", "", ""},
+                                                        {"P0:\"C\"", "1024", "DDR2 FB-DIMM", "667", "", "", ""},
+                                                        {"", "unknown", "", "0", "", "", ""}};
     for (size_t i = 0; i < want.size(); i++) {
         const RecordField *f = rec.find("dimm" + std::to_string(i + 1));
         ASSERT_NE(f, nullptr) << i;
@@ -378,36 +419,70 @@ TEST(RecordLine, DateAndTimeComeFromTheClock)
     EXPECT_EQ(r.files.at("R.TXT").substr(0, 29), "RZK 1.04 2027-02-03 04:05:06 ");
 }
 
-// A figure list longer than the line keeps the figures that fit, ends in truncated=yes
-// and stays one parsable line.
-TEST(RecordLine, TooManyFiguresAreCutAndMarked)
+// An inventory longer than the line drops whole entries from its end, never the command's
+// figures: the line stays within 4096 bytes, ends in truncated=yes, and holds dimm1 to
+// dimmN without a gap, each entry complete.
+TEST(RecordLine, TooLongAnInventoryDropsWholeEntriesFromTheEnd)
 {
-    std::string table = array16(0x1000, 40);
-    for (int i = 0; i < 40; i++)
-        table += device17(uint16_t(0x1100 + i), 0x1000, 1024, 0x1A, 2400, "CPU0 CHANNEL A DIMM");
+    std::string table = array16(0x1000, 100);
+    const std::string locator(40, 'L');
+    for (int i = 0; i < 100; i++)
+        table += module17(uint16_t(0x1100 + i), 0x1000, 1024, 0x1A, 2400, locator, "Maker", "S" + std::to_string(i),
+                          "PART-1234");
     SimResult r = run_checked({"-nl", "-4UI", "-log", "R.TXT", "/CM", "1", "1024"}, {"smbios=t.bin"},
                               {{"t.bin", dumpbin(table + end_of_table())}});
     EXPECT_EQ(r.status, 0);
     const std::string &line = r.files.at("R.TXT");
-    EXPECT_LE(line.size(), 512u);
+    EXPECT_LE(line.size(), 4096u);
+    EXPECT_GT(line.size(), 4000u) << "the line is filled before entries are dropped";
     EXPECT_EQ(line.substr(line.size() - 16), " truncated=yes\r\n");
     RecordLine rec;
     std::string why;
     ASSERT_TRUE(parse_record(line, &rec, &why)) << why;
     EXPECT_EQ(rec.get("RESULT"), "PASS");
-    EXPECT_EQ(rec.get("dimm1"), "CPU0 CHANNEL A DIMM:1024:DDR4:2400");
-    EXPECT_EQ(rec.find("slot"), nullptr);  // after the cut
+    EXPECT_EQ(rec.get("slot"), "1");
+    EXPECT_EQ(rec.get("size_mb"), "1024");
+    EXPECT_EQ(rec.get("want_mb"), "1024");
+    size_t n = 0;
+    while (rec.find("dimm" + std::to_string(n + 1))) n++;
+    EXPECT_GT(n, 30u);
+    EXPECT_LT(n, 100u);
+    for (size_t i = 0; i < n; i++)
+        EXPECT_EQ(
+            rec.find("dimm" + std::to_string(i + 1))->parts,
+            (std::vector<std::string>{locator, "1024", "DDR4", "2400", "Maker", "PART-1234", "S" + std::to_string(i)}));
+    EXPECT_EQ(rec.fields.size(), 3 + 3 + n + 1) << "RESULT CODE CMD, the three figures, the entries, truncated";
 }
 
-// Without -log there is no file; with a log that cannot be opened one console message,
-// the errorlevel and standard output as they were.
-TEST(RecordLine, NoLogNoFileAndAnUnwritableLogChangesNothingElse)
+// A command line longer than CMD's share of the line (a host's) is cut, ending in "...";
+// the figures after it stay, and the line reads back.
+TEST(RecordLine, TooLongACommandLineIsCutNotEmptied)
+{
+    const std::string pattern(3000, 'Q');
+    SimResult r = run_checked({"-nl", "-log", "R.TXT", "/T", "7000", "7010", pattern}, {kText});
+    EXPECT_EQ(r.status, 255);
+    const std::string &line = r.files.at("R.TXT");
+    RecordLine rec;
+    std::string why;
+    ASSERT_TRUE(parse_record(line, &rec, &why)) << why;
+    const std::string cmd = rec.get("CMD");
+    EXPECT_EQ(cmd.substr(0, 30), "-nl -log R.TXT /T 7000 7010 QQ");
+    EXPECT_EQ(cmd.substr(cmd.size() - 4), "Q...");
+    EXPECT_LE(cmd.size(), 1024u);
+    EXPECT_EQ(rec.get("error"), "parameter");  // a pattern that long is refused
+    EXPECT_EQ(rec.find("truncated"), nullptr);
+}
+
+// Without -log there is no file; with a log that cannot be opened one console message and
+// errorlevel 255 (the record is lost), standard output as it was.
+TEST(RecordLine, NoLogNoFileAndAnUnwritableLogFailsTheRun)
 {
     SimResult plain = run_checked({"-nl", "-4UI", "/RB", "1000", "-cd", "5A"}, {kBytes, "redirected=yes"});
     for (const auto &f : plain.files) ADD_FAILURE() << "unexpected file " << f.first;
     SimResult bad =
         run_checked({"-nl", "-4UI", "/RB", "1000", "-cd", "5A", "-log", "no/R.TXT"}, {kBytes, "redirected=yes"});
-    EXPECT_EQ(bad.status, 0);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(bad.status, 255);
     EXPECT_EQ(bad.out, plain.out);
     EXPECT_EQ(trimmed(bad.row(1)), "ERROR!! Cannot Open Log File no/R.TXT");
 }
@@ -463,5 +538,384 @@ INSTANTIATE_TEST_SUITE_P(Screens, RecordIsExtra,
                                            Same{"CPS", {"/CPS"}, {}},
                                            Same{"RB -nl redirected", {"-nl", "/RB", "1000"}, {"redirected=yes"}},
                                            Same{"usage", {}, {}}, Same{"T", {"/T", "0", "100", "AB"}, {}}));
+
+// ---------------------------------------------------------------------------------
+// A record that cannot be written whole is not written at all: the file as it was (or
+// still missing), the console message, errorlevel 255 where the run would have passed,
+// and the screen's Return_Code agrees.
+
+struct Lost {
+    const char *what;
+    std::vector<std::string> machine;
+    const char *log;
+    std::map<std::string, std::string> files;  // before the run
+    const char *message;
+};
+
+void PrintTo(const Lost &l, std::ostream *os) { *os << l.what; }
+
+class LostRecord : public ::testing::TestWithParam<Lost> {};
+
+TEST_P(LostRecord, LeavesTheFileAsItWasAndFailsTheRun)
+{
+    const Lost &c = GetParam();
+    std::vector<std::string> settings = c.machine;
+    settings.push_back(kBytes);
+    for (bool logo : {false, true}) {
+        SCOPED_TRACE(logo ? "with the logo" : "-nl");
+        std::vector<std::string> args = {"-log", c.log, "/RB", "1000", "-cd", "5A"};
+        if (!logo) args.insert(args.begin(), "-nl");
+        SimResult r = run_checked(SimMachine{settings, "", c.files}, args);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.files, c.files) << "the file system as it was";
+        bool said = false;
+        for (const std::string &row : r.screen) said = said || row.find(c.message) != std::string::npos;
+        EXPECT_TRUE(said) << c.message;
+        if (logo) EXPECT_NE(r.row(25).find("Return_Code=-1"), std::string::npos) << r.row(25);
+    }
+}
+
+const std::map<std::string, std::string> kEarlier = {{"R.TXT", "earlier line\r\n"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, LostRecord,
+    ::testing::Values(
+        Lost{"full disk, the log there", {"disk_free=40"}, "R.TXT", kEarlier, "ERROR!! Cannot Write Log File R.TXT"},
+        Lost{"full disk, no log yet", {"disk_free=0"}, "R.TXT", {}, "ERROR!! Cannot Write Log File R.TXT"},
+        Lost{"missing folder", {}, "no/R.TXT", {}, "ERROR!! Cannot Open Log File no/R.TXT"},
+        Lost{"write-protected disk, the log there",
+             {"write_protect=yes"},
+             "R.TXT",
+             kEarlier,
+             "ERROR!! Cannot Write Log File R.TXT"},
+        Lost{"write-protected disk, no log yet",
+             {"write_protect=yes"},
+             "R.TXT",
+             {},
+             "ERROR!! Cannot Open Log File R.TXT"}));
+
+// The room on the disk is what decides: a line that just fits is appended; one byte less
+// and the file keeps the lines it had, nothing glued to them.
+TEST(RecordLine, FullDiskByOneByteKeepsTheWholeLines)
+{
+    SimMachine m;
+    m.settings = {kBytes};
+    SimResult first = run_checked(m, {"-nl", "-log", "R.TXT", "/RB", "1000", "-cd", "5A"});
+    ASSERT_EQ(first.status, 0);
+    const std::string line = first.files.at("R.TXT");
+    m.files = first.files;
+    m.settings = {kBytes, "disk_free=" + std::to_string(line.size())};
+    SimResult second = run_checked(m, {"-nl", "-log", "R.TXT", "/RB", "1000", "-cd", "5A"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.files.at("R.TXT"), line + line);
+    m.files = second.files;
+    m.settings = {kBytes, "disk_free=" + std::to_string(line.size() - 1)};
+    SimResult third = run_checked(m, {"-nl", "-log", "R.TXT", "/RB", "1000", "-cd", "5A"});
+    EXPECT_EQ(third.status, 255);
+    EXPECT_EQ(third.files.at("R.TXT"), line + line);
+}
+
+// ---------------------------------------------------------------------------------
+// "-u" puts CR0's CD and NW back as it found each of them, the record says the run passed.
+
+struct CacheStart {
+    const char *caches;
+    uint64_t cr0;
+};
+
+class UncachedRecord : public ::testing::TestWithParam<CacheStart> {};
+
+TEST_P(UncachedRecord, EndsWithCdAndNwAsFound)
+{
+    const CacheStart &c = GetParam();
+    SimResult r = run_checked({"-nl", "-u", "-log", "R.TXT", "/RB", "1000", "-cd", "5A"},
+                              {kBytes, std::string("caches=") + c.caches});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stats["cr0_blset"], 0x60000010u) << "the command runs with the caches off";
+    EXPECT_EQ(r.stats["cr0"], c.cr0);
+    RecordLine rec;
+    std::string why;
+    ASSERT_TRUE(parse_record(r.files.at("R.TXT"), &rec, &why)) << why;
+    EXPECT_EQ(rec.get("RESULT"), "PASS");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCombination, UncachedRecord,
+                         ::testing::Values(CacheStart{"on", 0x10}, CacheStart{"off", 0x60000010},
+                                           CacheStart{"cd", 0x40000010}, CacheStart{"nw", 0x20000010}),
+                         [](const ::testing::TestParamInfo<CacheStart> &i) { return std::string(i.param.caches); });
+
+// ---------------------------------------------------------------------------------
+// Servers: the line holds head, CMD, the command's figures, the identity, the inventory,
+// in that order, every figure and every module there.
+
+// The keys of a record after CMD, in order.
+std::vector<std::string> keys_of(const RecordLine &rec)
+{
+    std::vector<std::string> keys;
+    for (size_t i = 3; i < rec.fields.size(); i++) keys.push_back(rec.fields[i].key);
+    return keys;
+}
+
+// The figures, then the identity keys there are, then dimm1..dimmN.
+void expect_order(const RecordLine &rec, const std::vector<std::string> &figures, size_t dimms, bool identity)
+{
+    std::vector<std::string> want = figures;
+    if (identity)
+        for (const char *k :
+             {"sys_manufacturer", "sys_product", "sys_serial", "sys_uuid", "board_product", "board_serial"})
+            want.push_back(k);
+    for (size_t i = 1; i <= dimms; i++) want.push_back("dimm" + std::to_string(i));
+    EXPECT_EQ(keys_of(rec), want);
+}
+
+std::vector<std::string> example_machine(const std::string &name)
+{
+    std::ifstream in(std::string(RZK_EXAMPLE_MACHINES_DIR) + "/" + name);
+    std::vector<std::string> settings;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        if (line.compare(0, 7, "smbios=") == 0)
+            line = "smbios=" + std::string(RZK_EXAMPLE_MACHINES_DIR) + "/" + line.substr(7);
+        settings.push_back(line);
+    }
+    return settings;
+}
+
+struct ServerRun {
+    const char *what;
+    std::vector<std::string> args;
+    std::vector<std::string> figures;
+    int status;
+    std::vector<std::string> machine = {};
+};
+
+void PrintTo(const ServerRun &r, std::ostream *os) { *os << r.what; }
+
+class SixteenSlots : public ::testing::TestWithParam<ServerRun> {};
+
+TEST_P(SixteenSlots, EveryFigureAndEveryModule)
+{
+    const ServerRun &c = GetParam();
+    std::vector<std::string> args = {"-nl", "-log", "R.TXT"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<std::string> settings = example_machine("sys-1027r.machine");
+    settings.insert(settings.end(), c.machine.begin(), c.machine.end());
+    SimResult r = run_checked(args, settings);
+    EXPECT_EQ(r.status, c.status);
+    RecordLine rec;
+    std::string why;
+    ASSERT_TRUE(parse_record(r.files.at("R.TXT"), &rec, &why)) << why;
+    expect_order(rec, c.figures, 16, true);
+    EXPECT_EQ(rec.get("sys_serial"), "E09626824801435");
+    EXPECT_EQ(rec.get("board_product"), "X9DRW");
+    EXPECT_EQ(rec.find("dimm13")->parts,
+              (std::vector<std::string>{"P2-DIMMG1", "4096", "DDR3", "1333", "Micron                        ",
+                                        "18KSF51272PZ-1G4K ", "346C4A0E    "}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, SixteenSlots,
+                         ::testing::Values(ServerRun{"CM", {"/CM", "3", "8192"}, {"slot", "size_mb", "want_mb"}, 255},
+                                           ServerRun{"CS", {"/CS", "16", "1333"}, {"slot", "speed_mhz", "want_mhz"}, 0},
+                                           ServerRun{"S", {"/S", "65536"}, {"method", "size_kb", "want_kb"}, 0},
+                                           ServerRun{"CWS", {"/CWS", "1333"}, {"speed_mhz", "want_mhz"}, 0},
+                                           ServerRun{"CPS", {"/CPS"}, {"t17_kb", "t19_kb", "percent", "limit"}, 0},
+                                           ServerRun{"A then CM",
+                                                     {"/A", "1000", "/CM", "16", "4096"},
+                                                     {"passes", "slot", "size_mb", "want_mb"},
+                                                     0,
+                                                     {"keys_after=300:x"}}));
+
+// A 32-slot server with every string as long as servers give them (padded makers, parts,
+// serials) fits the line whole.
+TEST(RecordLine, ThirtyTwoSlotsWithEveryStringFitWhole)
+{
+    std::string table = system1("Supermicro", "SYS-4029GP-TRT2-OTTO-21", "S123456789012345",
+                                std::string("\x10\x32\x54\x76\x98\xBA\xDC\xFE\x01\x23\x45\x67\x89\xAB\xCD\xEF", 16)) +
+                        board2("X11DPG-OT-CPU", "ZM189S012345") + array16(0x1000, 32);
+    for (int i = 0; i < 32; i++) {
+        char loc[16];
+        snprintf(loc, sizeof loc, "P%d-DIMM%c%d", 1 + i / 16, 'A' + (i % 16) / 2, 1 + i % 2);
+        table += module17(uint16_t(0x1100 + i), 0x1000, 16384, 0x1A, 2933, loc, "Samsung" + std::string(23, ' '),
+                          "0x" + std::to_string(10000000 + i) + "    ", "M393A4K40CB2-CVF    ");
+    }
+    table += range19(0x1300, 0, 0xFFFFFFFF) + end_of_table();
+    SimResult r = run_checked({"-nl", "-log", "R.TXT", "/A", "1000", "/CM", "32", "16384"},
+                              {"smbios=t.bin", "keys_after=300:x"}, {{"t.bin", dumpbin(table)}});
+    EXPECT_EQ(r.status, 0);
+    const std::string &line = r.files.at("R.TXT");
+    EXPECT_LE(line.size(), 4096u);
+    EXPECT_GT(line.size(), 3000u);
+    RecordLine rec;
+    std::string why;
+    ASSERT_TRUE(parse_record(line, &rec, &why)) << why;
+    expect_order(rec, {"passes", "slot", "size_mb", "want_mb"}, 32, true);
+    EXPECT_EQ(rec.get("sys_uuid"), "76543210-BA98-FEDC-0123-456789ABCDEF");
+    EXPECT_EQ(rec.get("sys_product"), "SYS-4029GP-TRT2-OTTO-21");
+    EXPECT_EQ(rec.get("board_serial"), "ZM189S012345");
+    EXPECT_EQ(rec.find("dimm32")->parts,
+              (std::vector<std::string>{"P2-DIMMH2", "16384", "DDR4", "2933", "Samsung" + std::string(23, ' '),
+                                        "M393A4K40CB2-CVF    ", "0x10000031    "}));
+}
+
+// Identity values as the record writes them: quoted where needed, an absent or blank
+// string empty, a UUID of all FFh (not settable) empty; no type 2, no board keys; the
+// entry point's version decides the UUID's byte order.
+TEST(RecordLine, IdentityValues)
+{
+    const std::string uuid("\x10\x32\x54\x76\x98\xBA\xDC\xFE\x01\x23\x45\x67\x89\xAB\xCD\xEF", 16);
+    std::string table = system1("ACME \"Labs\"", "   ", "", std::string(16, '\xFF')) + array16(0x1000, 1) +
+                        module17(0x1100, 0x1000, 4096, 0x1A, 2400, "A1", "  ", "SN:1", "") + end_of_table();
+    SimResult r =
+        run_checked({"-nl", "-log", "R.TXT", "/CM", "1", "4096"}, {"smbios=t.bin"}, {{"t.bin", dumpbin(table)}});
+    const std::string &line = r.files.at("R.TXT");
+    EXPECT_NE(line.find(" want_mb=4096 sys_manufacturer=\"ACME \\\"Labs\\\"\" sys_product=\"\" sys_serial=\"\" "
+                        "sys_uuid=\"\" dimm1=A1:4096:DDR4:2400:::\"SN:1\"\r\n"),
+              std::string::npos)
+        << line;
+    // 2.5: the bytes in the table's order
+    std::string old = dumpbin(system1("M", "P", "S", uuid) + end_of_table());
+    old[7] = 5;
+    old[4] = 0;
+    uint8_t sum = 0;
+    for (int i = 0; i < 0x1F; i++) sum = uint8_t(sum + uint8_t(old[i]));
+    old[4] = char(-sum);
+    SimResult r25 = run_checked({"-nl", "-log", "R.TXT", "/RB", "1000"}, {"smbios=t.bin"}, {{"t.bin", old}});
+    EXPECT_NE(r25.files.at("R.TXT").find(" sys_uuid=10325476-98BA-DCFE-0123-456789ABCDEF\r\n"), std::string::npos)
+        << r25.files.at("R.TXT");
+    // without SMBIOS no identity key at all
+    SimResult none = run_checked({"-nl", "-log", "R.TXT", "/RB", "1000"}, {kBytes});
+    EXPECT_EQ(none.files.at("R.TXT").find("sys_"), std::string::npos);
+    EXPECT_EQ(none.files.at("R.TXT").find("board_"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------
+// Real firmware tables: the record's identity and module strings are the strings
+// dmidecode shows for each (a string the structure does not give, which dmidecode shows
+// as "Not Specified", is empty; dmidecode shows bytes outside printable ASCII as '.').
+// Some readings show only some types: a structure they leave out is not compared.
+
+// dmidecode's text: the first "System Information" and "Base Board Information"
+// sections, and each "Memory Device", as name -> value.
+struct DmiText {
+    std::map<std::string, std::string> system, board;
+    std::vector<std::map<std::string, std::string>> devices;
+};
+
+DmiText read_dmidecode(const std::string &text)
+{
+    DmiText d;
+    std::istringstream in(text);
+    std::string line;
+    std::map<std::string, std::string> *section = nullptr;
+    bool system = false, board = false;
+    while (std::getline(in, line)) {
+        if (line == "System Information" && !system) {
+            section = &d.system;
+            system = true;
+        } else if (line == "Base Board Information" && !board) {
+            section = &d.board;
+            board = true;
+        } else if (line == "Memory Device") {
+            d.devices.emplace_back();
+            section = &d.devices.back();
+        } else if (line.empty() || line[0] != '\t') {
+            section = nullptr;
+        } else if (section && line.size() > 1 && line[1] != '\t') {
+            size_t colon = line.find(": ");
+            if (colon != std::string::npos)
+                (*section)[line.substr(1, colon - 1)] = line.substr(colon + 2);
+            else if (line.back() == ':')
+                (*section)[line.substr(1, line.size() - 2)] = "";
+        }
+    }
+    return d;
+}
+
+// The record's value as dmidecode would show it.
+bool shown_as(const std::string &ours, const std::string &theirs)
+{
+    if (ours.empty())
+        return theirs.empty() || theirs == "Not Specified" || theirs == "<BAD INDEX>" ||
+               theirs.find_first_not_of(' ') == std::string::npos;
+    std::string shown = ours;
+    for (char &c : shown)
+        if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) c = '.';
+    return shown == theirs;
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(tolower(c)); });
+    return s;
+}
+
+TEST(RecordCorpus, IdentityAndModuleStringsAreWhatDmidecodeShows)
+{
+    namespace fs = std::filesystem;
+    const fs::path corpus = RZK_SMBIOS_CORPUS_DIR;
+    const fs::path expected = corpus / "expected-dmidecode-3.4";
+    if (!fs::is_directory(expected))
+        GTEST_SKIP() << "no SMBIOS corpus at " << corpus << ": the real-table cases are not run";
+    int tables = 0;
+    for (const auto &entry : fs::directory_iterator(expected)) {
+        std::string name = entry.path().filename().string();  // <folder>_<file>.txt
+        size_t cut = name.find('_');
+        if (cut == std::string::npos || name.size() < 4) continue;
+        fs::path table = corpus / name.substr(0, cut) / name.substr(cut + 1, name.size() - cut - 5);
+        std::string bytes = fs::exists(table) ? slurp(table) : "";
+        if (bytes.compare(0, 4, "_SM_") != 0 && bytes.compare(0, 5, "_SM3_") != 0) continue;  // no dump-bin layout
+        SCOPED_TRACE(name);
+        tables++;
+        DmiText want = read_dmidecode(slurp(entry.path()));
+        SimResult r = run_checked({"-nl", "-log", "R.TXT", "/CM", "1", "0"}, {"smbios=t.bin"}, {{"t.bin", bytes}});
+        RecordLine rec;
+        std::string why;
+        ASSERT_TRUE(r.files.count("R.TXT")) << r.out;
+        ASSERT_TRUE(parse_record(r.files.at("R.TXT"), &rec, &why)) << why;
+        const std::pair<const char *, const char *> system[] = {
+            {"sys_manufacturer", "Manufacturer"}, {"sys_product", "Product Name"}, {"sys_serial", "Serial Number"}};
+        for (const auto &k : system) {
+            if (want.system.empty()) break;  // a reading that leaves type 1 out
+            ASSERT_NE(rec.find(k.first), nullptr) << k.first;
+            EXPECT_TRUE(shown_as(rec.get(k.first), want.system[k.second]))
+                << k.first << "=" << rec.get(k.first) << " dmidecode: " << want.system[k.second];
+        }
+        if (!want.system.empty()) {
+            ASSERT_NE(rec.find("sys_uuid"), nullptr);
+            const std::string &u = want.system["UUID"];
+            if (rec.get("sys_uuid").empty())
+                EXPECT_TRUE(u.empty() || u == "Not Present" || u == "Not Settable") << u;
+            else
+                EXPECT_EQ(lower(rec.get("sys_uuid")), lower(u));
+        }
+        const std::pair<const char *, const char *> board[] = {{"board_product", "Product Name"},
+                                                               {"board_serial", "Serial Number"}};
+        for (const auto &k : board) {
+            if (want.board.empty()) break;
+            ASSERT_NE(rec.find(k.first), nullptr) << k.first;
+            EXPECT_TRUE(shown_as(rec.get(k.first), want.board[k.second]))
+                << k.first << "=" << rec.get(k.first) << " dmidecode: " << want.board[k.second];
+        }
+        // each listed module is one of dmidecode's memory devices, with its strings
+        std::vector<std::map<std::string, std::string>> devices = want.devices;
+        for (size_t n = 1; rec.find("dimm" + std::to_string(n)); n++) {
+            const std::vector<std::string> &p = rec.find("dimm" + std::to_string(n))->parts;
+            ASSERT_EQ(p.size(), 7u);
+            // dmidecode leaves a field out for an empty slot: nothing to compare then
+            auto match = std::find_if(devices.begin(), devices.end(), [&](std::map<std::string, std::string> &d) {
+                auto same = [&](const std::string &ours, const char *field) {
+                    return !d.count(field) || shown_as(ours, d[field]);
+                };
+                return shown_as(p[0], d["Locator"]) && same(p[4], "Manufacturer") && same(p[5], "Part Number") &&
+                       same(p[6], "Serial Number");
+            });
+            EXPECT_NE(match, devices.end())
+                << "dimm" << n << ": " << p[0] << " / " << p[4] << " / " << p[5] << " / " << p[6];
+            if (match != devices.end()) devices.erase(match);
+        }
+    }
+    EXPECT_GT(tables, 10);
+}
 
 }  // namespace

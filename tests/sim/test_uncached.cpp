@@ -167,7 +167,10 @@ TEST(Uncached, RefusedWhereTheCachesCannotBeTurnedOff)
             EXPECT_EQ(r.stats["wbinvd"] + r.stats["invd"], 0u);
             EXPECT_EQ(r.stats["cr0"] & 0x60000000u, 0u);
             if (row.args[0] != "-nl") {
-                EXPECT_EQ(trimmed(r.row(4)), "Cache Cannot Be Disabled ...");
+                // under a protected-mode host the run ends as it does without "-u"
+                EXPECT_EQ(trimmed(r.row(4)), host.keys[0] == "protected=yes"
+                                                 ? "In Protect Mode, Don't load EMM386.EXE ..."
+                                                 : "Cache Cannot Be Disabled ...");
                 EXPECT_EQ(trimmed(r.row(25)), std::string(32, ' ') + "Return_Code=-1");
             }
         }

@@ -17,8 +17,10 @@ enum : uint8_t {
     SMB_STRING_END = 0,     // ends a string; a second one ends the set
 };
 
-// The structure types the memory report reads.
+// The structure types the memory report and the record read.
 enum : uint8_t {
+    SMB_TYPE_SYSTEM = 1,
+    SMB_TYPE_BOARD = 2,
     SMB_TYPE_MEMORY_CONTROLLER = 5,
     SMB_TYPE_MEMORY_MODULE = 6,
     SMB_TYPE_MEMORY_ARRAY = 16,
@@ -30,6 +32,18 @@ enum : uint8_t {
 
 // No structure has this handle: to a lookup it means "any".
 enum : uint16_t { SMB_ANY_HANDLE = 0xFFFF };
+
+// Type 1, System Information (the UUID from version 2.1 on), and type 2, Baseboard
+// Information: string numbers, and the UUID's 16 bytes.
+enum : uint8_t {
+    SMB1_MANUFACTURER = 0x04,
+    SMB1_PRODUCT = 0x05,
+    SMB1_SERIAL = 0x07,
+    SMB1_UUID = 0x08,
+    SMB1_UUID_LENGTH = 16,
+    SMB2_PRODUCT = 0x05,
+    SMB2_SERIAL = 0x07,
+};
 
 // Type 5, Memory Controller: its slots as a count and a list of module handles.
 enum : uint8_t {
@@ -66,6 +80,9 @@ enum : uint8_t {
     SMB17_MEMORY_TYPE = 0x12,
     SMB17_TYPE_DETAIL = 0x13,                // word of flags
     SMB17_SPEED = 0x15,                      // word, MHz; FFFFh: see the extended speed
+    SMB17_MANUFACTURER = 0x17,               // string number
+    SMB17_SERIAL = 0x18,                     // string number
+    SMB17_PART = 0x1A,                       // string number
     SMB17_EXTENDED_SIZE = 0x1C,              // dword, MB in bits 0-30
     SMB17_CONFIGURED_SPEED = 0x20,           // word, MHz; FFFFh: see the extended one
     SMB17_EXTENDED_SPEED = 0x54,             // dword
@@ -112,7 +129,9 @@ enum : uint8_t {
     SMEP_INTERMEDIATE = 0x10,       // "_DMI_"
     SMEP_INTERMEDIATE_LENGTH = 15,  // the bytes its checksum covers
     SMEP_TABLE_ADDRESS = 0x18,      // dword
+    SMEP_MAJOR = 0x06,              // the version, two bytes
     SM3EP_LENGTH = 0x06,
+    SM3EP_MAJOR = 0x07,
     SM3EP_TABLE_ADDRESS = 0x10,  // qword
 };
 

@@ -54,7 +54,7 @@ static inline uint16_t wOffsetOf(const void *p)
 // stdio: flushes every stream and closes the files the program opened (exit path).
 void vStdioShutdown();
 
-// objfrm: the caches on again if the run turned them off from on (End does so itself;
+// objfrm: the caches as the run found them if it turned them off (End does so itself;
 // this is for a run that DOS ended behind End's back).
 void vCachesBackOn();
 

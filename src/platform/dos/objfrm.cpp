@@ -49,18 +49,24 @@ bool blIs486()
     return ((dwBefore ^ dwAfter) & EFLAGS_AC) != 0;
 }
 
-// Set while the caches are off by the run's doing and were on before.
+// Set while the caches are off by the run's doing; dwCachesFound holds CD and NW as the
+// run found them then, for the terminate path (vCachesBackOn).
 bool blCachesTurnedOff;
+uint32_t dwCachesFound;
 
-Boolean blCacheBits(bool blDisable)
+// Disabling: WBINVD, INVD, CD and NW set, CR0 read back, WBINVD, INVD. Otherwise CD and
+// NW become dwBits's.
+Boolean blCacheBits(bool blDisable, uint32_t dwBits)
 {
     if (blProtectedMode() || !blIs486())
         return FALSE;
     uint32_t dwCR0;
     if (blDisable) {
         __asm__ volatile("movl %%cr0, %0" : "=r"(dwCR0));
-        if ((dwCR0 & CR0_CACHE_BITS) != CR0_CACHE_BITS)
+        if ((dwCR0 & CR0_CACHE_BITS) != CR0_CACHE_BITS) {
             blCachesTurnedOff = true;
+            dwCachesFound = dwCR0 & CR0_CACHE_BITS;
+        }
         __asm__ volatile("wbinvd\n\t"
                          "invd\n\t"
                          "movl %%cr0, %0\n\t"
@@ -77,12 +83,13 @@ Boolean blCacheBits(bool blDisable)
     blCachesTurnedOff = false;
     __asm__ volatile("movl %%cr0, %0\n\t"
                      "andl %1, %0\n\t"
+                     "orl %2, %0\n\t"
                      "movl %0, %%cr0\n\t"
                      "movl %%cr0, %0"
                      : "=&r"(dwCR0)
-                     : "i"(~CR0_CACHE_BITS)
+                     : "i"(~CR0_CACHE_BITS), "r"(dwBits)
                      : "memory");
-    return blOf((dwCR0 & CR0_CACHE_BITS) == 0);
+    return blOf((dwCR0 & CR0_CACHE_BITS) == dwBits);
 }
 
 }  // namespace
@@ -90,7 +97,7 @@ Boolean blCacheBits(bool blDisable)
 void vCachesBackOn()
 {
     if (blCachesTurnedOff)
-        blCacheBits(false);
+        blCacheBits(false, dwCachesFound);
 }
 
 // ---- flat real mode ----
@@ -172,29 +179,34 @@ void obj_FRM::vLoadFlatLimits()
 
 Boolean obj_FRM::blInternalCacheDisable()
 {
-    return blCacheBits(true);
+    return blCacheBits(true, 0);
 }
 
 Boolean obj_FRM::blInternalCacheEnable()
 {
-    return blCacheBits(false);
+    return blCacheBits(false, 0);
 }
 
-Boolean obj_FRM::blInternalCacheOff()
+Boolean obj_FRM::blInternalCacheRestore(uint32_t dwBits)
+{
+    return blCacheBits(false, dwBits & CR0_CACHE_BITS);
+}
+
+uint32_t obj_FRM::dwInternalCacheBits()
 {
     if (blProtectedMode() || !blIs486())
-        return FALSE;
+        return 0;
     uint32_t dwCR0;
     __asm__ volatile("movl %%cr0, %0" : "=r"(dwCR0));
-    return blOf((dwCR0 & CR0_CACHE_BITS) == CR0_CACHE_BITS);
+    return dwCR0 & CR0_CACHE_BITS;
 }
 
 Boolean obj_FRM::blDisableL1Cache()
 {
-    return blCacheBits(true);
+    return blCacheBits(true, 0);
 }
 
 Boolean obj_FRM::blEnableL1Cache()
 {
-    return blCacheBits(false);
+    return blCacheBits(false, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "dos.h"
 #include "format.h"
+#include "platform/logfile.h"
 #include "platform/stdout.h"
 
 namespace {
@@ -656,4 +657,31 @@ int sscanf(const char *szText, const char *szFormat, ...)
     int n = nScanString(szText, szFormat, ap);
     va_end(ap);
     return n;
+}
+
+// The log's line: the old length is known, and a write that stops short is taken back (a
+// write of 0 bytes at the old end cuts the file there).
+int nLogAppend(const char *szFile, const char *pText, unsigned nLength)
+{
+    FILE *f = fopen(szFile, "rb");
+    const bool blNew = f == nullptr;
+    if (f)
+        fclose(f);
+    f = fopen(szFile, "ab");
+    if (!f)
+        return LOG_NO_OPEN;
+    uint32_t dwOld = 0;
+    bool blWhole = blSeek(f, 0, SEEK_END, &dwOld) && fwrite(pText, 1, nLength, f) == nLength && nFlushWrite(f) == 0;
+    if (!blWhole && blSeek(f, (long)dwOld, SEEK_SET, nullptr)) {
+        DOSREGS stR;
+        vInitRegs(&stR);
+        stR.eax = 0x4000;
+        stR.ebx = (uint16_t)f->nHandle;
+        blDos(&stR);
+    }
+    if (fclose(f) != 0)
+        blWhole = false;
+    if (!blWhole && blNew)
+        remove(szFile);
+    return blWhole ? LOG_APPENDED : LOG_NO_WRITE;
 }

@@ -21,16 +21,16 @@ namespace sim {
 namespace {
 
 const char *const KEYS[] = {
-    "memory",       "ram",         "rom_area",   "hole",      "ram_init",
-    "rom",          "load",        "preset",     "fault",     "protected",
-    "cpu",          "caches",      "fpu",        "kbc",       "kbc_busy",
-    "a20",          "port92",      "e820",       "e820_fail", "e820_signature",
-    "e820_endless", "e801",        "e820raw",    "smbios",    "smbios_ep",
-    "smbios_table", "pnp",         "pnp_addr",   "cursor_at", "cursor_shape",
-    "keys",         "keys_after",  "idle_polls", "clock",     "clock_step",
-    "redirected",   "stdout_full", "heap",       "heap_fail", "screen",
-    "attrs",        "cursor",      "memlog",     "stats",     "dump",
-    "kbd_drop_ext", "xms",
+    "memory",       "ram",           "rom_area",   "hole",      "ram_init",
+    "rom",          "load",          "preset",     "fault",     "protected",
+    "cpu",          "caches",        "fpu",        "kbc",       "kbc_busy",
+    "a20",          "port92",        "e820",       "e820_fail", "e820_signature",
+    "e820_endless", "e801",          "e820raw",    "smbios",    "smbios_ep",
+    "smbios_table", "pnp",           "pnp_addr",   "cursor_at", "cursor_shape",
+    "keys",         "keys_after",    "idle_polls", "clock",     "clock_step",
+    "redirected",   "stdout_full",   "heap",       "heap_fail", "screen",
+    "attrs",        "cursor",        "memlog",     "stats",     "dump",
+    "disk_free",    "write_protect", "kbd_drop_ext", "xms",
 };
 
 std::string trim(const std::string &s)
@@ -281,17 +281,18 @@ static bool operator==(const ScriptKey &a, const ScriptKey &b)
 bool Config::same_description(const Config &o) const
 {
     // A field added to Config changes its size: compare it below, then update the size.
-    static_assert(sizeof(Config) == 616, "every field of Config is compared here");
+    static_assert(sizeof(Config) == 632, "every field of Config is compared here");
     auto fields = [](const Config &c) {
         return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
-                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.caches_off, c.fpu,
+                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.cr0_caches, c.fpu,
                         c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
                         c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0], c.e801[1],
                         c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep, c.smbios_table, c.pnp,
                         c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys, c.idle_polls,
-                        c.clock, c.clock_step, c.redirected, c.stdout_full, c.capture_stdout, c.heap, c.heap_fail_nth,
-                        c.heap_fail_all, c.xms, c.screen_file, c.attrs_file, c.cursor_file, c.memlog_file, c.stats_file,
-                        c.dumps, c.kbd_drop_ext);
+                        c.clock, c.clock_step, c.redirected, c.stdout_full, c.disk_free, c.write_protect,
+                        c.capture_stdout, c.heap, c.heap_fail_nth, c.heap_fail_all, c.xms, c.screen_file, c.attrs_file,
+                        c.cursor_file, c.memlog_file, c.stats_file, c.dumps,
+                        c.kbd_drop_ext);
     };
     return fields(*this) == fields(o);
 }
@@ -390,8 +391,9 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
         ok = v == "386" || v == "486" || v == "586" || v == "686";
         cpu386 = v == "386";
     } else if (key == "caches") {
-        ok = v == "on" || v == "off";
-        caches_off = v == "off";
+        // off: CD and NW set; cd, nw: that bit alone
+        ok = v == "on" || v == "off" || v == "cd" || v == "nw";
+        cr0_caches = v == "off" ? 0x60000000u : v == "cd" ? 0x40000000u : v == "nw" ? 0x20000000u : 0;
     } else if (key == "fpu") {
         ok = v == "yes" || v == "none";
         fpu = v != "none";
@@ -495,6 +497,11 @@ bool Config::set(const std::string &key, const std::string &rawValue, std::strin
     } else if (key == "stdout_full") {
         ok = parse_dec(v, &n);
         stdout_full = static_cast<int64_t>(n);
+    } else if (key == "disk_free") {
+        ok = parse_dec(v, &n);
+        disk_free = static_cast<int64_t>(n);
+    } else if (key == "write_protect") {
+        ok = parse_bool(v, &write_protect);
     } else if (key == "xms") {
         Range r;
         ok = parse_range(v, &r) && r.base >= ONE_MB && ((r.last - r.base + 1) & 0x3FF) == 0 && !(r.base & 0x3FF);
@@ -685,7 +692,7 @@ void Machine::start_run()
 {
     const Config &c = m_config;
     stats = Stats();
-    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u) | (c.caches_off ? 0x60000000u : 0u);
+    cr0 = 0x00000010 | (c.protected_mode ? 1u : 0u) | c.cr0_caches;
     kbc = Kbc();
     kbc.present = c.kbc_present;
     kbc.port92 = c.port92;
@@ -708,6 +715,7 @@ void Machine::start_run()
     xms_next_handle = 0;
     clock = c.clock;
     stdout_written = 0;
+    disk_written = 0;
     stdout_last = '\n';
     stdout_text.clear();
 }

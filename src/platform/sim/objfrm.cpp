@@ -46,21 +46,24 @@ Boolean obj_FRM::blInternalCacheDisable()
     return blOf((m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW));
 }
 
-Boolean obj_FRM::blInternalCacheEnable()
+Boolean obj_FRM::blInternalCacheEnable() { return blInternalCacheRestore(0); }
+
+// CD alone still keeps the memory uncached (the caches do not fill).
+Boolean obj_FRM::blInternalCacheRestore(uint32_t dwBits)
 {
     sim::Machine &m = sim::machine();
     ++m.stats.cache_enables;
     if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
-    m.cr0 &= ~(CR0_CD | CR0_NW);
-    m.mem.uncached = false;
-    return blOf((m.cr0 & (CR0_CD | CR0_NW)) == 0);
+    m.cr0 = (m.cr0 & ~(CR0_CD | CR0_NW)) | (dwBits & (CR0_CD | CR0_NW));
+    m.mem.uncached = (m.cr0 & CR0_CD) != 0;
+    return blOf((m.cr0 & (CR0_CD | CR0_NW)) == (dwBits & (CR0_CD | CR0_NW)));
 }
 
-Boolean obj_FRM::blInternalCacheOff()
+uint32_t obj_FRM::dwInternalCacheBits()
 {
     sim::Machine &m = sim::machine();
-    if (m.config().cpu386 || (m.cr0 & CR0_PE)) return FALSE;
-    return blOf((m.cr0 & (CR0_CD | CR0_NW)) == (CR0_CD | CR0_NW));
+    if (m.config().cpu386 || (m.cr0 & CR0_PE)) return 0;
+    return m.cr0 & (CR0_CD | CR0_NW);
 }
 
 Boolean obj_FRM::blDisableL1Cache() { return blInternalCacheDisable(); }

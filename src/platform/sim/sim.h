@@ -99,7 +99,7 @@ struct Config {
     // Processor.
     bool protected_mode = false;  // a memory manager runs us in virtual-8086 mode
     bool cpu386 = false;          // no WBINVD/INVD: the cache members fail
-    bool caches_off = false;      // the BIOS left CR0.CD and NW set (Bochs's does)
+    uint32_t cr0_caches = 0;      // CR0.CD and NW as the BIOS left them (Bochs's: both set)
     bool fpu = true;              // fpu=none: a 386 or 486SX without a coprocessor
 
     // Keyboard controller (8042) and the A20 gate.
@@ -137,6 +137,8 @@ struct Config {
     bool clock_step = false;       // each time() call advances the clock one second
     bool redirected = false;       // standard output goes to a file, not the screen
     int64_t stdout_full = -1;      // >=0: writes fail after this many bytes
+    int64_t disk_free = -1;        // >=0: bytes the disk takes for the log's line
+    bool write_protect = false;    // the disk refuses every write
     bool capture_stdout = false;   // keep the program's standard output in memory
     Range heap{0x20000, 0x9FFFF};  // far heap arena in conventional memory
     uint32_t heap_fail_nth = 0;    // 1-based allocation that fails, 0 none
@@ -301,8 +303,9 @@ public:
     // Clock and standard output.
     int64_t clock = 0;
     uint64_t stdout_written = 0;
-    char stdout_last = '\n';  // the last byte written to standard output
-    std::string stdout_text;  // when capture_stdout is set
+    uint64_t disk_written = 0;  // bytes the log's appends have put on the disk
+    char stdout_last = '\n';    // the last byte written to standard output
+    std::string stdout_text;    // when capture_stdout is set
 
     void write_exit_files() const;  // the screen, attrs, cursor, memlog, stats, dumps
 
