@@ -17,10 +17,10 @@
 namespace {
 
 enum {
-    RECORD_HEAD = 64,                         // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
-    RECORD_TAIL = 17,                         // kept free for " truncated=yes", CR LF and the NUL
+    RECORD_HEAD = 64,  // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
+    RECORD_TAIL = 17,  // kept free for " truncated=yes", CR LF and the NUL
     RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
-    RECORD_CMD_MAX = RECORD_LINE_SIZE / 4,  // CMD="..." at most, a longer one cut
+    RECORD_CMD_MAX = RECORD_LINE_SIZE / 4,    // CMD="..." at most, a longer one cut
     RECORD_DIMM_MAX = RECORD_LINE_SIZE / 32,  // inventory entries kept (one takes 16 bytes at least)
 };
 

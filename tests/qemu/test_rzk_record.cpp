@@ -18,13 +18,19 @@ TEST_F(RzkQemuTest, LogToCom1PutsTheLineOnTheSerialPort)
     job.extraArgs = {"-smbios", "type=17,speed=2400"};
     QemuResult result = Boot(job);
     ASSERT_EQ(result.runs.size(), 4u);
-    const char *const want[] = {
-        "RZK 1.04 2026-12-20 10:00:00 RESULT=DONE CODE=255 CMD=\"-nl /WB 1000 5A -log COM1\"\r\n",
+    // QEMU's type 1 names no serial number and an all-zero UUID: both empty; it has no
+    // type 2 board structure, so the board's keys are left out.
+    const std::string szIdentity =
+        " sys_manufacturer=QEMU sys_product=\"Standard PC (i440FX + PIIX, 1996)\" sys_serial=\"\" sys_uuid=\"\"";
+    const std::string want[] = {
+        "RZK 1.04 2026-12-20 10:00:00 RESULT=DONE CODE=255 CMD=\"-nl /WB 1000 5A -log COM1\"" + szIdentity + "\r\n",
         "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"-nl /RB 1000 -cd 5A -log COM1\" addr=1000 data=5A "
-        "check=5A\r\n",
-        // the command's figures, then the inventory (RZ-K.COM leaves the identity out for now)
-        "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"/CM 1 2048 -log COM1\" slot=1 size_mb=2048 want_mb=2048 "
-        "dimm1=\"DIMM 0\":2048:RAM:2400:::\r\n",
+        "check=5A" +
+            szIdentity + "\r\n",
+        // the command's figures, the identity, then the inventory
+        "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"/CM 1 2048 -log COM1\" slot=1 size_mb=2048 "
+        "want_mb=2048" +
+            szIdentity + " dimm1=\"DIMM 0\":2048:RAM:2400:QEMU::\r\n",
     };
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -41,15 +47,16 @@ TEST_F(RzkQemuTest, LogToCom1PutsTheLineOnTheSerialPort)
     ASSERT_EQ(result.files.count("RESULTS.TXT"), 1u);
     EXPECT_EQ(result.files["RESULTS.TXT"],
               "RZK 1.04 2026-12-20 10:00:00 RESULT=PASS CODE=0 CMD=\"-nl /RB 1000 -cd 5A -log RESULTS.TXT\" addr=1000 "
-              "data=5A check=5A\r\n");
+              "data=5A check=5A" +
+                  szIdentity + "\r\n");
 }
 
-// The stand-in's RAM file system (376 KB, 512-byte blocks by default) filled to its last
+// The stand-in's RAM file system (408 KB, 512-byte blocks by default) filled to its last
 // block: R.TXT of two whole blocks, RZ-K.COM, and a file for the rest. The append writes
 // what DOS lets it and takes it back (a write of 0 bytes at the old end).
 TEST_F(RzkQemuTest, AFullDiskLeavesTheLogAsItWasAndFailsTheRun)
 {
-    enum { BLOCK = 512, BLOCKS = 376 * 2 };
+    enum { BLOCK = 512, BLOCKS = 408 * 2 };
     const uint64_t qwProgram = (std::filesystem::file_size(RZK_COM_PATH) + BLOCK - 1) / BLOCK;
     const std::string szEarlier = std::string(2 * BLOCK - 2, '=') + "\r\n";
     qemu_rig::QemuJob job =

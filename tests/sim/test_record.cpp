@@ -239,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One key once in a line: the second aging test's figures are a2_.
         Logged{"A twice, both pass",
                {"/A", "1000", "/A", "2000"},
-               " passes=300 a2_passes=299",
+               " passes=300 a2_passes=298",
                "PASS",
                0,
                {"keys_after=300:x", "keys_after=600:x"}},

@@ -233,8 +233,17 @@ std::unique_ptr<Fleet> make_fleet(int count, int stations, bool special)
             if (result == "ERROR") f->errors[rec.get("error")]++;
             if (result == "FAIL" && rec.find("slot")) {
                 const RecordField *d = rec.find("dimm" + rec.get("slot"));
-                f->by_locator[shown(rec.find("locator") ? rec.get("locator") : d ? d->parts[0] : "(unknown)")]++;
-                f->by_part[shown(d && d->parts.size() > 5 && !d->parts[5].empty() ? d->parts[5] : "(unknown)")]++;
+                // the report groups the firmware's strings without their padding blanks
+                auto unpadded = [](std::string v) {
+                    v.erase(0, v.find_first_not_of(' '));
+                    v.erase(v.find_last_not_of(' ') + 1);
+                    return v;
+                };
+                f->by_locator[shown(unpadded(rec.find("locator") ? rec.get("locator")
+                                             : d                 ? d->parts[0]
+                                                                 : "(unknown)"))]++;
+                std::string part = d && d->parts.size() > 5 ? unpadded(d->parts[5]) : "";
+                f->by_part[shown(part.empty() ? "(unknown)" : part)]++;
             }
         }
     }

@@ -1,17 +1,22 @@
 // logfile.cpp - the log's line on the simulated PC: appended to the host file, whole or
 // not at all. disk_free=N gives the disk room for N bytes of such lines (a write past it
 // writes what fits and fails, as DOS does on a full disk); write_protect=yes refuses
-// every write (the critical error answered Fail) and the creation of a file.
+// every write (the critical error answered Fail) and the creation of a file. In a
+// rehearsed batch the name is looked up inside the batch's folder, as fopen's are.
 #include "platform/logfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/sim/sim.h"
 
-int nLogAppend(const char *szFile, const char *pText, unsigned nLength)
+int nLogAppend(const char *szDosName, const char *pText, unsigned nLength)
 {
+    const std::string name = sim::batch_file_name(szDosName);
+    const char *szFile = name.c_str();
     sim::Machine &m = sim::machine();
     const sim::Config &c = m.config();
     struct stat st;

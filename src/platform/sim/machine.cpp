@@ -21,15 +21,15 @@ namespace sim {
 namespace {
 
 const char *const KEYS[] = {
-    "memory",       "ram",           "rom_area",   "hole",      "ram_init",
-    "rom",          "load",          "preset",     "fault",     "protected",
-    "cpu",          "caches",        "fpu",        "kbc",       "kbc_busy",
-    "a20",          "port92",        "e820",       "e820_fail", "e820_signature",
-    "e820_endless", "e801",          "e820raw",    "smbios",    "smbios_ep",
-    "smbios_table", "pnp",           "pnp_addr",   "cursor_at", "cursor_shape",
-    "keys",         "keys_after",    "idle_polls", "clock",     "clock_step",
-    "redirected",   "stdout_full",   "heap",       "heap_fail", "screen",
-    "attrs",        "cursor",        "memlog",     "stats",     "dump",
+    "memory",       "ram",           "rom_area",     "hole",      "ram_init",
+    "rom",          "load",          "preset",       "fault",     "protected",
+    "cpu",          "caches",        "fpu",          "kbc",       "kbc_busy",
+    "a20",          "port92",        "e820",         "e820_fail", "e820_signature",
+    "e820_endless", "e801",          "e820raw",      "smbios",    "smbios_ep",
+    "smbios_table", "pnp",           "pnp_addr",     "cursor_at", "cursor_shape",
+    "keys",         "keys_after",    "idle_polls",   "clock",     "clock_step",
+    "redirected",   "stdout_full",   "heap",         "heap_fail", "screen",
+    "attrs",        "cursor",        "memlog",       "stats",     "dump",
     "disk_free",    "write_protect", "kbd_drop_ext", "xms",
 };
 
@@ -291,8 +291,7 @@ bool Config::same_description(const Config &o) const
                         c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys, c.idle_polls,
                         c.clock, c.clock_step, c.redirected, c.stdout_full, c.disk_free, c.write_protect,
                         c.capture_stdout, c.heap, c.heap_fail_nth, c.heap_fail_all, c.xms, c.screen_file, c.attrs_file,
-                        c.cursor_file, c.memlog_file, c.stats_file, c.dumps,
-                        c.kbd_drop_ext);
+                        c.cursor_file, c.memlog_file, c.stats_file, c.dumps, c.kbd_drop_ext);
     };
     return fields(*this) == fields(o);
 }
