@@ -525,7 +525,7 @@ void vIcountBench()
             } else {
                 uint64_t qwPasses = std::strtoull(szLog.substr(at + 6, 17).c_str(), nullptr, 16) + 1;
                 r.qwElements = qwPasses;
-                r.szNote = "the values' digits rewritten at their places each pass";
+                r.szNote = "the values' digits shown once a timer tick and at the end";
             }
         }
         r.dGoal = 1.5;
