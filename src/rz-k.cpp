@@ -322,10 +322,19 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     End(nErrorLevel);
 }
 
-static void vShowCurrent(uint32_t dwCurrent)
+// The search's progress: "Current: " and the address at row 4, column 45, the cursor
+// after it. Once the text stands (*pblShown), only its digits are rewritten: the same
+// cells, and the cursor is still after the text (a found line moves it, and clears
+// *pblShown, as its scrolling may move the text).
+static void vShowCurrent(uint32_t dwCurrent, Boolean *pblShown)
 {
+    if (*pblShown) {
+        vConsoleHexAt(45 + 9, 4, dwCurrent, 8);
+        return;
+    }
     gotoxy(45, 4);
     cprintf("Current: %08lX", (unsigned long)dwCurrent);
+    *pblShown = TRUE;
 }
 
 // The address after dwCurrent where the search shows its progress next: the next
@@ -411,6 +420,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
         // waits and compares the pattern, and stops at the first key or match.
         uint32_t dwShowAt = dwAdd;
         uint32_t dwCurrent = dwAdd;
+        Boolean blShown = FALSE;
         for (;;) {
             Boolean blKey, blMatch = FALSE, blCompared = FALSE;
             if (dwCurrent != dwShowAt) {
@@ -430,12 +440,12 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 blKey = blOf(kbhit());
             }
             if (blKey) {
-                vShowCurrent(dwCurrent);
+                vShowCurrent(dwCurrent, &blShown);
                 if (getch() == 27)
                     break;
             }
             if (dwCurrent == dwShowAt) {
-                vShowCurrent(dwCurrent);
+                vShowCurrent(dwCurrent, &blShown);
                 dwShowAt = dwNextShow(dwCurrent, dwAdd1);
             }
             if (!blCompared) {
@@ -446,7 +456,8 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
                 blMatch = blOf(i == dwLength);
             }
             if (blMatch) {
-                vShowCurrent(dwCurrent);
+                vShowCurrent(dwCurrent, &blShown);
+                blShown = FALSE;
                 gotoxy(nX, nY);
                 blResultOK = TRUE;
                 cprintf("Found Address = %lX\n\r", (unsigned long)dwCurrent);

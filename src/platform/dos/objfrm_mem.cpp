@@ -531,13 +531,16 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
 
 // ---- the search walk ----
 //
-// At every start address the BIOS keyboard buffer's head and tail words (0040:001Ah,
-// 0040:001Ch) are compared (the key test), then the pattern's first byte with a
+// At every start address the key test (the BIOS keyboard buffer's head and tail words,
+// 0040:001Ah and 0040:001Ch, as one double word against EAX, their value as last seen:
+// where they changed, a stub looks whether a key waits, head and tail differing, and
+// else goes on at the address with EAX updated), then the pattern's first byte with a
 // register, then for a longer pattern its other bytes, ascending, to the first
 // difference, through an unrolled chain of compares: the chain is entered by a call at
-// its place for the pattern's length and returns ZF = 1 when every byte matched. The
-// walk goes 8 addresses an iteration after the run's first (count mod 8), as the copy and
-// compare loops do. A pattern longer than the chain goes through the byte loop below.
+// its place for the pattern's length, returns at a difference and ends the walk at a
+// match. The walk goes 8 addresses an iteration after the run's first (count mod 8), as
+// the copy and compare loops do. A pattern longer than the chain goes through the byte
+// loop below.
 //
 // The chain compares the bytes at EDX - d with rzk_find_tail + FIND_CHAIN - d, d from
 // FIND_CHAIN down to 1: EDX is the start address + the pattern's length, and the
@@ -551,27 +554,36 @@ static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((u
 #define RZK_FIND_TAIL(d) "rzk_find_tail+32-" d "(%%rip)"
 #define RZK_FIND_RET ".byte 0x74, 1\n\tret\n\t"
 #define RZK_FIND_ENTRY "leaq 8f(%%rip), %%rdx\n\tsubq %%rax, %%rdx\n\tmovq %%rdx, %[entry]\n\t"
+#define RZK_FIND_DROP_RET "addq $8, %%rsp\n\t"
 #else
 // .code16gcc: near calls push a 32-bit return address, "retl" takes it back
 #define RZK_FIND_TAIL(d) "rzk_find_tail+32-" d
 #define RZK_FIND_RET ".byte 0x74, 2\n\tretl\n\t"
 #define RZK_FIND_ENTRY "movl $8f, %%edx\n\tsubl %%eax, %%edx\n\tmovl %%edx, %[entry]\n\t"
+#define RZK_FIND_DROP_RET "addw $4, %%sp\n\t"
 #endif
 // one block: the byte at EDX - d against the pattern's; "je" over the "ret" of a difference
-#define RZK_FIND_BLOCK(d) "movb %%gs:-" d "(%%edx), %%al\n\tcmpb " RZK_FIND_TAIL(d) ", %%al\n\t" RZK_FIND_RET
+#define RZK_FIND_BLOCK(d) "movb %%gs:-" d "(%%edx), %%bh\n\tcmpb " RZK_FIND_TAIL(d) ", %%bh\n\t" RZK_FIND_RET
 // The constants the search's asm names: the keyboard buffer's head and tail (linear
 // addresses, GS = 0) and the results.
 #define RZK_FIND_CONSTANTS                                                             \
     [kbd_head] "i"(BDA + BDA_KBD_HEAD), [kbd_tail] "i"(BDA + BDA_KBD_TAIL),            \
     [end_of_walk] "i"(FIND_END), [match] "i"(FIND_MATCH), [key] "i"(FIND_KEY)
-// a key waits: the keyboard buffer's head differs from its tail
-#define RZK_KEYTEST(L) "movw %%gs:%c[kbd_head], %%ax\n\tcmpw %%gs:%c[kbd_tail], %%ax\n\tjne " L "f\n\t"
-// address k of the body: key test, first byte, the chain; 5k: the next address
-#define RZK_FIND_LONG(k, L)                                                            \
-    RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tjne 5" #k "f\n\t"         \
-    "leal " #k "(%%edi,%%ecx), %%edx\n\tcall *%[entry]\n\tje 4" #k "f\n5" #k ":\n\t"
-#define RZK_FIND_SHORT(k, L) RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tje 4" #k "f\n\t"
-// the walk: ESI = the end of the start addresses, ECX = minus their count up to 0;
+// the key test of address k: head and tail as last seen; 6k: on after it, 7k: they changed
+#define RZK_KEYTEST(k) "cmpl %%gs:%c[kbd_head], %%eax\n\tjne 7" #k "f\n6" #k ":\n\t"
+// address k of the walk at displacement d: key test, first byte, the chain; 5k: the next
+// address. Address 8 is the one-at-a-time loop's, at displacement 0.
+#define RZK_FIND_LONG(k, d)                                                            \
+    RZK_KEYTEST(k) "cmpb %%gs:" #d "(%%esi,%%ecx), %%bl\n\tjne 5" #k "f\n\t"             \
+    "leal " #d "(%%edi,%%ecx), %%edx\n\tcall *%[entry]\n5" #k ":\n\t"
+#define RZK_FIND_SHORT(k, d) RZK_KEYTEST(k) "cmpb %%gs:" #d "(%%esi,%%ecx), %%bl\n\tje 4" #k "f\n\t"
+#define RZK_FIND_X8(M) M(0, 0) M(1, 1) M(2, 2) M(3, 3) M(4, 4) M(5, 5) M(6, 6) M(7, 7)
+// where head and tail changed at address k: a key waits (3k), or on at 6k
+#define RZK_KEYSEEN(k)                                                                 \
+    "7" #k ":\n\tmovl %%gs:%c[kbd_head], %%eax\n\tmovl %%eax, %%edx\n\tshrl $16, %%edx\n\t" \
+    "cmpw %%dx, %%ax\n\tjne 3" #k "f\n\tjmp 6" #k "b\n"
+// the walk: ESI = the end of the start addresses, ECX = minus their count up to 0; EAX
+// starts as no head and tail can be, so that the first address looks at them whole;
 // 3k: a key waits at address k, 4k: the pattern is at address k (stubs as RZK_RUN8's)
 #define RZK_FIND_WALK(ADDR)                                                            \
     "movl %[end], %%esi\n\t"                                                           \
@@ -580,24 +592,28 @@ static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((u
     "movl %[len], %%edi\n\t"                                                           \
     "addl %%esi, %%edi\n\t"                                                            \
     "movb %[first], %%bl\n\t"                                                          \
+    "movl %%gs:%c[kbd_head], %%eax\n\t"                                                \
+    "notl %%eax\n\t"                                                                   \
     "testl $7, %%ecx\n\t"                                                              \
     "jz 2f\n"                                                                          \
-    "1:\n\t" ADDR(0, "") "incl %%ecx\n\t"                                              \
+    "1:\n\t" ADDR(8, 0) "incl %%ecx\n\t"                                               \
     "testl $7, %%ecx\n\t"                                                              \
     "jnz 1b\n\t"                                                                       \
     "testl %%ecx, %%ecx\n\t"                                                           \
     "jz 10f\n"                                                                         \
-    "2:\n\t" RZK_X8(ADDR) "addl $8, %%ecx\n\t"                                         \
+    "2:\n\t" RZK_FIND_X8(ADDR) "addl $8, %%ecx\n\t"                                    \
     "jnz 2b\n"                                                                         \
     "10:\n\t"                                                                          \
     "movw %[end_of_walk], %[r]\n\t"                                                    \
     "jmp 9f\n"                                                                         \
+    RZK_KEYSEEN(0) RZK_KEYSEEN(1) RZK_KEYSEEN(2) RZK_KEYSEEN(3) RZK_KEYSEEN(4)         \
+    RZK_KEYSEEN(5) RZK_KEYSEEN(6) RZK_KEYSEEN(7) RZK_KEYSEEN(8)                        \
     "37:\n\tincl %%ecx\n36:\n\tincl %%ecx\n35:\n\tincl %%ecx\n34:\n\tincl %%ecx\n"     \
-    "33:\n\tincl %%ecx\n32:\n\tincl %%ecx\n31:\n\tincl %%ecx\n30:\n\t"                  \
+    "33:\n\tincl %%ecx\n32:\n\tincl %%ecx\n31:\n\tincl %%ecx\n30:\n38:\n\t"             \
     "movw %[key], %[r]\n\t"                                                            \
     "jmp 9f\n"                                                                         \
     "47:\n\tincl %%ecx\n46:\n\tincl %%ecx\n45:\n\tincl %%ecx\n44:\n\tincl %%ecx\n"     \
-    "43:\n\tincl %%ecx\n42:\n\tincl %%ecx\n41:\n\tincl %%ecx\n40:\n\t"                  \
+    "43:\n\tincl %%ecx\n42:\n\tincl %%ecx\n41:\n\tincl %%ecx\n40:\n48:\n\t"             \
     "movw %[match], %[r]\n"                                                            \
     "9:\n\t"                                                                           \
     "movl %%ecx, %[index]\n\t"
@@ -628,12 +644,11 @@ static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPat
                          "7:\n\t" RZK_FIND_BLOCK("32") "6:\n\t"
                          ".irp d,31,30,29,28,27,26,25,24,23,22,21,20,19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1\n\t"
                          RZK_FIND_BLOCK("\\d") ".endr\n"
-                         "8:\n\t"
-#if defined(__x86_64__)
-                         "ret\n"
-#else
-                         "retl\n"
-#endif
+                         // every byte matched: the walk ends at the address, EDX - the length
+                         "8:\n\t" RZK_FIND_DROP_RET
+                         "subl %%edi, %%edx\n\t"
+                         "movl %%edx, %%ecx\n\t"
+                         "jmp 40b\n"
                          "11:"
                          : [r] "=m"(wResult), [index] "=m"(dwIndex), [entry] "+m"(uEntry)
                          : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst),
