@@ -193,14 +193,14 @@ TEST_F(DosPrimitives, PatternComparesStopAtTheFirstDifference)
     }
 }
 
-// The loops go 8 elements an iteration after the run's first (count mod 8): every count
-// around a multiple of 8 and a difference at every place of the body report the same
-// as one element at a time would.
+// The loops go 8 (the double word copy and compare) or 32 elements an iteration after the
+// run's first (count mod 8 or 32): every count around a multiple of 8 and of 32 and a
+// difference at every place of the body report the same as one element at a time would.
 TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
 {
     const uint32_t dwSrc = LOW + 0x2001, dwTar = LOW + 0x6003;  // unaligned, like most runs
     for (int nWidth : {1, 2, 4}) {
-        for (uint32_t dwCount : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 40u, 43u}) {
+        for (uint32_t dwCount : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 43u, 64u, 65u}) {
             uint32_t dwBytes = dwCount * nWidth;
             for (int nDiff = -1; nDiff < (int)dwCount; nDiff++) {
                 memset(pb(dwSrc - 1), 0xEE, 0x300);

@@ -101,27 +101,48 @@ inline uint32_t dwMin(uint32_t a, uint32_t b)
 
 // ---- the unrolled loops ----
 //
-// A run's first (count mod 8) elements go one per iteration (label 1), then the body
-// (label 2) handles 8 elements with their accesses, one index step and one branch.
+// A run's first (count mod U) elements go one per iteration (label 1), then the body
+// (label 2) handles U elements with their accesses, one index step and one branch:
+// U = 8 (RZK_RUN8) for the double word copy and compare, 32 (RZK_RUN32) for the byte
+// loops and the pattern compares, the loops of the commands that go over large blocks.
 // RZK_ELEM(k, L) is element k of the body at index + k; a compare leaves the body for
 // label L, its stub, which adds k to the index (the stubs fall through each other's
 // increments) and ends at label 9. At the end of the run the index is 0.
-#define RZK_X8(M)                                                                      \
-    M(0, "20") M(1, "21") M(2, "22") M(3, "23") M(4, "24") M(5, "25") M(6, "26") M(7, "27")
-#define RZK_RUN8(ELEM)                                                                 \
-    "testl $7, %[i]\n\t"                                                               \
+#define RZK_RUN(ELEM, MASK, U, XU, STUB0, STUBS)                                       \
+    "testl $" MASK ", %[i]\n\t"                                                         \
     "jz 2f\n"                                                                          \
-    "1:\n\t" ELEM(0, "20") "incl %[i]\n\t"                                             \
-    "testl $7, %[i]\n\t"                                                               \
+    "1:\n\t" ELEM(0, STUB0) "incl %[i]\n\t"                                            \
+    "testl $" MASK ", %[i]\n\t"                                                         \
     "jnz 1b\n\t"                                                                       \
     "testl %[i], %[i]\n\t"                                                             \
     "jz 9f\n"                                                                          \
-    "2:\n\t" RZK_X8(ELEM) "addl $8, %[i]\n\t"                                          \
+    "2:\n\t" XU(ELEM) "addl $" U ", %[i]\n\t"                                           \
     "jnz 2b\n\t"                                                                       \
-    "jmp 9f\n"                                                                         \
-    "27:\n\tincl %[i]\n26:\n\tincl %[i]\n25:\n\tincl %[i]\n24:\n\tincl %[i]\n"                \
-    "23:\n\tincl %[i]\n22:\n\tincl %[i]\n21:\n\tincl %[i]\n20:\n"                            \
+    "jmp 9f\n" STUBS STUB0 ":\n"                                                       \
     "9:"
+#define RZK_X8(M)                                                                      \
+    M(0, "20") M(1, "21") M(2, "22") M(3, "23") M(4, "24") M(5, "25") M(6, "26") M(7, "27")
+#define RZK_RUN8(ELEM)                                                                 \
+    RZK_RUN(ELEM, "7", "8", RZK_X8, "20",                                              \
+            "27:\n\tincl %[i]\n26:\n\tincl %[i]\n25:\n\tincl %[i]\n24:\n\tincl %[i]\n"         \
+            "23:\n\tincl %[i]\n22:\n\tincl %[i]\n21:\n\tincl %[i]\n")
+#define RZK_X32(M)                                                                     \
+    M(0, "100") M(1, "101") M(2, "102") M(3, "103") M(4, "104") M(5, "105") M(6, "106")   \
+    M(7, "107") M(8, "108") M(9, "109") M(10, "110") M(11, "111") M(12, "112")            \
+    M(13, "113") M(14, "114") M(15, "115") M(16, "116") M(17, "117") M(18, "118")         \
+    M(19, "119") M(20, "120") M(21, "121") M(22, "122") M(23, "123") M(24, "124")         \
+    M(25, "125") M(26, "126") M(27, "127") M(28, "128") M(29, "129") M(30, "130")         \
+    M(31, "131")
+#define RZK_RUN32(ELEM)                                                                \
+    RZK_RUN(ELEM, "31", "32", RZK_X32, "100",                                          \
+            "131:\n\tincl %[i]\n130:\n\tincl %[i]\n129:\n\tincl %[i]\n128:\n\tincl %[i]\n"     \
+            "127:\n\tincl %[i]\n126:\n\tincl %[i]\n125:\n\tincl %[i]\n124:\n\tincl %[i]\n"     \
+            "123:\n\tincl %[i]\n122:\n\tincl %[i]\n121:\n\tincl %[i]\n120:\n\tincl %[i]\n"     \
+            "119:\n\tincl %[i]\n118:\n\tincl %[i]\n117:\n\tincl %[i]\n116:\n\tincl %[i]\n"     \
+            "115:\n\tincl %[i]\n114:\n\tincl %[i]\n113:\n\tincl %[i]\n112:\n\tincl %[i]\n"     \
+            "111:\n\tincl %[i]\n110:\n\tincl %[i]\n109:\n\tincl %[i]\n108:\n\tincl %[i]\n"     \
+            "107:\n\tincl %[i]\n106:\n\tincl %[i]\n105:\n\tincl %[i]\n104:\n\tincl %[i]\n"     \
+            "103:\n\tincl %[i]\n102:\n\tincl %[i]\n101:\n\tincl %[i]\n")
 
 // ---- single accesses ----
 //
@@ -186,7 +207,7 @@ void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
     uint8_t b;
     uint32_t dwIndex = 0u - dwSize;
 #define RZK_ELEM(k, L) "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tmovb %[b], %%gs:" #k "(%[t],%[i])\n\t"
-    __asm__ volatile(RZK_RUN8(RZK_ELEM)
+    __asm__ volatile(RZK_RUN32(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource + dwSize), [t] "r"(dwTarget + dwSize)
                      : "memory", "cc");
@@ -325,7 +346,7 @@ Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t 
 #undef RZK_ELEM
 #define RZK_ELEM(k, L)                                                                 \
     "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tcmpb %%gs:" #k "(%[t],%[i]), %[b]\n\tjne " L "f\n\t"
-    __asm__ volatile(RZK_RUN8(RZK_ELEM)
+    __asm__ volatile(RZK_RUN32(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource), [t] "r"(dwTarget)
                      : "memory", "cc");
@@ -392,7 +413,7 @@ Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t b
     dwSource += dwSize;
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movb %%gs:" #k "(%[a],%[i]), %[b]\n\tcmpb %[b], %[p]\n\tjne " L "f\n\t"
-    __asm__ volatile(RZK_RUN8(RZK_ELEM)
+    __asm__ volatile(RZK_RUN32(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [a] "r"(dwSource), [p] "q"(bTestPattern)
                      : "memory", "cc");
@@ -415,7 +436,7 @@ Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t 
             uint32_t dwIndex = 0u - dwRun;
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movw %%gs:" #k "*2(%[a],%[i],2), %[w]\n\tcmpw %[w], %[p]\n\tjne " L "f\n\t"
-            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+            __asm__ volatile(RZK_RUN32(RZK_ELEM)
                              : [i] "+r"(dwIndex), [w] "=&r"(w)
                              : [a] "r"(dwSource + dwRun * 2), [p] "r"(wTestPattern)
                              : "memory", "cc");
@@ -452,7 +473,7 @@ Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t
             uint32_t dwIndex = 0u - dwRun;
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\tcmpl %[v], %[p]\n\tjne " L "f\n\t"
-            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+            __asm__ volatile(RZK_RUN32(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [a] "r"(dwSource + dwRun * 4), [p] "r"(dwTestPattern)
                              : "memory", "cc");
