@@ -539,18 +539,15 @@ static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 
 // "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
 // values read are printed a run at a time.
-__attribute__((noinline, flatten)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
+__attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
 {
     uint32_t adwRead[32];
-    unsigned nHeld = 0;
-    for (uint32_t dwItem = 0; dwItem < dwCount; dwItem++) {
-        uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
-        vPokeWidth(dwAt, nWidth, dwData);
-        adwRead[nHeld++] = dwPeekWidth(dwAt, nWidth);
-        if (nHeld == 32 || dwItem + 1 == dwCount) {
-            vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
-            nHeld = 0;
-        }
+    while (dwCount) {
+        unsigned nHeld = dwCount < 32 ? (unsigned)dwCount : 32;
+        MM.FillReadBack(dwAdd, nWidth, dwData, adwRead, nHeld);
+        vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
+        dwAdd += nHeld * (uint32_t)nWidth;
+        dwCount -= nHeld;
     }
 }
 

@@ -100,6 +100,31 @@ TEST_F(DosPrimitives, FillsWriteExactlyTheirRange)
     }
 }
 
+// The fills' write-and-read-back: each item of its width written, the value read back
+// reported in order, nothing around the items touched.
+TEST_F(DosPrimitives, FillReadBackReportsEachItemAsReadBack)
+{
+    for (int nWidth : {1, 2, 4}) {
+        for (unsigned nCount : {1u, 5u, 32u}) {
+            SCOPED_TRACE(std::to_string(nWidth) + "/" + std::to_string(nCount));
+            memset(pb(LOW), 0xEE, 0x200);
+            uint32_t adwRead[33];
+            memset(adwRead, 0x77, sizeof adwRead);
+            const uint32_t dwData = 0x89ABCDEF & (nWidth == 4 ? 0xFFFFFFFFu : (1u << (8 * nWidth)) - 1);
+            FRM.FillReadBack(LOW + 3, nWidth, dwData, adwRead, nCount);
+            for (unsigned i = 0; i < nCount; i++) {
+                EXPECT_EQ(adwRead[i], dwData) << i;
+                uint32_t dwCell = 0;
+                memcpy(&dwCell, pb(LOW + 3 + i * nWidth), nWidth);
+                EXPECT_EQ(dwCell, dwData) << i;
+            }
+            EXPECT_EQ(adwRead[nCount], 0x77777777u);
+            EXPECT_EQ(pb(LOW + 2)[0], 0xEE);
+            EXPECT_EQ(pb(LOW + 3 + nCount * nWidth)[0], 0xEE);
+        }
+    }
+}
+
 TEST_F(DosPrimitives, CopiesGoUpwardsWithoutOverlapHandling)
 {
     for (int i = 0; i < 8; i++) pb(LOW)[i] = (uint8_t)(0x10 + i);

@@ -175,6 +175,46 @@ void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
         pbTarget[i] = bRead8(dwSource + i);
 }
 
+// One loop of FillReadBack: the item written (STORE) and read back (LOAD) at ESI + index,
+// the value stored through the pointer.
+#define RZK_FILL_READ(STORE, LOAD)                                                     \
+    __asm__ volatile("1:\n\t" STORE "\n\t" LOAD "\n\t"                                   \
+                     "movl %[v], (%[p])\n\t"                                           \
+                     "add $4, %[p]\n\t"                                                \
+                     "incl %[i]\n\t"                                                   \
+                     "jnz 1b"                                                          \
+                     : [i] "+r"(dwIndex), [p] "+r"(pdwRead), [v] "=&r"(dwValue)        \
+                     : [a] "r"(dwAddress), [d] "q"(dwData)                             \
+                     : "memory", "cc")
+
+// The items that do not run past FFFFFFFFh in one asm loop of their width (ESI one past
+// the run, a negative index up to 0; the values stored through a pointer stepped along),
+// an item that does alone, byte by byte.
+void obj_FRM::FillReadBack(uint32_t dwAddress, int nWidth, uint32_t dwData, uint32_t *pdwRead, unsigned nCount)
+{
+    vLoadGS0();
+    while (nCount) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, (uint32_t)nWidth, (uint32_t)nWidth, nCount);
+        if (dwRun) {
+            nCount -= dwRun;
+            dwAddress += dwRun * (uint32_t)nWidth;
+            uint32_t dwIndex = 0u - dwRun, dwValue;
+            if (nWidth == 1)
+                RZK_FILL_READ("movb %b[d], %%gs:(%[a],%[i])", "movzbl %%gs:(%[a],%[i]), %[v]");
+            else if (nWidth == 2)
+                RZK_FILL_READ("movw %w[d], %%gs:(%[a],%[i],2)", "movzwl %%gs:(%[a],%[i],2), %[v]");
+            else
+                RZK_FILL_READ("movl %[d], %%gs:(%[a],%[i],4)", "movl %%gs:(%[a],%[i],4), %[v]");
+        }
+        if (nCount) {
+            vWriteSplit(dwAddress, dwData, nWidth);
+            *pdwRead++ = dwReadSplit(dwAddress, nWidth);
+            dwAddress += (uint32_t)nWidth;
+            nCount--;
+        }
+    }
+}
+
 RZK_FRM_LEAF void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData)
 {
     vLoadGS0();

@@ -243,18 +243,29 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
     }
 }
 
-// nRun "%0*lX%c" items of vStdoutHex from pAt on (out of line, so that its loops have the
-// registers to themselves).
+// The two hex digits of each byte value, "000102...FEFF".
+struct HexPairs {
+    char ac[512];
+    constexpr HexPairs() : ac()
+    {
+        for (int i = 0; i < 256; i++) {
+            ac[2 * i] = "0123456789ABCDEF"[i >> 4];
+            ac[2 * i + 1] = "0123456789ABCDEF"[i & 15];
+        }
+    }
+};
+constexpr HexPairs gHexPairs;
+
+// nRun "%0*lX%c" items of vStdoutHex from pAt on, their digits two at a time from the
+// table (out of line, so that its loops have the registers to themselves).
 __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits,
                                        char cAfter)
 {
-    const char *const acHex = "0123456789ABCDEF";
+    const char *const acPairs = gHexPairs.ac;
     const uint32_t *const pdwEnd = pdwValues + nRun;
-    if (nDigits == 2) {  // the bytes of the fills and dumps
+    if (nDigits == 2) {  // the bytes of the fills
         for (; pdwValues != pdwEnd; pAt += 3) {
-            uint32_t dwValue = *pdwValues++;
-            pAt[0] = acHex[(dwValue >> 4) & 15];
-            pAt[1] = acHex[dwValue & 15];
+            __builtin_memcpy(pAt, acPairs + 2 * (*pdwValues++ & 0xFF), 2);
             pAt[2] = cAfter;
         }
         return;
@@ -263,10 +274,12 @@ __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, uns
         uint32_t dwValue = *pdwValues++;
         char *p = pAt + nDigits;
         *p = cAfter;
-        do {
-            *--p = acHex[dwValue & 15];
-            dwValue >>= 4;
-        } while (p != pAt);
+        for (unsigned n = nDigits; n >= 2; n -= 2, dwValue >>= 8) {
+            p -= 2;
+            __builtin_memcpy(p, acPairs + 2 * (dwValue & 0xFF), 2);
+        }
+        if (p != pAt)  // an odd count: the first digit alone
+            *pAt = acPairs[2 * (dwValue & 15) + 1];
     }
 }
 
