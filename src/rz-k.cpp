@@ -538,12 +538,13 @@ static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 }
 
 // "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
-// values read are printed a run at a time.
+// values read are printed a run of 64 at a time.
 __attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
 {
-    uint32_t adwRead[32];
+    enum { RUN = 64 };
+    uint32_t adwRead[RUN];
     while (dwCount) {
-        unsigned nHeld = dwCount < 32 ? (unsigned)dwCount : 32;
+        unsigned nHeld = dwCount < RUN ? (unsigned)dwCount : RUN;
         MM.FillReadBack(dwAdd, nWidth, dwData, adwRead, nHeld);
         vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
         dwAdd += nHeld * (uint32_t)nWidth;

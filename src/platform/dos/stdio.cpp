@@ -263,11 +263,22 @@ __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, uns
 {
     const char *const acPairs = gHexPairs.ac;
     const uint32_t *const pdwEnd = pdwValues + nRun;
-    if (nDigits == 2) {  // the bytes of the fills
-        for (; pdwValues != pdwEnd; pAt += 3) {
-            __builtin_memcpy(pAt, acPairs + 2 * (*pdwValues++ & 0xFF), 2);
-            pAt[2] = cAfter;
-        }
+    if (nDigits == 2) {  // the bytes of the fills: 7 instructions an item
+        if (nRun == 0)
+            return;
+        intptr_t nIndex = -(intptr_t)nRun;
+        uintptr_t uByte;
+        __asm__ volatile("1:\n\t"
+                         "movzbl (%[end],%[i],4), %k[b]\n\t"
+                         "movw (%[pairs],%[b],2), %w[b]\n\t"
+                         "movw %w[b], (%[at])\n\t"
+                         "movb %[after], 2(%[at])\n\t"
+                         "add $3, %[at]\n\t"
+                         "inc %[i]\n\t"
+                         "jnz 1b"
+                         : [i] "+r"(nIndex), [at] "+r"(pAt), [b] "=&q"(uByte)
+                         : [end] "r"(pdwEnd), [pairs] "r"(acPairs), [after] "q"(cAfter)
+                         : "memory", "cc");
         return;
     }
     for (; pdwValues != pdwEnd; pAt += nDigits + 1) {
