@@ -281,6 +281,33 @@ __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, uns
                          : "memory", "cc");
         return;
     }
+    if ((nDigits == 4 || nDigits == 8) && nRun) {  // the words and double words of the fills
+        intptr_t nIndex = -(intptr_t)nRun;
+        uintptr_t uPair;
+        uint32_t dwValue;
+#define RZK_HEX_PAIR(AT) "movzbl %b[v], %k[b]\n\tmovw (%[pairs],%[b],2), %w[b]\n\tmovw %w[b], " AT "(%[at])\n\t"
+#define RZK_HEX_ITEMS(PAIRS, AFTER, STEP)                                                                              \
+    __asm__ volatile("1:\n\t"                                                                                          \
+                     "movl (%[end],%[i],4), %[v]\n\t" PAIRS "movb %[after], %b[v]\n\t"                                 \
+                     "movb %b[v], " AFTER "(%[at])\n\t"                                                                \
+                     "add $" STEP ", %[at]\n\t"                                                                        \
+                     "inc %[i]\n\t"                                                                                    \
+                     "jnz 1b"                                                                                          \
+                     : [i] "+r"(nIndex), [at] "+r"(pAt), [b] "=&r"(uPair), [v] "=&q"(dwValue)                          \
+                     : [end] "r"(pdwEnd), [pairs] "r"(acPairs), [after] "m"(cAfter)                                    \
+                     : "memory", "cc")
+#define RZK_SHR8 "shrl $8, %[v]\n\t"
+        if (nDigits == 4)
+            RZK_HEX_ITEMS(RZK_HEX_PAIR("2") RZK_SHR8 RZK_HEX_PAIR("0"), "4", "5");
+        else
+            RZK_HEX_ITEMS(RZK_HEX_PAIR("6") RZK_SHR8 RZK_HEX_PAIR("4") RZK_SHR8 RZK_HEX_PAIR("2")
+                              RZK_SHR8 RZK_HEX_PAIR("0"),
+                          "8", "9");
+#undef RZK_SHR8
+#undef RZK_HEX_ITEMS
+#undef RZK_HEX_PAIR
+        return;
+    }
     for (; pdwValues != pdwEnd; pAt += nDigits + 1) {
         uint32_t dwValue = *pdwValues++;
         char *p = pAt + nDigits;
