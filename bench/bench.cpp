@@ -154,15 +154,16 @@ QemuJob IcountJob()
 // ---- the table ----
 
 struct Row {
-    std::string szCommand;        // as typed after "-nl"
-    std::string szRef;            // the reference loop, as REF.COM's tail ("" = none)
-    bool blBest = false;          // REF.COM's best loop ("+" before the tail) runs too
-    std::string szBestTail;       // or this tail of REF.COM instead (the lean output path)
-    uint64_t qwElements = 0;      // 0 = no elements
-    uint64_t qwBestElements = 0;  // the best (lean) loop's own count, 0 = qwElements
+    std::string szCommand;          // as typed after "-nl"
+    std::string szRef;              // the reference loop, as REF.COM's tail ("" = none)
+    bool blBest = false;            // REF.COM's best loop ("+" before the tail) runs too
+    std::string szStrictTail;       // the strict loop's tail ("*..." or a lean output path), "" = none
+    uint64_t qwElements = 0;        // 0 = no elements
+    uint64_t qwBestElements = 0;    // the best loop's own count, 0 = qwElements
+    uint64_t qwStrictElements = 0;  // the strict loop's own count, 0 = qwElements
     std::string szUnit;
-    uint64_t qwTotal = 0, qwRefTotal = 0, qwBestTotal = 0;
-    double dGoal = 0;  // 0 = no goal (against the best loop where there is one)
+    uint64_t qwTotal = 0, qwRefTotal = 0, qwBestTotal = 0, qwStrictTotal = 0;
+    double dGoal = 0;  // 0 = no goal (against the strict loop where there is one, else the best)
     std::string szNote;
 };
 
@@ -178,57 +179,62 @@ void vPrintTable(const std::vector<Row> &rows)
     std::printf(
         "\nGuest instructions (QEMU -icount shift=0,sleep=off; per element = (total - start-and-end run) / elements,\n"
         "for RZ-K.COM less its \"-nl /RB 0\" run (%llu), for REF.COM less its \"N\" run (%llu));\n"
-        "ref = REF.COM's plain loop (one element an iteration), best = its best loop (\"+\", unrolled by 8),\n"
-        "for the fills, the dump and the aging pass their lean output paths (\"HB\", \"HD\", \"HL\", \"HA\");\n"
-        "the goal is against the best loop\n\n",
+        "ref = REF.COM's plain loop (one element an iteration), best = its loop unrolled by 8 (\"+\"),\n"
+        "strict = the strict loop: unrolled by 32 for the blocks, the 2-instruction key test for the search\n"
+        "(\"*\"), the lean output paths for the fills, the dumps and the aging pass (\"HB\", \"HW\", \"HD\",\n"
+        "\"HL\", \"HA\"); the goal is against the strict loop\n\n",
         (unsigned long long)gqwRzkBase, (unsigned long long)gqwRefBase);
-    std::printf("%-34s %10s %-6s %13s %9s %9s %9s %7s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit",
-                "instructions", "per elem", "ref/elem", "best/elem", "/ref", "/best", "goal", "");
+    std::printf("%-34s %10s %-6s %13s %9s %9s %9s %9s %7s %7s %7s %5s %s\n", "RZ-K.COM command", "elements", "unit",
+                "instructions", "per elem", "ref/elem", "best/elem", "strict", "/ref", "/best", "/strict", "goal", "");
     auto szFmt = [](const char *szF, double d) {
         char sz[32];
         std::snprintf(sz, sizeof sz, szF, d);
         return std::string(sz);
     };
     for (const Row &r : rows) {
-        std::string szPer = "-", szRefPer = "-", szBestPer = "-", szRatio = "-", szBestRatio = "-", szGoal = "",
-                    szVerdict = "";
+        std::string szPer = "-", szRefPer = "-", szBestPer = "-", szStrictPer = "-", szRatio = "-", szBestRatio = "-",
+                    szStrictRatio = "-", szGoal = "", szVerdict = "";
         if (r.qwElements) {
             double dRzk = dPer(r.qwTotal, gqwRzkBase, r.qwElements);
             szPer = szFmt("%.3f", dRzk);
-            if (!r.szRef.empty() || r.blBest) {
-                double dRef = r.szRef.empty() ? 0 : dPer(r.qwRefTotal, gqwRefBase, r.qwElements);
-                if (!r.szRef.empty())
-                    szRefPer = szFmt("%.3f", dRef);
-                if (dRef > 0)
-                    szRatio = szFmt("%.3f", dRzk / dRef);
-                double dAgainst = dRef;
-                if (r.blBest) {
-                    double dBest = dPer(r.qwBestTotal, gqwRefBase, r.qwBestElements ? r.qwBestElements : r.qwElements);
-                    szBestPer = szFmt("%.3f", dBest);
-                    if (dBest > 0)
-                        szBestRatio = szFmt("%.3f", dRzk / dBest);
-                    dAgainst = dBest;
-                }
-                if (r.dGoal > 0 && dAgainst > 0) {
-                    szGoal = szFmt("%.1f", r.dGoal);
-                    szVerdict = dRzk / dAgainst <= r.dGoal ? "met" : "MISSED";
-                }
+            double dRef = r.szRef.empty() ? 0 : dPer(r.qwRefTotal, gqwRefBase, r.qwElements);
+            if (!r.szRef.empty())
+                szRefPer = szFmt("%.3f", dRef);
+            if (dRef > 0)
+                szRatio = szFmt("%.3f", dRzk / dRef);
+            double dAgainst = dRef;
+            if (r.blBest) {
+                double dBest = dPer(r.qwBestTotal, gqwRefBase, r.qwBestElements ? r.qwBestElements : r.qwElements);
+                szBestPer = szFmt("%.3f", dBest);
+                if (dBest > 0)
+                    szBestRatio = szFmt("%.3f", dRzk / dBest);
+                dAgainst = dBest;
+            }
+            if (!r.szStrictTail.empty()) {
+                double dStrict =
+                    dPer(r.qwStrictTotal, gqwRefBase, r.qwStrictElements ? r.qwStrictElements : r.qwElements);
+                szStrictPer = szFmt("%.3f", dStrict);
+                if (dStrict > 0)
+                    szStrictRatio = szFmt("%.3f", dRzk / dStrict);
+                dAgainst = dStrict;
+            }
+            if (r.dGoal > 0 && dAgainst > 0) {
+                szGoal = szFmt("%.2f", r.dGoal);
+                szVerdict = dRzk / dAgainst <= r.dGoal ? "met" : "MISSED";
             }
         }
-        std::printf("%-34s %10s %-6s %13llu %9s %9s %9s %7s %7s %5s %s%s%s\n", r.szCommand.c_str(),
+        std::printf("%-34s %10s %-6s %13llu %9s %9s %9s %9s %7s %7s %7s %5s %s%s%s\n", r.szCommand.c_str(),
                     r.qwElements ? std::to_string(r.qwElements).c_str() : "-", r.szUnit.c_str(),
-                    (unsigned long long)r.qwTotal, szPer.c_str(), szRefPer.c_str(), szBestPer.c_str(), szRatio.c_str(),
-                    szBestRatio.c_str(), szGoal.c_str(), szVerdict.c_str(), r.szNote.empty() ? "" : "  ",
-                    r.szNote.c_str());
+                    (unsigned long long)r.qwTotal, szPer.c_str(), szRefPer.c_str(), szBestPer.c_str(),
+                    szStrictPer.c_str(), szRatio.c_str(), szBestRatio.c_str(), szStrictRatio.c_str(), szGoal.c_str(),
+                    szVerdict.c_str(), r.szNote.empty() ? "" : "  ", r.szNote.c_str());
     }
-    std::printf("\nReference loops (REF.COM tails; the best loop is the same tail after \"+\"):\n");
+    std::printf("\nReference loops (REF.COM tails):\n");
     for (const Row &r : rows)
-        if (!r.szRef.empty() || !r.szBestTail.empty())
-            std::printf("  %-34s REF %s%s%s\n", r.szCommand.c_str(), r.szRef.empty() ? "-" : r.szRef.c_str(),
-                        !r.szBestTail.empty() ? "   lean: REF "
-                        : r.blBest            ? "   and +"
-                                              : "",
-                        r.szBestTail.c_str());
+        if (!r.szRef.empty() || !r.szStrictTail.empty())
+            std::printf("  %-34s REF %s%s%s%s\n", r.szCommand.c_str(), r.szRef.empty() ? "-" : r.szRef.c_str(),
+                        r.blBest ? "   best: +" : "", r.szStrictTail.empty() ? "" : "   strict: REF ",
+                        r.szStrictTail.c_str());
 }
 
 // ---- SMBIOS: a corpus table injected through -smbios file= ----
@@ -362,7 +368,8 @@ void vIcountBench()
 
     std::vector<Step> steps;
     std::vector<Row> rows;
-    std::map<size_t, std::pair<size_t, int>> rowOf;  // step -> (row, 0 REF, 1 RZ-K, 2 REF's best)
+    std::map<size_t, std::pair<size_t, int>> rowOf;  // step -> (row, 0 REF, 1 RZ-K, 2 best, 3 strict)
+    // A row; one with a goal runs REF.COM's best ("+") and strict ("*") loops beside it.
     auto add = [&](const std::string &szCmd, int nLevel, const std::string &szRef, const std::string &szRefOut,
                    uint64_t qwN, const std::string &szUnit, double dGoal, const std::string &szNote) {
         Row r;
@@ -377,10 +384,13 @@ void vIcountBench()
             rowOf[steps.size()] = { rows.size() - 1, 0 };
             steps.push_back(RefStep(szRef, szRefOut));
         }
-        if (dGoal > 0) {  // the rows with a goal have a best loop, run beside them
+        if (dGoal > 0) {
             rows.back().blBest = true;
             rowOf[steps.size()] = { rows.size() - 1, 2 };
             steps.push_back(RefStep("+" + szRef, szRefOut));
+            rows.back().szStrictTail = "*" + szRef;
+            rowOf[steps.size()] = { rows.size() - 1, 3 };
+            steps.push_back(RefStep("*" + szRef, szRefOut));
         }
         rowOf[steps.size()] = { rows.size() - 1, 1 };
         steps.push_back(RzkStep(szCmd, nLevel));
@@ -392,58 +402,70 @@ void vIcountBench()
     // memory for the pattern and search loops: 'A' from A on, a little past the block
     steps.push_back(RefStep("FB " + szA + " 41 " + szHex(z.dwBlock + 0x40), "done"));
 
-    add("/B " + szA + " " + szB + " " + szN, 255, "B " + szA + " " + szB + " " + szN, "done", z.dwBlock, "byte", 1.1,
-        "");
+    const double dBlockGoal = 1.03, dSearchGoal = 1.15, dOutputGoal = 1.5;
+    add("/B " + szA + " " + szB + " " + szN, 255, "B " + szA + " " + szB + " " + szN, "done", z.dwBlock, "byte",
+        dBlockGoal, "");
     // the same copy with the caches off: QEMU keeps no cache model, so only the switch
     // (WBINVD, INVD, two CR0 writes) is added
     add("-u /B " + szA + " " + szB + " " + szN, 255, "", "", z.dwBlock, "byte", 0, "caches off (\"-u\")");
-    add("/C " + szA + " " + szB + " " + szN, 0, "C " + szA + " " + szB + " " + szN, "equal", z.dwBlock, "byte", 1.1,
+    add("/C " + szA + " " + szB + " " + szN, 0, "C " + szA + " " + szB + " " + szN, "equal", z.dwBlock, "byte",
+        dBlockGoal, "");
+    add("/CPB " + szA + " 41 " + szN, 0, "PB " + szA + " 41 " + szN, "equal", z.dwBlock, "byte", dBlockGoal, "");
+    add("/CPW " + szA + " 4141 " + szN, 0, "PW " + szA + " 4141 " + szN, "equal", z.dwBlock / 2, "word", dBlockGoal,
         "");
-    add("/CPB " + szA + " 41 " + szN, 0, "PB " + szA + " 41 " + szN, "equal", z.dwBlock, "byte", 1.1, "");
-    add("/CPW " + szA + " 4141 " + szN, 0, "PW " + szA + " 4141 " + szN, "equal", z.dwBlock / 2, "word", 1.1, "");
-    add("/CPD " + szA + " 41414141 " + szN, 0, "PD " + szA + " 41414141 " + szN, "equal", z.dwBlock / 4, "dword", 1.1,
-        "");
+    add("/CPD " + szA + " 41414141 " + szN, 0, "PD " + szA + " 41414141 " + szN, "equal", z.dwBlock / 4, "dword",
+        dBlockGoal, "");
     const std::string szLast = szHex(A + z.dwBlock - 1);
     add("/T " + szA + " " + szLast + " " + sz1, 255, "T " + szA + " " + szN + " " + sz1, "not found", z.dwBlock, "addr",
-        1.2, "1-byte pattern, 1 byte compared per address");
+        dSearchGoal, "1-byte pattern, 1 byte compared per address");
     add("/T " + szA + " " + szLast + " " + sz4, 255, "T " + szA + " " + szN + " " + sz4, "not found", z.dwBlock, "addr",
-        1.2, "4-byte pattern, 4 bytes compared per address");
+        dSearchGoal, "4-byte pattern, 4 bytes compared per address");
     add("/T " + szA + " " + szLast + " " + sz16, 255, "T " + szA + " " + szN + " " + sz16, "not found", z.dwBlock,
-        "addr", 1.2, "16-byte pattern, 16 bytes compared per address");
+        "addr", dSearchGoal, "16-byte pattern, 16 bytes compared per address");
     const std::string szS = szHex(z.dwSmall);
-    // The lean output path beside the fills: REF.COM's "HB"/"HD" write, read back and print
-    // each element as "%02X "/"%08lX " through a 512-byte buffer, standard output
-    // redirected as RZ-K's; the goal (2 times) is against it.
-    auto lean = [&](const std::string &szTail) {
+    // The lean output paths beside the commands that print per element: REF.COM's "HB",
+    // "HW", "HD" write, read back and print each element as "%02X ", "%04X ", "%08lX ",
+    // "HL" prints the dump's lines, each through a buffer that one INT 21h 40h writes out,
+    // standard output where RZ-K's goes; the goal is against them.
+    auto lean = [&](const std::string &szTail, bool blConsole) {
         Row &r = rows.back();
-        r.blBest = true;
-        r.dGoal = 2.0;
-        r.szBestTail = szTail;
-        rowOf[steps.size()] = { rows.size() - 1, 2 };
+        r.dGoal = dOutputGoal;
+        r.szStrictTail = szTail + (blConsole ? " (console)" : "");
+        rowOf[steps.size()] = { rows.size() - 1, 3 };
         Step st = RefStep(szTail, "");
-        st.run.szRedirect = "OUT.TXT";  // the file RZ-K.COM's runs write: the same files stay
+        if (!blConsole)
+            st.run.szRedirect = "OUT.TXT";  // the file RZ-K.COM's runs write: the same files stay
         steps.push_back(st);
     };
+    const std::string szS2 = szHex(z.dwSmall / 2), szS4 = szHex(z.dwSmall / 4);
     add("/FB " + szF + " 55 " + szS, 255, "FB " + szF + " 55 " + szS, "done", z.dwSmall, "byte", 0,
         "each byte written, read back, printed \"%02X \"");
-    lean("HB " + szF + " 55 " + szS);
-    add("/FD " + szF + " 12345678 " + szHex(z.dwSmall / 4), 255, "FD " + szF + " 12345678 " + szHex(z.dwSmall / 4),
-        "done", z.dwSmall / 4, "dword", 0, "each dword written, read back, printed \"%08lX \"");
-    lean("HD " + szF + " 12345678 " + szHex(z.dwSmall / 4));
+    lean("HB " + szF + " 55 " + szS, false);
+    add("/FW " + szF + " 1234 " + szS2, 255, "FW " + szF + " 1234 " + szS2, "done", z.dwSmall / 2, "word", 0,
+        "each word written, read back, printed \"%04X \"");
+    lean("HW " + szF + " 1234 " + szS2, false);
+    add("/FD " + szF + " 12345678 " + szS4, 255, "FD " + szF + " 12345678 " + szS4, "done", z.dwSmall / 4, "dword", 0,
+        "each dword written, read back, printed \"%08lX \"");
+    lean("HD " + szF + " 12345678 " + szS4, false);
     add("/DD " + szF + " " + szHex(F + z.dwSmall - 1), 255, "R " + szF + " " + szS, "done", z.dwSmall, "byte", 0,
         "a dump line per 16 bytes; REF R reads each byte once, HL twice as RZ-K");
-    lean("HL " + szF + " " + szS);
+    lean("HL " + szF + " " + szS, false);
+    const std::string szC = szHex(z.dwSmall / 16);  // on the console: a smaller range, the screen scrolls
+    add("/DD " + szF + " " + szHex(F + z.dwSmall / 16 - 1), 255, "R " + szF + " " + szC, "done", z.dwSmall / 16, "byte",
+        0, "on the console");
+    steps.back().run.szRedirect.clear();
+    lean("HL " + szF + " " + szC, true);
     // The lean aging loop (its passes are counted here; RZ-K's come from its log below).
     const uint64_t qwLeanPasses = gOpt.blQuick ? 0x1000 : 0x10000;
     const size_t nLeanAging = steps.size();
     steps.push_back(RefStep("HA " + szF + " " + szHex(uint32_t(qwLeanPasses)), "done"));
 
-    // The reports at a difference, plain and best loops alike: one byte 42h at A + 1235h
-    // (its address printed whole, the low byte included).
+    // The reports at a difference, plain, best and strict loops alike: one byte 42h at
+    // A + 1235h (its address printed whole, the low byte included).
     {
         const std::string szD = szHex(A + 0x1235), szW = szHex(A + 0x1234), szT = szHex(B + 0x1235);
         steps.push_back(RefStep("FB " + szD + " 42 1", "done"));
-        for (const char *szBest : { "", "+" }) {
+        for (const char *szBest : { "", "+", "*" }) {
             std::string p = szBest;
             steps.push_back(RefStep(p + "C " + szA + " " + szB + " " + szN, "differs at 0" + szT));
             steps.push_back(RefStep(p + "PB " + szA + " 41 " + szN, "differs at 0" + szD));
@@ -454,6 +476,14 @@ void vIcountBench()
             steps.push_back(RefStep(p + "T " + szA + " 7 AAB", "not found"));
             steps.push_back(RefStep(p + "T " + szA + " 1233 AAB", "not found"));
             steps.push_back(RefStep(p + "T " + szA + " 1234 AAB", "found at 0" + szHex(A + 0x1233)));
+            steps.push_back(RefStep(p + "T " + szA + " 1236 B", "found at 0" + szD));
+            steps.push_back(RefStep(p + "T " + szA + " 1235 B", "not found"));
+        }
+        // a key waiting stops the searches at their first address
+        for (const char *szBest : { "", "+", "*" }) {
+            Step st = RefStep(std::string(szBest) + "T " + szA + " " + szN + " AB", "key at 0" + szA);
+            st.run.keysNow.push_back(qemu_rig::KEY_SPACE);
+            steps.push_back(st);
         }
     }
 
@@ -468,6 +498,8 @@ void vIcountBench()
             rows[where.first].qwTotal = jr.tsc[nStep];
         else if (where.second == 2)
             rows[where.first].qwBestTotal = jr.tsc[nStep];
+        else if (where.second == 3)
+            rows[where.first].qwStrictTotal = jr.tsc[nStep];
         else
             rows[where.first].qwRefTotal = jr.tsc[nStep];
     }
@@ -493,14 +525,13 @@ void vIcountBench()
             } else {
                 uint64_t qwPasses = std::strtoull(szLog.substr(at + 6, 17).c_str(), nullptr, 16) + 1;
                 r.qwElements = qwPasses;
-                r.szNote = "the values' digits rewritten at their places each pass";
+                r.szNote = "the values' digits shown once a timer tick and at the end";
             }
         }
-        r.blBest = true;
-        r.dGoal = 2.0;
-        r.szBestTail = "HA " + szF + " " + szHex(uint32_t(qwLeanPasses));
-        r.qwBestTotal = jr.tsc[nLeanAging];
-        r.qwBestElements = qwLeanPasses;
+        r.dGoal = 1.5;
+        r.szStrictTail = "HA " + szF + " " + szHex(uint32_t(qwLeanPasses));
+        r.qwStrictTotal = jr.tsc[nLeanAging];
+        r.qwStrictElements = qwLeanPasses;
         rows.push_back(r);
     }
 
@@ -550,6 +581,59 @@ void vIcountBench()
     if (gOpt.nRepeat > 1)
         std::printf("\nEach job booted %d times: %s.\n", gOpt.nRepeat,
                     gblBroken ? "see the BROKEN lines above" : "every count repeated exactly");
+}
+
+// ---- the lean output paths print what RZ-K.COM prints ----
+
+// Each lean path's file (less REF.COM's closing "done") must stand in RZ-K.COM's file of
+// the same command whole: the fills' items right after "Add Data = ", the dump's lines as
+// they are. Odd counts, so that the buffers' last runs are partly full; the dump of the
+// BIOS (digits, text and blanks of every kind, the address with leading blanks).
+void vCheckLeanFiles()
+{
+    struct Check {
+        std::string szRzk, szRef, szAfter;
+    };
+    const std::vector<Check> checks = {
+        { "/FB 3000000 5A 1FF", "HB 3000000 5A 1FF", "Add Data = " },
+        { "/FW 3000000 A55A 101", "HW 3000000 A55A 101", "Add Data = " },
+        { "/FD 3000000 89ABCDEF 81", "HD 3000000 89ABCDEF 81", "Add Data = " },
+        { "/DD F0000 F03FF", "HL F0000 400", "" },
+        { "/DD FFFFFF00 FFFFFFFF", "HL FFFFFF00 100", "" },
+    };
+    std::vector<Step> steps;
+    for (size_t i = 0; i < checks.size(); i++) {
+        Step r = RzkStep(checks[i].szRzk, 255);
+        r.run.szRedirect = "RZK" + std::to_string(i) + ".TXT";
+        Step l = RefStep(checks[i].szRef, "");
+        l.run.szRedirect = "REF" + std::to_string(i) + ".TXT";
+        steps.push_back(r);
+        steps.push_back(l);
+    }
+    JobRun jr = RunSteps("lean files", IcountJob(), steps, 1, false);
+    if (jr.tsc.size() != steps.size())
+        return;
+    for (size_t i = 0; i < checks.size(); i++) {
+        auto itR = jr.result.files.find("RZK" + std::to_string(i) + ".TXT");
+        auto itL = jr.result.files.find("REF" + std::to_string(i) + ".TXT");
+        if (itR == jr.result.files.end() || itL == jr.result.files.end()) {
+            vBroken("lean files: no file of " + checks[i].szRzk);
+            continue;
+        }
+        std::string szLean = itL->second;
+        const std::string szDone = "done\r\n";
+        if (szLean.size() < szDone.size() || szLean.compare(szLean.size() - szDone.size(), szDone.size(), szDone)) {
+            vBroken("lean files: REF " + checks[i].szRef + " did not end with \"done\"");
+            continue;
+        }
+        szLean.resize(szLean.size() - szDone.size());
+        size_t at = itR->second.find(checks[i].szAfter + szLean);
+        if (szLean.empty() || at == std::string::npos)
+            vBroken("lean files: REF " + checks[i].szRef + " does not print what RZ-K.COM " + checks[i].szRzk +
+                    " prints (" + std::to_string(szLean.size()) + " bytes)");
+    }
+    std::printf("\nThe lean output paths print what RZ-K.COM prints: %zu commands checked%s.\n", checks.size(),
+                gblBroken ? " (see the BROKEN lines above)" : ", byte for byte");
 }
 
 // ---- KVM: the same loops on the processor, in MB/s ----
@@ -709,6 +793,7 @@ int main(int argc, char **argv)
         return 2;
     }
     vIcountBench();
+    vCheckLeanFiles();
     vKvmBench();
     vSizeAndMemory();
     if (!gszTempDir.empty())

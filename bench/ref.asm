@@ -17,17 +17,27 @@
 ;                        adr, one after the other, with a key test before each (the
 ;                        BIOS keyboard buffer's head and tail words at 0040:001Ah/1Ch)
 ;   +B +C +PB +PW +PD +T the best loops of B, C, PB, PW, PD and T (same arguments)
-;   HB adr val n         a lean fill-and-print: n bytes written, read back and printed
-;                        as "%02X " through a 512-byte buffer written to standard output
+;   *B *C *PB *PW *PD    the strict block loops: B, C, PB, PW, PD unrolled by 32
+;   *T adr n text        the strict search: a 2-instruction key test at every address (the
+;                        head and tail words as one double word against their copy in a
+;                        register, rechecked where it changed), the first byte against a
+;                        register, the other bytes through a compare chain of each of the
+;                        8 slots entered by one jump (up to 121 bytes)
+;   HB adr val n         the lean fill-and-print: n bytes written, read back and printed
+;                        as "%02X " (digits from a table, no call an element) into a buffer
+;                        written to standard output by one INT 21h 40h when full
+;   HW adr val n         the same for n words ("%04X ")
 ;   HD adr val n         the same for n double words ("%08lX ")
-;   HL adr n             a lean dump: n bytes (a multiple of 16) from adr, each read twice as
+;   HL adr n             the lean dump: n bytes (a multiple of 16) from adr, each read twice as
 ;                        RZ-K reads it (a line's 16 bytes for the digits, then again for the text),
 ;                        printed as RZ-K's redirected dump lines ("%8lX:  ", 16 "%02X " with
-;                        the separator "-" before the ninth, " ", the text column, CR LF)
-;   HA adr n             a lean aging loop: n passes of the key test, RZ-K's value (8 steps
+;                        the separator "-" before the ninth, " ", the text column, CR LF), each
+;                        line built once in the buffer, its columns unrolled
+;   HA adr n             the lean aging loop: n passes of the key test, RZ-K's value (8 steps
 ;                        of its rand(), each % 255), write, read back, compare, and the two
-;                        values' 16 digits as cells at their places on the screen (the
-;                        labels written once, the cursor set once, at the first pass)
+;                        values' 16 digits stored as cells at their places on the screen
+;                        straight from a table (the labels written once, the cursor set once,
+;                        at the first pass)
 ;
 ; The plain loops handle one element per iteration (no unrolling) and count with a
 ; negative index up to 0, so the per-element instructions are the accesses, one index
@@ -58,9 +68,15 @@ start:
         call skip_blanks
         lodsb                           ; the command: one or two letters, "+" first
         mov byte [best], 0              ; for the best loop
+        mov byte [strict_flag], 0            ; for the strict loop
         cmp al, '+'
-        jne .plain
+        jne .star
         mov byte [best], 0x80
+        lodsb
+        jmp .plain
+.star:  cmp al, '*'
+        jne .plain
+        mov byte [strict_flag], 0x80
         lodsb
 .plain: and al, 0xDF
         mov ah, 0
@@ -73,6 +89,7 @@ start:
         mov ah, dl
         inc si
 .one:   or ah, [best]
+        or al, [strict_flag]
         mov [cmd], ax
         call hex_arg
         mov [arg1], eax
@@ -120,7 +137,14 @@ commands:
         dw 'P' | ('W' | 0x80) << 8, best_pattern_w
         dw 'P' | ('D' | 0x80) << 8, best_pattern_d
         dw 'T' | 0x8000, best_search
+        dw 'B' | 0x80, strict_copy
+        dw 'C' | 0x80, strict_compare
+        dw 'P' | 0x80 | 'B' << 8, strict_pattern_b
+        dw 'P' | 0x80 | 'W' << 8, strict_pattern_w
+        dw 'P' | 0x80 | 'D' << 8, strict_pattern_d
+        dw 'T' | 0x80, strict_search
         dw 'H' | 'B' << 8, lean_fill_b
+        dw 'H' | 'W' << 8, lean_fill_w
         dw 'H' | 'D' << 8, lean_fill_d
         dw 'H' | 'L' << 8, lean_dump
         dw 'H' | 'A' << 8, lean_aging
@@ -310,21 +334,23 @@ do_search:
         mov si, msg_key
         jmp say_addr
 
-; ---- the best loops: unrolled by 8, the run's first (count mod 8) elements one by one ----
+; ---- the best loops: unrolled by U (8, and 32 for the strict ones), the run's first
+; (count mod U) elements one by one ----
 
 ; The stubs a difference in the unrolled body jumps to: stub k adds k to ECX (falling
-; through the increments of the stubs below it), then goes to %1.
-%macro diff_stubs 1
-%assign k 7
-%rep 7
+; through the increments of the stubs below it), then goes to %2. %1 = U.
+%macro diff_stubs 2
+%assign k %1 - 1
+%rep %1 - 1
 .d %+ k:
         inc ecx
 %assign k k-1
 %endrep
-.d0:    jmp %1
+.d0:    jmp %2
 %endmacro
 
-best_copy:
+; %1 = U
+%macro copy_loop 1
         mov ecx, [arg3]
         test ecx, ecx
         jz say_done
@@ -333,27 +359,28 @@ best_copy:
         add esi, ecx
         add edi, ecx
         neg ecx
-        test cl, 7
+        test cl, %1 - 1
         jz .u
 .r:     mov al, [gs:esi + ecx]
         mov [gs:edi + ecx], al
         inc ecx
-        test cl, 7
+        test cl, %1 - 1
         jnz .r
         test ecx, ecx
         jz say_done
 .u:
 %assign k 0
-%rep 8
+%rep %1
         mov al, [gs:esi + ecx + k]
         mov [gs:edi + ecx + k], al
 %assign k k+1
 %endrep
-        add ecx, 8
+        add ecx, %1
         jnz .u
         jmp say_done
+%endmacro
 
-best_compare:
+%macro compare_loop 1
         mov ecx, [arg3]
         test ecx, ecx
         jz say_equal
@@ -362,33 +389,39 @@ best_compare:
         add esi, ecx
         add edi, ecx
         neg ecx
-        test cl, 7
+        test cl, %1 - 1
         jz .u
 .r:     mov al, [gs:esi + ecx]
         cmp al, [gs:edi + ecx]
         jne .d0
         inc ecx
-        test cl, 7
+        test cl, %1 - 1
         jnz .r
         test ecx, ecx
         jz say_equal
 .u:
 %assign k 0
-%rep 8
+%rep %1
         mov al, [gs:esi + ecx + k]
         cmp al, [gs:edi + ecx + k]
         jne .d %+ k
 %assign k k+1
 %endrep
-        add ecx, 8
+        add ecx, %1
         jnz .u
         jmp say_equal
-        diff_stubs .diff
+        diff_stubs %1, .diff
 .diff:  lea eax, [edi + ecx]
         jmp say_differs
+%endmacro
 
-; %1 width in bytes, %2 the element register, %3 the pattern register
-%macro best_pattern 3
+best_copy:
+        copy_loop 8
+best_compare:
+        compare_loop 8
+
+; %1 width in bytes, %2 the element register, %3 the pattern register, %4 = U
+%macro best_pattern 4
         mov ecx, [arg3]
 %if %1 == 2
         shr ecx, 1
@@ -401,38 +434,83 @@ best_compare:
         mov %3, [arg2]
         lea esi, [esi + ecx * %1]
         neg ecx
-        test cl, 7
+        test cl, %4 - 1
         jz .u
 .r:     mov %2, [gs:esi + ecx * %1]
         cmp %2, %3
         jne .d0
         inc ecx
-        test cl, 7
+        test cl, %4 - 1
         jnz .r
         test ecx, ecx
         jz say_equal
 .u:
 %assign k 0
-%rep 8
+%rep %4
         mov %2, [gs:esi + ecx * %1 + k * %1]
         cmp %2, %3
         jne .d %+ k
 %assign k k+1
 %endrep
-        add ecx, 8
+        add ecx, %4
         jnz .u
         jmp say_equal
-        diff_stubs .diff
+        diff_stubs %4, .diff
 .diff:  lea eax, [esi + ecx * %1]
         jmp say_differs
 %endmacro
 
 best_pattern_b:
-        best_pattern 1, dl, al
+        best_pattern 1, dl, al, 8
 best_pattern_w:
-        best_pattern 2, dx, ax
+        best_pattern 2, dx, ax, 8
 best_pattern_d:
-        best_pattern 4, edx, eax
+        best_pattern 4, edx, eax, 8
+
+; The strict block loops: the same unrolled by 32, so an element costs its accesses and
+; 2/32 of a step and a branch: copy 2.0625 instructions, the compares 3.0625.
+strict_copy:
+        copy_loop 32
+strict_compare:
+        compare_loop 32
+strict_pattern_b:
+        best_pattern 1, dl, al, 32
+strict_pattern_w:
+        best_pattern 2, dx, ax, 32
+strict_pattern_d:
+        best_pattern 4, edx, eax, 32
+
+; The reports of slot k of a search walk: a key waits at its address (.k k), the
+; pattern is there (.f k).
+%macro slot_reports 0
+.k %+ k: lea eax, [esi + ecx + k]
+        mov si, msg_key
+        jmp say_addr
+.f %+ k: lea eax, [esi + ecx + k]
+        mov si, msg_found
+        jmp say_addr
+%endmacro
+
+; The pattern (the tail after the count, up to DX bytes, else "usage") copied to end at
+; pat_buf_end, its length in pat_len, its first byte in BL.
+take_pattern:
+        mov si, [text_at]
+        call skip_blanks
+        mov cx, [tail_end]
+        sub cx, si                      ; pattern length
+        jz .bad
+        cmp cx, dx
+        ja .bad
+        mov [pat_len], cx
+        mov di, pat_buf_end             ; right-aligned copy of the pattern
+        sub di, cx
+        rep movsb
+        mov di, pat_buf_end
+        sub di, [pat_len]
+        mov bl, [di]
+        ret
+.bad:   pop ax                          ; the caller's return
+        jmp usage
 
 ; The search: ESI = adr + n (the end of the start addresses), ECX = -n up to 0, the
 ; start address at ESI + ECX. BL = the pattern's first byte. A longer pattern's bytes
@@ -442,20 +520,8 @@ best_pattern_d:
 CHAIN equ 127
 
 best_search:
-        mov si, [text_at]
-        call skip_blanks
-        mov cx, [tail_end]
-        sub cx, si                      ; pattern length
-        jz usage
-        cmp cx, CHAIN + 1
-        ja usage
-        mov [pat_len], cx
-        mov di, pat_buf_end             ; right-aligned copy of the pattern
-        sub di, cx
-        rep movsb
-        mov di, pat_buf_end
-        sub di, [pat_len]
-        mov bl, [di]
+        mov dx, CHAIN + 1
+        call take_pattern
         movzx ebp, word [pat_len]
         mov ax, bp
         dec ax
@@ -534,12 +600,7 @@ best_search:
         jmp .none
 %assign k 0
 %rep 8
-.k %+ k: lea eax, [esi + ecx + k]
-        mov si, msg_key
-        jmp say_addr
-.f %+ k: lea eax, [esi + ecx + k]
-        mov si, msg_found
-        jmp say_addr
+        slot_reports
 %assign k k+1
 %endrep
 
@@ -556,20 +617,158 @@ chain:
 .ret:   ret
 CHAIN_BLOCK equ (chain.ret - chain) / CHAIN
 
-;; ---- the lean output path: fill, read back, hex digits into a buffer, one write a buffer ----
+;; ---- the strict search ----
 
-; The CX hex digits at the top of EDX (the first in its top four bits) at DI, by rotation.
-%macro digits_at_di 0
-%%d:    rol edx, 4
-        mov bx, dx
-        and bx, 0x0F
-        mov al, [hex_digits + bx]
-        mov [di], al
-        inc di
-        loop %%d
-%endmacro
+; ESI = adr + n, ECX runs from -n - s (s = the slots before the first address, (-n) mod 8)
+; up by 8; the address of slot k is ESI + ECX + k. EDX = the keyboard buffer's head and
+; tail as one double word, as last seen: a slot compares it with memory (2 instructions)
+; and only where it changed looks whether a key waits (head and tail differ) or the
+; buffer only moved. BL = the pattern's first byte. A longer pattern's bytes 1 to L-1
+; go through the chain of the slot, entered by one jump at its block for L - 1 bytes:
+; block d (d = STRICT_CH down to 1) compares the byte at the address + L - d, as
+; [EDI + ECX + k - d - 8] with EDI = ESI + L + 8 (so that every displacement is one
+; byte, -128 to -2, and every block the same size), with pat_buf_end - d; a difference
+; goes on at the next slot, the chain's end is a match.
+STRICT_CH equ 120
 
-; DI = the next free byte of out_buf; a full buffer (or the end) goes out by INT 21h 40h.
+strict_search:
+        mov dx, STRICT_CH + 1
+        call take_pattern
+        mov ax, STRICT_CH + 1           ; the chains' entries: block STRICT_CH - (L - 1)
+        sub ax, [pat_len]
+        imul ax, ax, STRICT_BLOCK
+        xor di, di
+.e:     mov dx, [.chains + di]
+        add dx, ax
+        mov [.entry + di], dx
+        add di, 2
+        cmp di, 16
+        jb .e
+        mov ecx, [arg2]
+        test ecx, ecx
+        jz .none
+        mov esi, [arg1]
+        add esi, ecx
+        movzx edi, word [pat_len]
+        lea edi, [esi + edi + 8]
+        neg ecx                         ; -n
+        mov eax, ecx
+        and eax, 7                      ; s = (-n) mod 8
+        sub ecx, eax                    ; ECX = -n - s
+        mov bp, ax
+        add bp, bp
+        mov edx, [gs:0x41A]             ; a key waiting already stops at the first address
+        mov eax, edx
+        shr eax, 16
+        cmp ax, dx
+        jne .key_first
+        add bp, .long_slots             ; slot s of the walk for this length
+        cmp word [pat_len], 1
+        jne .go
+        add bp, .short_slots - .long_slots
+.go:    jmp [ds:bp]
+.key_first:
+        mov eax, [arg1]
+        mov si, msg_key
+        jmp say_addr
+.none:  mov dx, msg_notfound
+        jmp say
+
+; the long walk: slot k, then its key recheck, its chain
+%assign k 0
+%rep 8
+.l %+ k:
+        cmp edx, [gs:0x41A]
+        jne .c %+ k
+.a %+ k:
+        cmp [gs:esi + ecx + k], bl
+%assign k1 k+1
+        jne near .l %+ k1
+        jmp [.entry + 2 * k]
+%assign k k+1
+%endrep
+.l8:    add ecx, 8
+        jnz .l0
+        jmp .none
+
+; the short walk (one byte)
+%assign k 0
+%rep 8
+.s %+ k:
+        cmp edx, [gs:0x41A]
+        jne .sc %+ k
+.sa %+ k:
+        cmp [gs:esi + ecx + k], bl
+        je .f %+ k
+%assign k k+1
+%endrep
+        add ecx, 8
+        jnz .s0
+        jmp .none
+
+; where the head and tail changed: a key waits, or the buffer moved (then on at the slot)
+%assign k 0
+%rep 8
+.c %+ k:
+        mov edx, [gs:0x41A]
+        mov eax, edx
+        shr eax, 16
+        cmp ax, dx
+        jne .k %+ k
+        jmp .a %+ k
+.sc %+ k:
+        mov edx, [gs:0x41A]
+        mov eax, edx
+        shr eax, 16
+        cmp ax, dx
+        jne .k %+ k
+        jmp .sa %+ k
+        slot_reports
+%assign k k+1
+%endrep
+
+; the chains, one a slot
+%assign k 0
+%rep 8
+.ch %+ k:
+%assign k1 k+1
+%assign d STRICT_CH
+%rep STRICT_CH
+        mov al, [gs:edi + ecx + (k - d - 8)]
+        cmp al, [pat_buf_end - d]
+        jne near .l %+ k1
+%assign d d-1
+%endrep
+.ce %+ k:
+        jmp .f %+ k
+%assign k k+1
+%endrep
+STRICT_BLOCK equ (.ce0 - .ch0) / STRICT_CH
+
+.chains:
+%assign k 0
+%rep 8
+        dw .ch %+ k
+%assign k k+1
+%endrep
+.long_slots:
+%assign k 0
+%rep 8
+        dw .l %+ k
+%assign k k+1
+%endrep
+.short_slots:
+%assign k 0
+%rep 8
+        dw .s %+ k
+%assign k k+1
+%endrep
+.entry: times 8 dw 0
+
+;; ---- the lean output paths: write, read back, digits from a table into a buffer,
+;; one INT 21h 40h a buffer ----
+
+; The buffer from out_buf to DI goes out by INT 21h 40h; DI = out_buf again.
 out_flush:
         push ax
         push bx
@@ -589,72 +788,89 @@ out_flush:
         pop ax
         ret
 
-; EDX = the value, CX = its hex digits: written at DI, then a blank.
-out_hex:
-        push cx
-        mov ax, cx
-        shl ax, 2
-        mov cl, 32
-        sub cl, al
-        shl edx, cl                     ; the first digit in the top four bits
-        pop cx
-        digits_at_di
-        mov byte [di], ' '
-        inc di
-        cmp di, out_buf + 512 - 10
-        jb .r
+; The elements go in runs that fill the buffer: ESI = the run's end, ECX = minus its
+; count up to 0 (the element at ESI + ECX * width), EBP = the elements after the run.
+; %1 = the width, %2 = the elements a buffer holds; DI = out_buf.
+%macro lean_runs 2
+        mov esi, [arg1]
+        mov ebp, [arg3]
+        mov di, out_buf
+%%run:  test ebp, ebp
+        jz %%end
+        mov ecx, %2
+        cmp ebp, ecx
+        jae %%c
+        mov ecx, ebp
+%%c:    sub ebp, ecx
+        lea esi, [esi + ecx * %1]
+        neg ecx
+        call .run
         call out_flush
-.r:     ret
+        jmp %%run
+%%end:  jmp say_done
+%endmacro
 
+; a byte: written, read back, "XX " as one double word from hex3 (its fourth byte is
+; written over by the next)
 lean_fill_b:
-        mov esi, [arg1]
-        mov ebp, [arg3]
-        mov di, out_buf
-        test ebp, ebp
-        jz .end
-.l:     mov al, [arg2]
-        mov [gs:esi], al
-        movzx edx, byte [gs:esi]
-        mov cx, 2
-        call out_hex
-        inc esi
-        dec ebp
-        jnz .l
-.end:   call out_flush
-        jmp say_done
+        mov dl, [arg2]
+        lean_runs 1, 170
+.run:   mov [gs:esi + ecx], dl
+        movzx ebx, byte [gs:esi + ecx]
+        mov eax, [hex3 + ebx * 4]
+        mov [di], eax
+        add di, 3
+        inc ecx
+        jnz .run
+        ret
 
+; a word: "XXXX ", the high byte from hex2, the low byte with the blank from hex3
+lean_fill_w:
+        mov dx, [arg2]
+        lean_runs 2, 102
+.run:   mov [gs:esi + ecx * 2], dx
+        mov ax, [gs:esi + ecx * 2]
+        movzx ebx, al
+        mov ebx, [hex3 + ebx * 4]
+        mov [di + 2], ebx
+        movzx ebx, ah
+        mov bx, [hex2 + ebx * 2]
+        mov [di], bx
+        add di, 5
+        inc ecx
+        jnz .run
+        ret
+
+; a double word: "XXXXXXXX "
 lean_fill_d:
-        mov esi, [arg1]
-        mov ebp, [arg3]
-        mov di, out_buf
-        test ebp, ebp
-        jz .end
-.l:     mov eax, [arg2]
-        mov [gs:esi], eax
-        mov edx, [gs:esi]
-        mov cx, 8
-        call out_hex
-        add esi, 4
-        dec ebp
-        jnz .l
-.end:   call out_flush
-        jmp say_done
+        mov edx, [arg2]
+        mov [value], edx
+        lean_runs 4, 56
+.run:   mov edx, [value]
+        mov [gs:esi + ecx * 4], edx
+        mov edx, [gs:esi + ecx * 4]
+        movzx ebx, dl
+        mov eax, [hex3 + ebx * 4]
+        mov [di + 6], eax
+        movzx ebx, dh
+        mov ax, [hex2 + ebx * 2]
+        mov [di + 4], ax
+        shr edx, 16
+        movzx ebx, dl
+        mov ax, [hex2 + ebx * 2]
+        mov [di + 2], ax
+        movzx ebx, dh
+        mov ax, [hex2 + ebx * 2]
+        mov [di], ax
+        add di, 9
+        inc ecx
+        jnz .run
+        ret
 
 ;; ---- the lean dump: each line's 16 bytes read twice (ascending for the digits, then ascending
-;; again for the text column, one byte-wide read each time), the line built in out_buf ----
+;; again for the text column, one byte-wide read each time), the line built once in out_buf ----
 
-; DL = the byte: two digits at DI.
-out_byte:
-        mov bl, dl
-        shr bl, 4
-        and bx, 0x0F
-        mov al, [hex_digits + bx]
-        mov bl, dl
-        and bl, 0x0F
-        mov ah, [hex_digits + bx]
-        mov [di], ax
-        add di, 2
-        ret
+DUMP_LINE equ 79                        ; 11 + 16 * 3 + 1 + 1 + 16 + 2
 
 lean_dump:
         mov esi, [arg1]
@@ -663,47 +879,51 @@ lean_dump:
         mov di, out_buf
         test ebp, ebp
         jz .end
-.line:  mov ecx, 8                      ; the address, "%8lX:  " (blanks for its zeros)
-        mov edx, esi
-        digits_at_di
+.line:  mov edx, esi                    ; the address, "%8lX:  " (blanks for its zeros)
+%assign k 0
+%rep 4
+        rol edx, 8
+        movzx ebx, dl
+        mov ax, [hex2 + ebx * 2]
+        mov [di + 2 * k], ax
+%assign k k+1
+%endrep
         mov cx, 7                       ; leading zeros but the last digit become blanks
-        lea bx, [di - 8]
+        mov bx, di
 .z:     cmp byte [bx], '0'
         jne .nz
         mov byte [bx], ' '
         inc bx
         loop .z
-.nz:    mov dword [di], 0x2020203A      ; ":  " and one byte more, written over next
-        add di, 3
-        mov cx, 16
-.col:   mov dl, [gs:esi]                ; the first read: the digits
-        inc esi
-        cmp cx, 8
-        jne .h
-        mov byte [di], '-'
-        inc di
-.h:     call out_byte
-        mov byte [di], ' '
-        inc di
-        loop .col
-        mov byte [di], ' '
-        inc di
-        sub esi, 16
-        mov cx, 16
-.txt:   mov al, [gs:esi]                ; the second read: the text column
-        inc esi
-        cmp al, 0x20
-        jb .blank
-        cmp al, 0x7F
-        jbe .put
-.blank: mov al, ' '
-.put:   mov [di], al
-        inc di
-        loop .txt
-        mov word [di], 0x0A0D
-        add di, 2
-        cmp di, out_buf + 512 - 80
-        jb .more
+.nz:    mov dword [di + 8], 0x2020203A  ; ":  " and one byte more, written over next
+%assign k 0
+%rep 16                                 ; the first read: the digits, "XX " each
+        movzx ebx, byte [gs:esi + k]
+        mov eax, [hex3 + ebx * 4]
+%if k < 8
+        mov [di + 11 + 3 * k], eax
+%else
+        mov [di + 12 + 3 * k], eax
+%endif
+%if k == 7
+        mov byte [di + 35], '-'         ; the separator before the ninth
+%endif
+%assign k k+1
+%endrep
+        mov byte [di + 60], ' '
+        mov bx, text_of
+%assign k 0
+%rep 16                                 ; the second read: the text column
+        mov al, [gs:esi + k]
+        xlatb
+        mov [di + 61 + k], al
+%assign k k+1
+%endrep
+        mov word [di + 77], 0x0A0D
+        add di, DUMP_LINE
+        add esi, 16
+        cmp di, out_buf + 512 - DUMP_LINE
+        jbe .more
         call out_flush
 .more:  dec ebp
         jnz .line
@@ -714,18 +934,26 @@ lean_dump:
 
 AGING_ROW equ 5                         ; the values' row and first column, 0-based
 AGING_COL equ 29
+AGING_W equ (AGING_ROW * 80 + AGING_COL + 12) * 2   ; the first cell of each value
+AGING_R equ (AGING_ROW * 80 + AGING_COL + 32) * 2
 
-; EDX = the value: 8 digits as cells ending before DI (ES = B800h, AH = the attribute).
-cells_hex:
-        mov cx, 8
-.d:     mov bx, dx
-        and bx, 0x0F
-        mov al, [hex_digits + bx]
-        sub di, 2
-        mov [es:di], ax
-        shr edx, 4
-        loop .d
-        ret
+; EDX = the value: its 8 digits as 4 double words of two cells each, from cells_of, at
+; ES:%1 (EBX, EAX and EDX used)
+%macro value_cells 1
+        movzx ebx, dl
+        mov eax, [cells_of + ebx * 4]
+        mov [es:%1 + 12], eax
+        movzx ebx, dh
+        mov eax, [cells_of + ebx * 4]
+        mov [es:%1 + 8], eax
+        shr edx, 16
+        movzx ebx, dl
+        mov eax, [cells_of + ebx * 4]
+        mov [es:%1 + 4], eax
+        movzx ebx, dh
+        mov eax, [cells_of + ebx * 4]
+        mov [es:%1], eax
+%endmacro
 
 lean_aging:
         mov esi, [arg1]
@@ -771,13 +999,9 @@ lean_aging:
         mov edx, [gs:esi]
         cmp edx, edi
         jne .end
-        mov [wdata], edi
-        mov ah, 7
-        mov di, (AGING_ROW * 80 + AGING_COL + 40) * 2
-        call cells_hex                  ; the value read, then the value written
-        sub di, 2 * 12
-        mov edx, [wdata]
-        call cells_hex
+        value_cells AGING_R             ; the value read, then the value written
+        mov edx, edi
+        value_cells AGING_W
         dec ebp
         jnz .pass
 .end:   pop es
@@ -883,6 +1107,51 @@ gdt:    dq 0
         db 0x00, 0x92, 0x8F, 0x00
 
 hex_digits:  db '0123456789ABCDEF'
+
+; the digit tables: hex2 a byte's two digits, hex3 the two and a blank (and a 0),
+; cells_of the two digits as screen cells (attribute 7), text_of a byte as the dump's
+; text column shows it (20h to 7Fh as they are, the others as blanks)
+%macro hex_digit 1
+%if (%1) < 10
+        db '0' + (%1)
+%else
+        db 'A' - 10 + (%1)
+%endif
+%endmacro
+hex2:
+%assign v 0
+%rep 256
+        hex_digit v >> 4
+        hex_digit v & 15
+%assign v v+1
+%endrep
+hex3:
+%assign v 0
+%rep 256
+        hex_digit v >> 4
+        hex_digit v & 15
+        db ' ', 0
+%assign v v+1
+%endrep
+cells_of:
+%assign v 0
+%rep 256
+        hex_digit v >> 4
+        db 7
+        hex_digit v & 15
+        db 7
+%assign v v+1
+%endrep
+text_of:
+%assign v 0
+%rep 256
+%if v < 0x20 || v > 0x7F
+        db ' '
+%else
+        db v
+%endif
+%assign v v+1
+%endrep
 msg_done:    db 'done', 13, 10, '$'
 msg_equal:   db 'equal', 13, 10, '$'
 msg_notfound: db 'not found', 13, 10, '$'
@@ -904,6 +1173,8 @@ text_at:     resw 1
 pat_len:     resw 1
 pat_end:     resw 1
 best:        resb 1
+strict_flag: resb 1
+value:       resd 1
 pat_buf:     resb 128
 pat_buf_end:
 out_buf:     resb 512

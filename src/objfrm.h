@@ -53,6 +53,9 @@ public:
     void CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize);
     // dwSize bytes from dwSource into the program's own pbTarget, one read each.
     void ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize);
+    // nCount items of nWidth bytes (1, 2 or 4) from dwAddress on, each written with dwData
+    // and read back (one access of its width each) into the program's own pdwRead.
+    void FillReadBack(uint32_t dwAddress, int nWidth, uint32_t dwData, uint32_t *pdwRead, unsigned nCount);
     void CopyBlockDW(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize);
     void FillB(uint32_t dwAddress, uint8_t bData, uint32_t dwSize);
     void FillW(uint32_t dwAddress, uint16_t wData, uint32_t dwSize);

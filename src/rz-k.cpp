@@ -345,10 +345,19 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     End(nErrorLevel);
 }
 
-static void vShowCurrent(uint32_t dwCurrent)
+// The search's progress: "Current: " and the address at row 4, column 45, the cursor
+// after it. Once the text stands (*pblShown), only its digits are rewritten: the same
+// cells, and the cursor is still after the text (a found line moves it, and clears
+// *pblShown, as its scrolling may move the text).
+static void vShowCurrent(uint32_t dwCurrent, Boolean *pblShown)
 {
+    if (*pblShown) {
+        vConsoleHexAt(45 + 9, 4, dwCurrent, 8);
+        return;
+    }
     gotoxy(45, 4);
     cprintf("Current: %08lX", (unsigned long)dwCurrent);
+    *pblShown = TRUE;
 }
 
 // The address after dwCurrent where the search shows its progress next: the next
@@ -462,13 +471,14 @@ __attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw
         // waits and compares the pattern, and stops at the first key or match.
         uint32_t dwShowAt = dwAdd;
         uint32_t dwCurrent = dwAdd;
+        Boolean blShown = FALSE;
         for (;;) {
             Boolean blKey, blMatch = FALSE, blCompared = FALSE;
             uint32_t dwOwn;
             if (blOwnStart(dwCurrent, &dwOwn)) {
                 if (dwOwn >= dwLast) {
                     if (dwShowAt <= dwLast)
-                        vShowCurrent(dwLast);
+                        vShowCurrent(dwLast, &blShown);
                     break;
                 }
                 dwCurrent = dwOwn + 1;
@@ -495,12 +505,12 @@ __attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw
                 blKey = blOf(kbhit());
             }
             if (blKey) {
-                vShowCurrent(dwCurrent);
+                vShowCurrent(dwCurrent, &blShown);
                 if (getch() == 27)
                     break;
             }
             if (dwCurrent == dwShowAt) {
-                vShowCurrent(dwCurrent);
+                vShowCurrent(dwCurrent, &blShown);
                 dwShowAt = dwNextShow(dwCurrent, dwAdd1);
             }
             if (!blCompared) {
@@ -511,7 +521,8 @@ __attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw
                 blMatch = blOf(i == dwLength);
             }
             if (blMatch) {
-                vShowCurrent(dwCurrent);
+                vShowCurrent(dwCurrent, &blShown);
+                blShown = FALSE;
                 gotoxy(nX, nY);
                 blResultOK = TRUE;
                 cprintf("Found Address = %lX\n\r", (unsigned long)dwCurrent);
@@ -599,19 +610,17 @@ static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 }
 
 // "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
-// values read are printed a run at a time.
-__attribute__((noinline, flatten)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
+// values read are printed a run of 64 at a time.
+__attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
 {
-    uint32_t adwRead[32];
-    unsigned nHeld = 0;
-    for (uint32_t dwItem = 0; dwItem < dwCount; dwItem++) {
-        uint32_t dwAt = dwAdd + dwItem * (uint32_t)nWidth;
-        vPokeWidth(dwAt, nWidth, dwData);
-        adwRead[nHeld++] = dwPeekWidth(dwAt, nWidth);
-        if (nHeld == 32 || dwItem + 1 == dwCount) {
-            vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
-            nHeld = 0;
-        }
+    enum { RUN = 64 };
+    uint32_t adwRead[RUN];
+    while (dwCount) {
+        unsigned nHeld = dwCount < RUN ? (unsigned)dwCount : RUN;
+        MM.FillReadBack(dwAdd, nWidth, dwData, adwRead, nHeld);
+        vStdoutHex(adwRead, nHeld, 2 * (unsigned)nWidth, ' ');
+        dwAdd += nHeld * (uint32_t)nWidth;
+        dwCount -= nHeld;
     }
 }
 

@@ -1140,6 +1140,13 @@ static Boolean blAgingLimit(uint32_t dwTimes, time_t tStart, time_t *ptShown)
     return blOf(gdwMinutes != 0 && dwSeconds >= gdwMinutes * 60);
 }
 
+// The aging test's two values in their cells; the text around them stays.
+static void vShowAgingPair(uint32_t dwWriteData, uint32_t dwReadData)
+{
+    vConsoleHexAt(30 + 12, 6, dwWriteData, 8);
+    vConsoleHexAt(30 + 32, 6, dwReadData, 8);
+}
+
 Boolean blRWTest(uint32_t dwAdd)
 {
     static const char szLogFile[] = "RZ-K.log";
@@ -1169,6 +1176,7 @@ Boolean blRWTest(uint32_t dwAdd)
         fprintf(f, "Aging Address: %08lX\n", (unsigned long)dwAdd);
     dwOrgData = MM.dwPeek(dwAdd);
     Boolean blShown = FALSE;
+    uint32_t dwShownTick = 0;
 
     // "-pass N", "-min M": the test ends by itself after N passes or M minutes, and row 8
     // shows the passes made and the time gone, once a second at most.
@@ -1191,17 +1199,21 @@ Boolean blRWTest(uint32_t dwAdd)
         dwTimes++;
         MM.PokeDW(dwAdd, dwWriteData);
         dwReadData = MM.dwPeek(dwAdd);
-        // Both values once the pass has read. The text is written at the first pass; each
-        // pass rewrites only its digits: the same cells, and the cursor stays after the
-        // text (the window is the whole screen here: only the usage text narrows it, and
-        // the usage ends the program).
-        if (blShown) {
-            vConsoleHexAt(30 + 12, 6, dwWriteData, 8);
-            vConsoleHexAt(30 + 32, 6, dwReadData, 8);
-        } else {
+        // Both values once the pass has read. The text is written at the first pass; then
+        // the digits alone (the same cells, and the cursor stays after the text: the window
+        // is the whole screen here, only the usage text narrows it, and the usage ends the
+        // program), once a timer tick and at a mismatch: the two values then stand on the
+        // screen together for a tick, both from one pass, where a pair rewritten every pass
+        // is caught half rewritten by any look at the screen. The last pass's pair is
+        // shown when the test ends.
+        if (!blShown) {
             gotoxy(30, 6);
             cprintf("Write Data: %08lX Read Data: %08lX", (unsigned long)dwWriteData, (unsigned long)dwReadData);
             blShown = TRUE;
+            dwShownTick = MM.dwPeek(BDA + BDA_TICKS);
+        } else if (dwReadData != dwWriteData || MM.dwPeek(BDA + BDA_TICKS) != dwShownTick) {
+            vShowAgingPair(dwWriteData, dwReadData);
+            dwShownTick = MM.dwPeek(BDA + BDA_TICKS);
         }
         if (dwReadData != dwWriteData) {
             if (f) {
@@ -1220,6 +1232,8 @@ Boolean blRWTest(uint32_t dwAdd)
             break;
         }
     }
+    if (blShown)
+        vShowAgingPair(dwWriteData, dwReadData);
 
     t = time(0);
     gotoxy(5, 7);

@@ -35,6 +35,8 @@ enum : uint32_t {
     BDA = BDA_SEGMENT * 16,
     BDA_KBD_HEAD = 0x001A,
     BDA_KBD_TAIL = 0x001C,
+    // The timer ticks since midnight (a double word the BIOS counts up 18.2 times a second).
+    BDA_TICKS = 0x006C,
     // INT 15h E820h: the signature in EDX and EAX ("SMAP") and one map entry's bytes.
     SMAP = 0x534D4150,
     E820_ENTRY_SIZE = 20,

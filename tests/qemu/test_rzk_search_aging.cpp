@@ -177,6 +177,40 @@ TEST_F(RzkQemuTest, SearchPassesOverTheProgramsOwnMemory)
     }
 }
 
+// The key test at every start address: a key waiting at the start stops the search at its
+// first address (Esc) or lets it go on to its match (another key); a key still waiting
+// when the walk takes over, the one after the first address, stops it there; one that
+// comes while a long walk runs stops it where it came, before the range's end. The
+// progress text shows the address where it stopped.
+TEST_F(RzkQemuTest, SearchStopsAtTheAddressWhereAKeyWaits)
+{
+    qemu_rig::QemuJob job = RzkJob(
+        {"/WB 300081 5A", "/T 300003 3000FF Z", "/T 300003 3000FF Z", "/T 300003 3000FF Z", "/T 1000000 7FFFFFF QQQ"});
+    job.runs[1].keysNow = {qemu_rig::KEY_ESC};
+    job.runs[2].keysNow = {qemu_rig::KEY_SPACE};
+    job.runs[3].keysNow = {qemu_rig::KEY_SPACE, qemu_rig::KEY_ESC};
+    job.runs[4].keysLater.push_back({2, {qemu_rig::KEY_ESC}});
+    QemuResult result = Boot(job);
+    ASSERT_EQ(result.runs.size(), 5u);
+    const char *const aszStoppedAt[] = {"", "Current: 00300003", "", "Current: 00300004"};
+    for (int i : {1, 3}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(result.runs[i].nErrorLevel, 255);
+        EXPECT_EQ(trimmed(result.runs[i].Text(45, 80, 4)), aszStoppedAt[i]);
+        EXPECT_EQ(trimmed(result.runs[i].Row(5)), "");
+    }
+    EXPECT_EQ(result.runs[2].nErrorLevel, 0);
+    EXPECT_EQ(trimmed(result.runs[2].Row(5)), "Found Address = 300081");
+    EXPECT_EQ(trimmed(result.runs[2].Text(45, 80, 4)), "Current: 003000FF");
+    const QemuRunResult &walk = result.runs[4];
+    EXPECT_EQ(walk.nErrorLevel, 255);
+    const std::string szAt = trimmed(walk.Text(45, 80, 4));
+    ASSERT_EQ(szAt.substr(0, 9), "Current: ") << szAt;
+    const uint32_t dwAt = uint32_t(std::stoul(szAt.substr(9), nullptr, 16));
+    EXPECT_GT(dwAt, 0x1000000u) << "the walk ran before the key came";
+    EXPECT_LT(dwAt, 0x7FFFFFFu) << "the key stopped it before the range's end";
+}
+
 TEST_F(RzkQemuTest, AgingStoppedByAKeyLogsItsPassesAndPutsTheValueBack)
 {
     qemu_rig::QemuJob job = RzkJob({"/WD 200000 CAFEBABE", "/A 200000", "/RD 200000 -cd CAFEBABE"});

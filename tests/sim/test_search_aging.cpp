@@ -350,6 +350,22 @@ TEST(Aging, StopsOnAKeyAndPutsTheValueBack)
     EXPECT_EQ(r.out, "");
 }
 
+// The pair on the screen is redrawn once a timer tick (the simulated clock does not tick
+// here), so the end must draw the last pass's pair: two runs stopped after different passes
+// end with different pairs, each a value and the same value read back.
+TEST(Aging, ScreenEndsWithTheLastPassPair)
+{
+    std::string shown[2];
+    const char *const stops[2] = {"keys_after=2:x", "keys_after=200:x"};
+    for (int i = 0; i < 2; i++) {
+        SimResult r = run_checked({"/A", "200000"}, {kClock, stops[i]});
+        EXPECT_EQ(r.status, 0);
+        shown[i] = r.text(30, 69, 6);
+        EXPECT_EQ(shown[i].substr(12, 8), shown[i].substr(32, 8)) << shown[i];
+    }
+    EXPECT_NE(shown[0].substr(12, 8), shown[1].substr(12, 8));
+}
+
 TEST(Aging, KeyWaitingAtTheStartMakesNoPass)
 {
     SimResult r = run_checked({"/a", "200000"}, {kClock, "keys=x", "preset=200000=78563412"});

@@ -100,6 +100,31 @@ TEST_F(DosPrimitives, FillsWriteExactlyTheirRange)
     }
 }
 
+// The fills' write-and-read-back: each item of its width written, the value read back
+// reported in order, nothing around the items touched.
+TEST_F(DosPrimitives, FillReadBackReportsEachItemAsReadBack)
+{
+    for (int nWidth : {1, 2, 4}) {
+        for (unsigned nCount : {1u, 5u, 32u}) {
+            SCOPED_TRACE(std::to_string(nWidth) + "/" + std::to_string(nCount));
+            memset(pb(LOW), 0xEE, 0x200);
+            uint32_t adwRead[33];
+            memset(adwRead, 0x77, sizeof adwRead);
+            const uint32_t dwData = 0x89ABCDEF & (nWidth == 4 ? 0xFFFFFFFFu : (1u << (8 * nWidth)) - 1);
+            FRM.FillReadBack(LOW + 3, nWidth, dwData, adwRead, nCount);
+            for (unsigned i = 0; i < nCount; i++) {
+                EXPECT_EQ(adwRead[i], dwData) << i;
+                uint32_t dwCell = 0;
+                memcpy(&dwCell, pb(LOW + 3 + i * nWidth), nWidth);
+                EXPECT_EQ(dwCell, dwData) << i;
+            }
+            EXPECT_EQ(adwRead[nCount], 0x77777777u);
+            EXPECT_EQ(pb(LOW + 2)[0], 0xEE);
+            EXPECT_EQ(pb(LOW + 3 + nCount * nWidth)[0], 0xEE);
+        }
+    }
+}
+
 TEST_F(DosPrimitives, CopiesGoUpwardsWithoutOverlapHandling)
 {
     for (int i = 0; i < 8; i++) pb(LOW)[i] = (uint8_t)(0x10 + i);
@@ -193,14 +218,14 @@ TEST_F(DosPrimitives, PatternComparesStopAtTheFirstDifference)
     }
 }
 
-// The loops go 8 elements an iteration after the run's first (count mod 8): every count
-// around a multiple of 8 and a difference at every place of the body report the same
-// as one element at a time would.
+// The loops go 8 (the double word copy and compare) or 32 elements an iteration after the
+// run's first (count mod 8 or 32): every count around a multiple of 8 and of 32 and a
+// difference at every place of the body report the same as one element at a time would.
 TEST_F(DosPrimitives, UnrolledRunsReportEveryPlaceOfTheirBody)
 {
     const uint32_t dwSrc = LOW + 0x2001, dwTar = LOW + 0x6003;  // unaligned, like most runs
     for (int nWidth : {1, 2, 4}) {
-        for (uint32_t dwCount : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 40u, 43u}) {
+        for (uint32_t dwCount : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 40u, 43u, 64u, 65u}) {
             uint32_t dwBytes = dwCount * nWidth;
             for (int nDiff = -1; nDiff < (int)dwCount; nDiff++) {
                 memset(pb(dwSrc - 1), 0xEE, 0x300);

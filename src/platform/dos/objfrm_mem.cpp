@@ -101,27 +101,48 @@ inline uint32_t dwMin(uint32_t a, uint32_t b)
 
 // ---- the unrolled loops ----
 //
-// A run's first (count mod 8) elements go one per iteration (label 1), then the body
-// (label 2) handles 8 elements with their accesses, one index step and one branch.
+// A run's first (count mod U) elements go one per iteration (label 1), then the body
+// (label 2) handles U elements with their accesses, one index step and one branch:
+// U = 8 (RZK_RUN8) for the double word copy and compare, 32 (RZK_RUN32) for the byte
+// loops and the pattern compares, the loops of the commands that go over large blocks.
 // RZK_ELEM(k, L) is element k of the body at index + k; a compare leaves the body for
 // label L, its stub, which adds k to the index (the stubs fall through each other's
 // increments) and ends at label 9. At the end of the run the index is 0.
-#define RZK_X8(M)                                                                      \
-    M(0, "20") M(1, "21") M(2, "22") M(3, "23") M(4, "24") M(5, "25") M(6, "26") M(7, "27")
-#define RZK_RUN8(ELEM)                                                                 \
-    "testl $7, %[i]\n\t"                                                               \
+#define RZK_RUN(ELEM, MASK, U, XU, STUB0, STUBS)                                       \
+    "testl $" MASK ", %[i]\n\t"                                                         \
     "jz 2f\n"                                                                          \
-    "1:\n\t" ELEM(0, "20") "incl %[i]\n\t"                                             \
-    "testl $7, %[i]\n\t"                                                               \
+    "1:\n\t" ELEM(0, STUB0) "incl %[i]\n\t"                                            \
+    "testl $" MASK ", %[i]\n\t"                                                         \
     "jnz 1b\n\t"                                                                       \
     "testl %[i], %[i]\n\t"                                                             \
     "jz 9f\n"                                                                          \
-    "2:\n\t" RZK_X8(ELEM) "addl $8, %[i]\n\t"                                          \
+    "2:\n\t" XU(ELEM) "addl $" U ", %[i]\n\t"                                           \
     "jnz 2b\n\t"                                                                       \
-    "jmp 9f\n"                                                                         \
-    "27:\n\tincl %[i]\n26:\n\tincl %[i]\n25:\n\tincl %[i]\n24:\n\tincl %[i]\n"                \
-    "23:\n\tincl %[i]\n22:\n\tincl %[i]\n21:\n\tincl %[i]\n20:\n"                            \
+    "jmp 9f\n" STUBS STUB0 ":\n"                                                       \
     "9:"
+#define RZK_X8(M)                                                                      \
+    M(0, "20") M(1, "21") M(2, "22") M(3, "23") M(4, "24") M(5, "25") M(6, "26") M(7, "27")
+#define RZK_RUN8(ELEM)                                                                 \
+    RZK_RUN(ELEM, "7", "8", RZK_X8, "20",                                              \
+            "27:\n\tincl %[i]\n26:\n\tincl %[i]\n25:\n\tincl %[i]\n24:\n\tincl %[i]\n"         \
+            "23:\n\tincl %[i]\n22:\n\tincl %[i]\n21:\n\tincl %[i]\n")
+#define RZK_X32(M)                                                                     \
+    M(0, "100") M(1, "101") M(2, "102") M(3, "103") M(4, "104") M(5, "105") M(6, "106")   \
+    M(7, "107") M(8, "108") M(9, "109") M(10, "110") M(11, "111") M(12, "112")            \
+    M(13, "113") M(14, "114") M(15, "115") M(16, "116") M(17, "117") M(18, "118")         \
+    M(19, "119") M(20, "120") M(21, "121") M(22, "122") M(23, "123") M(24, "124")         \
+    M(25, "125") M(26, "126") M(27, "127") M(28, "128") M(29, "129") M(30, "130")         \
+    M(31, "131")
+#define RZK_RUN32(ELEM)                                                                \
+    RZK_RUN(ELEM, "31", "32", RZK_X32, "100",                                          \
+            "131:\n\tincl %[i]\n130:\n\tincl %[i]\n129:\n\tincl %[i]\n128:\n\tincl %[i]\n"     \
+            "127:\n\tincl %[i]\n126:\n\tincl %[i]\n125:\n\tincl %[i]\n124:\n\tincl %[i]\n"     \
+            "123:\n\tincl %[i]\n122:\n\tincl %[i]\n121:\n\tincl %[i]\n120:\n\tincl %[i]\n"     \
+            "119:\n\tincl %[i]\n118:\n\tincl %[i]\n117:\n\tincl %[i]\n116:\n\tincl %[i]\n"     \
+            "115:\n\tincl %[i]\n114:\n\tincl %[i]\n113:\n\tincl %[i]\n112:\n\tincl %[i]\n"     \
+            "111:\n\tincl %[i]\n110:\n\tincl %[i]\n109:\n\tincl %[i]\n108:\n\tincl %[i]\n"     \
+            "107:\n\tincl %[i]\n106:\n\tincl %[i]\n105:\n\tincl %[i]\n104:\n\tincl %[i]\n"     \
+            "103:\n\tincl %[i]\n102:\n\tincl %[i]\n101:\n\tincl %[i]\n")
 
 // ---- single accesses ----
 //
@@ -152,6 +173,46 @@ void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
     vLoadGS0();
     for (uint32_t i = 0; i < dwSize; i++)
         pbTarget[i] = bRead8(dwSource + i);
+}
+
+// One loop of FillReadBack: the item written (STORE) and read back (LOAD) at ESI + index,
+// the value stored through the pointer.
+#define RZK_FILL_READ(STORE, LOAD)                                                     \
+    __asm__ volatile("1:\n\t" STORE "\n\t" LOAD "\n\t"                                   \
+                     "movl %[v], (%[p])\n\t"                                           \
+                     "add $4, %[p]\n\t"                                                \
+                     "incl %[i]\n\t"                                                   \
+                     "jnz 1b"                                                          \
+                     : [i] "+r"(dwIndex), [p] "+r"(pdwRead), [v] "=&r"(dwValue)        \
+                     : [a] "r"(dwAddress), [d] "q"(dwData)                             \
+                     : "memory", "cc")
+
+// The items that do not run past FFFFFFFFh in one asm loop of their width (ESI one past
+// the run, a negative index up to 0; the values stored through a pointer stepped along),
+// an item that does alone, byte by byte.
+void obj_FRM::FillReadBack(uint32_t dwAddress, int nWidth, uint32_t dwData, uint32_t *pdwRead, unsigned nCount)
+{
+    vLoadGS0();
+    while (nCount) {
+        uint32_t dwRun = dwBeforeStraddle(dwAddress, (uint32_t)nWidth, (uint32_t)nWidth, nCount);
+        if (dwRun) {
+            nCount -= dwRun;
+            dwAddress += dwRun * (uint32_t)nWidth;
+            uint32_t dwIndex = 0u - dwRun, dwValue;
+            if (nWidth == 1)
+                RZK_FILL_READ("movb %b[d], %%gs:(%[a],%[i])", "movzbl %%gs:(%[a],%[i]), %[v]");
+            else if (nWidth == 2)
+                RZK_FILL_READ("movw %w[d], %%gs:(%[a],%[i],2)", "movzwl %%gs:(%[a],%[i],2), %[v]");
+            else
+                RZK_FILL_READ("movl %[d], %%gs:(%[a],%[i],4)", "movl %%gs:(%[a],%[i],4), %[v]");
+        }
+        if (nCount) {
+            vWriteSplit(dwAddress, dwData, nWidth);
+            *pdwRead++ = dwReadSplit(dwAddress, nWidth);
+            dwAddress += (uint32_t)nWidth;
+            nCount--;
+        }
+    }
 }
 
 RZK_FRM_LEAF void obj_FRM::PokeB(uint32_t dwAddress, uint8_t bData)
@@ -186,7 +247,7 @@ void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
     uint8_t b;
     uint32_t dwIndex = 0u - dwSize;
 #define RZK_ELEM(k, L) "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tmovb %[b], %%gs:" #k "(%[t],%[i])\n\t"
-    __asm__ volatile(RZK_RUN8(RZK_ELEM)
+    __asm__ volatile(RZK_RUN32(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource + dwSize), [t] "r"(dwTarget + dwSize)
                      : "memory", "cc");
@@ -324,7 +385,7 @@ Boolean obj_FRM::blCompareBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t 
 #undef RZK_ELEM
 #define RZK_ELEM(k, L)                                                                 \
     "movb %%gs:" #k "(%[s],%[i]), %[b]\n\tcmpb %%gs:" #k "(%[t],%[i]), %[b]\n\tjne " L "f\n\t"
-    __asm__ volatile(RZK_RUN8(RZK_ELEM)
+    __asm__ volatile(RZK_RUN32(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [s] "r"(dwSource), [t] "r"(dwTarget)
                      : "memory", "cc");
@@ -391,7 +452,7 @@ Boolean obj_FRM::blComparePatternB(uint32_t dwSource, uint32_t dwSize, uint8_t b
     dwSource += dwSize;
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movb %%gs:" #k "(%[a],%[i]), %[b]\n\tcmpb %[b], %[p]\n\tjne " L "f\n\t"
-    __asm__ volatile(RZK_RUN8(RZK_ELEM)
+    __asm__ volatile(RZK_RUN32(RZK_ELEM)
                      : [i] "+r"(dwIndex), [b] "=&q"(b)
                      : [a] "r"(dwSource), [p] "q"(bTestPattern)
                      : "memory", "cc");
@@ -414,7 +475,7 @@ Boolean obj_FRM::blComparePatternW(uint32_t dwSource, uint32_t dwSize, uint16_t 
             uint32_t dwIndex = 0u - dwRun;
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movw %%gs:" #k "*2(%[a],%[i],2), %[w]\n\tcmpw %[w], %[p]\n\tjne " L "f\n\t"
-            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+            __asm__ volatile(RZK_RUN32(RZK_ELEM)
                              : [i] "+r"(dwIndex), [w] "=&r"(w)
                              : [a] "r"(dwSource + dwRun * 2), [p] "r"(wTestPattern)
                              : "memory", "cc");
@@ -451,7 +512,7 @@ Boolean obj_FRM::blComparePatternDW(uint32_t dwSource, uint32_t dwSize, uint32_t
             uint32_t dwIndex = 0u - dwRun;
 #undef RZK_ELEM
 #define RZK_ELEM(k, L) "movl %%gs:" #k "*4(%[a],%[i],4), %[v]\n\tcmpl %[v], %[p]\n\tjne " L "f\n\t"
-            __asm__ volatile(RZK_RUN8(RZK_ELEM)
+            __asm__ volatile(RZK_RUN32(RZK_ELEM)
                              : [i] "+r"(dwIndex), [v] "=&r"(dw)
                              : [a] "r"(dwSource + dwRun * 4), [p] "r"(dwTestPattern)
                              : "memory", "cc");
@@ -530,13 +591,16 @@ Boolean obj_FRM::blComparePatternQW(uint32_t dwSource, uint32_t dwSize, uint32_t
 
 // ---- the search walk ----
 //
-// At every start address the BIOS keyboard buffer's head and tail words (0040:001Ah,
-// 0040:001Ch) are compared (the key test), then the pattern's first byte with a
+// At every start address the key test (the BIOS keyboard buffer's head and tail words,
+// 0040:001Ah and 0040:001Ch, as one double word against EAX, their value as last seen:
+// where they changed, a stub looks whether a key waits, head and tail differing, and
+// else goes on at the address with EAX updated), then the pattern's first byte with a
 // register, then for a longer pattern its other bytes, ascending, to the first
 // difference, through an unrolled chain of compares: the chain is entered by a call at
-// its place for the pattern's length and returns ZF = 1 when every byte matched. The
-// walk goes 8 addresses an iteration after the run's first (count mod 8), as the copy and
-// compare loops do. A pattern longer than the chain goes through the byte loop below.
+// its place for the pattern's length, returns at a difference and ends the walk at a
+// match. The walk goes 8 addresses an iteration after the run's first (count mod 8), as
+// the copy and compare loops do. A pattern longer than the chain goes through the byte
+// loop below.
 //
 // The chain compares the bytes at EDX - d with rzk_find_tail + FIND_CHAIN - d, d from
 // FIND_CHAIN down to 1: EDX is the start address + the pattern's length, and the
@@ -550,27 +614,36 @@ static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((u
 #define RZK_FIND_TAIL(d) "rzk_find_tail+32-" d "(%%rip)"
 #define RZK_FIND_RET ".byte 0x74, 1\n\tret\n\t"
 #define RZK_FIND_ENTRY "leaq 8f(%%rip), %%rdx\n\tsubq %%rax, %%rdx\n\tmovq %%rdx, %[entry]\n\t"
+#define RZK_FIND_DROP_RET "addq $8, %%rsp\n\t"
 #else
 // .code16gcc: near calls push a 32-bit return address, "retl" takes it back
 #define RZK_FIND_TAIL(d) "rzk_find_tail+32-" d
 #define RZK_FIND_RET ".byte 0x74, 2\n\tretl\n\t"
 #define RZK_FIND_ENTRY "movl $8f, %%edx\n\tsubl %%eax, %%edx\n\tmovl %%edx, %[entry]\n\t"
+#define RZK_FIND_DROP_RET "addw $4, %%sp\n\t"
 #endif
 // one block: the byte at EDX - d against the pattern's; "je" over the "ret" of a difference
-#define RZK_FIND_BLOCK(d) "movb %%gs:-" d "(%%edx), %%al\n\tcmpb " RZK_FIND_TAIL(d) ", %%al\n\t" RZK_FIND_RET
+#define RZK_FIND_BLOCK(d) "movb %%gs:-" d "(%%edx), %%bh\n\tcmpb " RZK_FIND_TAIL(d) ", %%bh\n\t" RZK_FIND_RET
 // The constants the search's asm names: the keyboard buffer's head and tail (linear
 // addresses, GS = 0) and the results.
 #define RZK_FIND_CONSTANTS                                                             \
     [kbd_head] "i"(BDA + BDA_KBD_HEAD), [kbd_tail] "i"(BDA + BDA_KBD_TAIL),            \
     [end_of_walk] "i"(FIND_END), [match] "i"(FIND_MATCH), [key] "i"(FIND_KEY)
-// a key waits: the keyboard buffer's head differs from its tail
-#define RZK_KEYTEST(L) "movw %%gs:%c[kbd_head], %%ax\n\tcmpw %%gs:%c[kbd_tail], %%ax\n\tjne " L "f\n\t"
-// address k of the body: key test, first byte, the chain; 5k: the next address
-#define RZK_FIND_LONG(k, L)                                                            \
-    RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tjne 5" #k "f\n\t"         \
-    "leal " #k "(%%edi,%%ecx), %%edx\n\tcall *%[entry]\n\tje 4" #k "f\n5" #k ":\n\t"
-#define RZK_FIND_SHORT(k, L) RZK_KEYTEST("3" #k) "cmpb %%gs:" #k "(%%esi,%%ecx), %%bl\n\tje 4" #k "f\n\t"
-// the walk: ESI = the end of the start addresses, ECX = minus their count up to 0;
+// the key test of address k: head and tail as last seen; 6k: on after it, 7k: they changed
+#define RZK_KEYTEST(k) "cmpl %%gs:%c[kbd_head], %%eax\n\tjne 7" #k "f\n6" #k ":\n\t"
+// address k of the walk at displacement d: key test, first byte, the chain; 5k: the next
+// address. Address 8 is the one-at-a-time loop's, at displacement 0.
+#define RZK_FIND_LONG(k, d)                                                            \
+    RZK_KEYTEST(k) "cmpb %%gs:" #d "(%%esi,%%ecx), %%bl\n\tjne 5" #k "f\n\t"             \
+    "leal " #d "(%%edi,%%ecx), %%edx\n\tcall *%[entry]\n5" #k ":\n\t"
+#define RZK_FIND_SHORT(k, d) RZK_KEYTEST(k) "cmpb %%gs:" #d "(%%esi,%%ecx), %%bl\n\tje 4" #k "f\n\t"
+#define RZK_FIND_X8(M) M(0, 0) M(1, 1) M(2, 2) M(3, 3) M(4, 4) M(5, 5) M(6, 6) M(7, 7)
+// where head and tail changed at address k: a key waits (3k), or on at 6k
+#define RZK_KEYSEEN(k)                                                                 \
+    "7" #k ":\n\tmovl %%gs:%c[kbd_head], %%eax\n\tmovl %%eax, %%edx\n\tshrl $16, %%edx\n\t" \
+    "cmpw %%dx, %%ax\n\tjne 3" #k "f\n\tjmp 6" #k "b\n"
+// the walk: ESI = the end of the start addresses, ECX = minus their count up to 0; EAX
+// starts as no head and tail can be, so that the first address looks at them whole;
 // 3k: a key waits at address k, 4k: the pattern is at address k (stubs as RZK_RUN8's)
 #define RZK_FIND_WALK(ADDR)                                                            \
     "movl %[end], %%esi\n\t"                                                           \
@@ -579,24 +652,28 @@ static uint8_t gabFindTail[FIND_CHAIN] __asm__("rzk_find_tail") __attribute__((u
     "movl %[len], %%edi\n\t"                                                           \
     "addl %%esi, %%edi\n\t"                                                            \
     "movb %[first], %%bl\n\t"                                                          \
+    "movl %%gs:%c[kbd_head], %%eax\n\t"                                                \
+    "notl %%eax\n\t"                                                                   \
     "testl $7, %%ecx\n\t"                                                              \
     "jz 2f\n"                                                                          \
-    "1:\n\t" ADDR(0, "") "incl %%ecx\n\t"                                              \
+    "1:\n\t" ADDR(8, 0) "incl %%ecx\n\t"                                               \
     "testl $7, %%ecx\n\t"                                                              \
     "jnz 1b\n\t"                                                                       \
     "testl %%ecx, %%ecx\n\t"                                                           \
     "jz 10f\n"                                                                         \
-    "2:\n\t" RZK_X8(ADDR) "addl $8, %%ecx\n\t"                                         \
+    "2:\n\t" RZK_FIND_X8(ADDR) "addl $8, %%ecx\n\t"                                    \
     "jnz 2b\n"                                                                         \
     "10:\n\t"                                                                          \
     "movw %[end_of_walk], %[r]\n\t"                                                    \
     "jmp 9f\n"                                                                         \
+    RZK_KEYSEEN(0) RZK_KEYSEEN(1) RZK_KEYSEEN(2) RZK_KEYSEEN(3) RZK_KEYSEEN(4)         \
+    RZK_KEYSEEN(5) RZK_KEYSEEN(6) RZK_KEYSEEN(7) RZK_KEYSEEN(8)                        \
     "37:\n\tincl %%ecx\n36:\n\tincl %%ecx\n35:\n\tincl %%ecx\n34:\n\tincl %%ecx\n"     \
-    "33:\n\tincl %%ecx\n32:\n\tincl %%ecx\n31:\n\tincl %%ecx\n30:\n\t"                  \
+    "33:\n\tincl %%ecx\n32:\n\tincl %%ecx\n31:\n\tincl %%ecx\n30:\n38:\n\t"             \
     "movw %[key], %[r]\n\t"                                                            \
     "jmp 9f\n"                                                                         \
     "47:\n\tincl %%ecx\n46:\n\tincl %%ecx\n45:\n\tincl %%ecx\n44:\n\tincl %%ecx\n"     \
-    "43:\n\tincl %%ecx\n42:\n\tincl %%ecx\n41:\n\tincl %%ecx\n40:\n\t"                  \
+    "43:\n\tincl %%ecx\n42:\n\tincl %%ecx\n41:\n\tincl %%ecx\n40:\n48:\n\t"             \
     "movw %[match], %[r]\n"                                                            \
     "9:\n\t"                                                                           \
     "movl %%ecx, %[index]\n\t"
@@ -627,12 +704,11 @@ static uint16_t wFindRun(uint32_t dwFrom, uint32_t dwCount, const uint8_t *pbPat
                          "7:\n\t" RZK_FIND_BLOCK("32") "6:\n\t"
                          ".irp d,31,30,29,28,27,26,25,24,23,22,21,20,19,18,17,16,15,14,13,12,11,10,9,8,7,6,5,4,3,2,1\n\t"
                          RZK_FIND_BLOCK("\\d") ".endr\n"
-                         "8:\n\t"
-#if defined(__x86_64__)
-                         "ret\n"
-#else
-                         "retl\n"
-#endif
+                         // every byte matched: the walk ends at the address, EDX - the length
+                         "8:\n\t" RZK_FIND_DROP_RET
+                         "subl %%edi, %%edx\n\t"
+                         "movl %%edx, %%ecx\n\t"
+                         "jmp 40b\n"
                          "11:"
                          : [r] "=m"(wResult), [index] "=m"(dwIndex), [entry] "+m"(uEntry)
                          : [end] "m"(dwEnd), [count] "m"(dwCount), [len] "m"(dwLength), [first] "m"(bFirst),

@@ -244,30 +244,81 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
     }
 }
 
-// nRun "%0*lX%c" items of vStdoutHex from pAt on (out of line, so that its loops have the
-// registers to themselves).
+// The two hex digits of each byte value, "000102...FEFF".
+struct HexPairs {
+    char ac[512];
+    constexpr HexPairs() : ac()
+    {
+        for (int i = 0; i < 256; i++) {
+            ac[2 * i] = "0123456789ABCDEF"[i >> 4];
+            ac[2 * i + 1] = "0123456789ABCDEF"[i & 15];
+        }
+    }
+};
+constexpr HexPairs gHexPairs;
+
+// nRun "%0*lX%c" items of vStdoutHex from pAt on, their digits two at a time from the
+// table (out of line, so that its loops have the registers to themselves).
 __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits,
                                        char cAfter)
 {
-    const char *const acHex = "0123456789ABCDEF";
+    const char *const acPairs = gHexPairs.ac;
     const uint32_t *const pdwEnd = pdwValues + nRun;
-    if (nDigits == 2) {  // the bytes of the fills and dumps
-        for (; pdwValues != pdwEnd; pAt += 3) {
-            uint32_t dwValue = *pdwValues++;
-            pAt[0] = acHex[(dwValue >> 4) & 15];
-            pAt[1] = acHex[dwValue & 15];
-            pAt[2] = cAfter;
-        }
+    if (nDigits == 2) {  // the bytes of the fills: 7 instructions an item
+        if (nRun == 0)
+            return;
+        intptr_t nIndex = -(intptr_t)nRun;
+        uintptr_t uByte;
+        __asm__ volatile("1:\n\t"
+                         "movzbl (%[end],%[i],4), %k[b]\n\t"
+                         "movw (%[pairs],%[b],2), %w[b]\n\t"
+                         "movw %w[b], (%[at])\n\t"
+                         "movb %[after], 2(%[at])\n\t"
+                         "add $3, %[at]\n\t"
+                         "inc %[i]\n\t"
+                         "jnz 1b"
+                         : [i] "+r"(nIndex), [at] "+r"(pAt), [b] "=&q"(uByte)
+                         : [end] "r"(pdwEnd), [pairs] "r"(acPairs), [after] "q"(cAfter)
+                         : "memory", "cc");
+        return;
+    }
+    if ((nDigits == 4 || nDigits == 8) && nRun) {  // the words and double words of the fills
+        intptr_t nIndex = -(intptr_t)nRun;
+        uintptr_t uPair;
+        uint32_t dwValue;
+#define RZK_HEX_PAIR(AT) "movzbl %b[v], %k[b]\n\tmovw (%[pairs],%[b],2), %w[b]\n\tmovw %w[b], " AT "(%[at])\n\t"
+#define RZK_HEX_ITEMS(PAIRS, AFTER, STEP)                                                                              \
+    __asm__ volatile("1:\n\t"                                                                                          \
+                     "movl (%[end],%[i],4), %[v]\n\t" PAIRS "movb %[after], %b[v]\n\t"                                 \
+                     "movb %b[v], " AFTER "(%[at])\n\t"                                                                \
+                     "add $" STEP ", %[at]\n\t"                                                                        \
+                     "inc %[i]\n\t"                                                                                    \
+                     "jnz 1b"                                                                                          \
+                     : [i] "+r"(nIndex), [at] "+r"(pAt), [b] "=&r"(uPair), [v] "=&q"(dwValue)                          \
+                     : [end] "r"(pdwEnd), [pairs] "r"(acPairs), [after] "m"(cAfter)                                    \
+                     : "memory", "cc")
+#define RZK_SHR8 "shrl $8, %[v]\n\t"
+        if (nDigits == 4)
+            RZK_HEX_ITEMS(RZK_HEX_PAIR("2") RZK_SHR8 RZK_HEX_PAIR("0"), "4", "5");
+        else
+            RZK_HEX_ITEMS(RZK_HEX_PAIR("6") RZK_SHR8 RZK_HEX_PAIR("4") RZK_SHR8 RZK_HEX_PAIR("2")
+                              RZK_SHR8 RZK_HEX_PAIR("0"),
+                          "8", "9");
+#undef RZK_SHR8
+#undef RZK_HEX_ITEMS
+#undef RZK_HEX_PAIR
         return;
     }
     for (; pdwValues != pdwEnd; pAt += nDigits + 1) {
         uint32_t dwValue = *pdwValues++;
         char *p = pAt + nDigits;
         *p = cAfter;
-        do {
-            *--p = acHex[dwValue & 15];
-            dwValue >>= 4;
-        } while (p != pAt);
+        for (unsigned n = nDigits; n >= 2; n -= 2, dwValue >>= 8) {
+            p -= 2;
+            __builtin_memcpy(p, acPairs + 2 * (dwValue & 0xFF), 2);
+        }
+        if (p != pAt)  // an odd count: the first digit alone
+            *pAt = acPairs[2 * (dwValue & 15) + 1];
     }
 }
 

@@ -81,6 +81,23 @@ void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
     for (uint32_t i = 0; i < dwSize; i++) pbTarget[i] = mem().read8(dwSource + i);
 }
 
+void obj_FRM::FillReadBack(uint32_t dwAddress, int nWidth, uint32_t dwData, uint32_t *pdwRead, unsigned nCount)
+{
+    sim::Memory &m = mem();
+    for (unsigned i = 0; i < nCount; i++, dwAddress += (uint32_t)nWidth) {
+        if (nWidth == 1) {
+            m.write8(dwAddress, (uint8_t)dwData);
+            pdwRead[i] = m.read8(dwAddress);
+        } else if (nWidth == 2) {
+            m.write16(dwAddress, (uint16_t)dwData);
+            pdwRead[i] = m.read16(dwAddress);
+        } else {
+            m.write32(dwAddress, dwData);
+            pdwRead[i] = m.read32(dwAddress);
+        }
+    }
+}
+
 // Each byte is written before the next is read: a target just above the source repeats
 // the first bytes of the source through the target, as the real loop does.
 void obj_FRM::CopyBlockB(uint32_t dwSource, uint32_t dwTarget, uint32_t dwSize)
