@@ -734,7 +734,7 @@ TEST(RecordLine, ThirtyTwoSlotsWithEveryStringFitWhole)
                                 std::string("\x10\x32\x54\x76\x98\xBA\xDC\xFE\x01\x23\x45\x67\x89\xAB\xCD\xEF", 16)) +
                         board2("X11DPG-OT-CPU", "ZM189S012345") + array16(0x1000, 32);
     for (int i = 0; i < 32; i++) {
-        char loc[16];
+        char loc[32];
         snprintf(loc, sizeof loc, "P%d-DIMM%c%d", 1 + i / 16, 'A' + (i % 16) / 2, 1 + i % 2);
         table += module17(uint16_t(0x1100 + i), 0x1000, 16384, 0x1A, 2933, loc, "Samsung" + std::string(23, ' '),
                           "0x" + std::to_string(10000000 + i) + "    ", "M393A4K40CB2-CVF    ");
