@@ -308,7 +308,11 @@ TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
         fs::copy_file(work / "dist" / ("RZK-" + revision() + "-STATION.IMG"), img,
                       fs::copy_options::overwrite_existing);
         std::string autoexec = "@ECHO OFF\r\nA:\r\nCD \\EXAMPLES\r\nPATH A:\\\r\n";
-        for (const Case &c : cases) autoexec += std::string("CALL ") + c.call + "\r\n";
+        for (const Case &c : cases) {
+            // the aging test's key waits for this mark at its address (keys_on_change.py)
+            if (std::string(c.call) == "AGING.BAT") autoexec += "A:\\RZ-K -nl /WD 1000000 11223344 > NUL\r\n";
+            autoexec += std::string("CALL ") + c.call + "\r\n";
+        }
         autoexec += "A:\\RIG.COM X\r\n";
         spill(work / "AUTOEXEC.BAT", autoexec);
         ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / "AUTOEXEC.BAT") + " " +
@@ -326,11 +330,17 @@ TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
             ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / name) + " ::/EXAMPLES/", &out), 0)
                 << out;
         }
-        // Keys from 8 s on, when the batches before the aging test have ended.
+        // The aging test's keys once it has begun writing over the mark before it, however
+        // long the batches before it take.
+        const fs::path qmp = work / "qmp.sock";
+        fs::remove(qmp);
         std::string qemu = "timeout 180 qemu-system-i386 -m 2048 -drive file=" + quoted(img) +
                            ",format=raw,if=floppy -boot a -display none -no-reboot"
-                           " -device isa-debug-exit,iobase=0xf4,iosize=0x04 -monitor stdio > /dev/null";
-        ASSERT_EQ(shell("(sleep 8; for i in 1 2 3 4 5 6; do echo 'sendkey spc'; sleep 2; done) | " + qemu, &out),
+                           " -device isa-debug-exit,iobase=0xf4,iosize=0x04 -qmp unix:" +
+                           quoted(qmp) + ",server,nowait";
+        ASSERT_EQ(shell(qemu + " & q=$!; python3 " + quoted(kRoot / "tests" / "station" / "keys_on_change.py") + " " +
+                            quoted(qmp) + " 1000000 11223344 spc 170 & wait $q; st=$?; wait; exit $st",
+                        &out),
                   0x2A * 2 + 1)
             << out;
         booted++;
