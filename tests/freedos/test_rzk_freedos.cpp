@@ -155,7 +155,7 @@ void vCheckAgingLog(const std::string &szLog, const char *szAddress)
 }
 
 // The batch of the plain and the XMS set-ups.
-std::vector<Case> RealModeBatch()
+std::vector<Case> RealModeBatch(Setup eSetup)
 {
     std::vector<Case> c;
     // Front end, writes and reads above 1 MB, a dump redirected and restored from its file.
@@ -241,6 +241,11 @@ std::vector<Case> RealModeBatch()
     wp.blWriteProtected = wp.blKeepLog = true;
     c.push_back({wp, "0", "End Time: "});
     c.push_back({Line("/RD 300000 -cd 11223344"), "0"});
+    // The memory test, run from the far code segment; under an XMS driver it takes no range.
+    if (eSetup == Setup::Xms)
+        c.push_back({Line("/MT 200000 2FFFFF"), "255", "an XMS driver manages the memory"});
+    else
+        c.push_back({Line("/MT 200000 2FFFFF"), "0", "Memory Test OK !!"});
     return c;
 }
 
@@ -260,7 +265,7 @@ void vRealModeSetup(Setup eSetup, Kernel eKernel = Kernel::Freedos)
     FdJob job;
     job.eKernel = eKernel;
     job.eSetup = eSetup;
-    std::vector<Case> cases = RealModeBatch();
+    std::vector<Case> cases = RealModeBatch(eSetup);
     for (const Case &c : cases) job.lines.push_back(c.line);
     FdResult result = RzkFreedos::Boot(job);
     vCheckLines(cases, result, freedos_rig::blBootsWithBreakOn(eKernel, eSetup));
