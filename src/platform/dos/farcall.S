@@ -7,14 +7,15 @@
 // segment: the callee sees its arguments and a return address exactly where a direct
 // call leaves them. Its result in EAX:EDX and the callee-saved registers come back
 // untouched; ECX is taken on the way in and out (the C convention leaves it to the
-// callee, and no function here takes an argument in a register), EAX on the way in.
+// callee), EAX on the way in: a function with a thunk is global, and gcc passes a global
+// function's arguments on the stack (only local functions may get them in registers).
 // The return stack holds XCALL_DEPTH crossings; one more ends the run with a message
 // and errorlevel 255 before anything is overwritten.
 //
 // The four far jumps name a segment each; link.ld lists their segment words (the last
 // two bytes before each __rzk_fix_* label) as the MZ header's relocations, so DOS adds the load segment to them as it does to the data
-// segment's word. A thunk call costs the caller's thunk (movl $f,%ecx; jmp: 8 or 9
-// bytes), the return stack's push and pop, two far jumps and a near indirect call.
+// segment's word. A thunk call costs the caller's thunk (movl $f,%ecx; jmp: 9 bytes),
+// the return stack's push and pop, two far jumps and a near indirect call.
 
     .code16
     .section .note.GNU-stack, "", @progbits
@@ -25,7 +26,8 @@
     .balign 4
 __rzk_xret:                         // the callers' near return addresses
     .space  XCALL_DEPTH * 4
-__rzk_xsp:                          // bytes in use in __rzk_xret
+    .globl __rzk_xsp
+__rzk_xsp:                          // bytes in use in __rzk_xret (__rzk_int22 clears it)
     .space  2
 
 // The caller's return address from the stack to the return stack (EAX free).
