@@ -20,7 +20,7 @@
     .code16
     .section .note.GNU-stack, "", @progbits
 
-    XCALL_DEPTH = 16                // crossings that may be under way at once
+    XCALL_DEPTH = RZK_XCALL_DEPTH   // crossings that may be under way at once (CMakeLists.txt)
 
     .section .bss.rzk_farcall, "aw", @nobits
     .balign 4
