@@ -178,7 +178,8 @@ void vCheckFarCalls()
 {
     const char *sz = "far";
     uint64_t qwWant = 0x123456789ABCDEF0ull;
-    for (uint32_t d = 7; d > 0; --d) qwWant = (qwWant * 3 + d) ^ 0x5A;
+    for (uint32_t d = 7; d > 0; --d)
+        qwWant = (qwWant * 3 + d) ^ 0x5A;
     qwWant += 0xBEEF + strlen(sz);
     // 16 crossings at once: as many as the return stack holds
     vCheck("far calls nested 16 deep", qwFarChain(7, 0x123456789ABCDEF0ull, 0xBEEF, sz) == qwWant);
