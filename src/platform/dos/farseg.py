@@ -138,8 +138,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     for opt in ('--cxx', '--objcopy', '--objdump', '--ld', '--out'):
         ap.add_argument(opt, required=True)
-    ap.add_argument('--main', nargs='+', default=[])
-    ap.add_argument('--far', nargs='+', default=[])
+    ap.add_argument('--main', nargs='*', default=[])
+    ap.add_argument('--far', nargs='*', default=[])
     a = ap.parse_args()
     main_objs = [Obj(p, a.objdump) for p in a.main]
     far_objs = [Obj(p, a.objdump) for p in a.far]
@@ -177,11 +177,15 @@ def main():
         parts.append(part)
     with open(os.path.join(a.out, 'ci', 'thunks.ci'), 'w') as f:
         f.write(thunks_ci(to_far, to_main))
-    run([a.ld, '-m', 'elf_i386', '-r', '-o', os.path.join(a.out, 'module.farseg.o')] + parts)
     source = os.path.join(a.out, 'thunks.S')
     with open(source, 'w') as f:
         f.write(thunks(to_far, to_main))
     run([a.cxx, '-m16', '-c', '-x', 'assembler', '-o', os.path.join(a.out, 'thunks.o'), source])
+    module = os.path.join(a.out, 'module.farseg.o')
+    if parts:
+        run([a.ld, '-m', 'elf_i386', '-r', '-o', module] + parts)
+    else:                           # no far module: an empty object stands for it
+        run([a.cxx, '-m16', '-c', '-x', 'assembler', '-o', module, '/dev/null'])
     return 0
 
 
