@@ -13,9 +13,10 @@
 // and errorlevel 255 before anything is overwritten.
 //
 // The four far jumps name a segment each; link.ld lists their segment words (the last
-// two bytes before each __rzk_fix_* label) as the MZ header's relocations, so DOS adds the load segment to them as it does to the data
-// segment's word. A thunk call costs the caller's thunk (movl $f,%ecx; jmp: 9 bytes),
-// the return stack's push and pop, two far jumps and a near indirect call.
+// two bytes before each __rzk_fix_* label) as the MZ header's relocations, so DOS adds
+// the load segment to them as it does to the data segment's word. A thunk call costs
+// the caller's thunk (movl $f,%ecx; jmp: 9 bytes), the return stack's push and pop, two
+// far jumps and a near indirect call.
 
     .code16
     .section .note.GNU-stack, "", @progbits
