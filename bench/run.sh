@@ -10,7 +10,8 @@
 # used, runs the KVM part (--no-kvm leaves it out).
 # --quick: small sizes and one boot per job, a few seconds (tools/test-all runs it so
 # the benchmarks do not rot). It fails only on a broken benchmark, never on a time.
-# RZK_BUILD_DIR names the build folder (default build/).
+# RZK_BUILD_DIR names the build folder (default build/; a relative one is taken from the
+# current folder).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -82,6 +82,7 @@ TEST_F(RzkBochsTest, FrontEndReadsWritesAboveOneMegabyteFillCopyCompareAndPatter
         {"/RD 600004 -cd 77771234", 255, ""},  // 600007h was not written
         {"/RD 600004 -cd 00771234", 0, ""},
         {"/WD 200000", 255, "Parameter .. ERROR"},
+        {"/MT 200000 2FFFFF", 0, ""},  // the memory test, run from the far code segment
     };
     QemuJob job = JobOf(rows);
     job.runs[2].blClsBefore = true;  // "-nl" leaves the screen as it finds it

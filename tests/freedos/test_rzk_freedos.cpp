@@ -155,7 +155,7 @@ void vCheckAgingLog(const std::string &szLog, const char *szAddress)
 }
 
 // The batch of the plain and the XMS set-ups.
-std::vector<Case> RealModeBatch()
+std::vector<Case> RealModeBatch(Setup eSetup)
 {
     std::vector<Case> c;
     // Front end, writes and reads above 1 MB, a dump redirected and restored from its file.
@@ -246,6 +246,11 @@ std::vector<Case> RealModeBatch()
     wp = Line("-log R.TXT /RD 300000 -cd 11223344");
     wp.blWriteProtected = true;
     c.push_back({wp, "255", "ERROR!! Cannot Open Log File R.TXT"});
+    // The memory test, run from the far code segment; under an XMS driver it takes no range.
+    if (eSetup == Setup::Xms)
+        c.push_back({Line("/MT 200000 2FFFFF"), "255", "an XMS driver manages the memory"});
+    else
+        c.push_back({Line("/MT 200000 2FFFFF"), "0", "Memory Test OK !!"});
     return c;
 }
 
@@ -265,7 +270,7 @@ void vRealModeSetup(Setup eSetup, Kernel eKernel = Kernel::Freedos)
     FdJob job;
     job.eKernel = eKernel;
     job.eSetup = eSetup;
-    std::vector<Case> cases = RealModeBatch();
+    std::vector<Case> cases = RealModeBatch(eSetup);
     for (const Case &c : cases) job.lines.push_back(c.line);
     FdResult result = RzkFreedos::Boot(job);
     vCheckLines(cases, result, freedos_rig::blBootsWithBreakOn(eKernel, eSetup));

@@ -109,6 +109,7 @@ TEST_F(RzkQemuTest, FillCopyAndCompareLeaveExactlyTheirBytes)
         {"/WD 7000 44332211", "Write Add=7000 -> Data=44332211", 255},
         {"/WD 7004 88776655", "Write Add=7004 -> Data=88776655", 255},
         {"/B 7000 7001 4", "Copy data from Add=7000 to Add=7001 by Size=4", 255},
+        {"/MT 200000 2FFFFF", nullptr, 0},  // the memory test, run from the far code segment
         {"/DD 1000 100F -bin FILL.BIN", nullptr, 255},
         {"/DD 7000 7007 -bin COPY.BIN", nullptr, 255},
     };

@@ -1,8 +1,8 @@
 # check_com.cmake - run after linking RZ-K.COM or SMOKE.COM: prints the room each of its
-# two segments uses and has left, and fails the build when a segment is past its budget,
-# when code and data are not each in their own segment, or when the image holds
-# instructions a 386 does not have.
-# Arguments: ELF, COM, NAME, OBJDUMP, NM, CODE_BUDGET, DATA_BUDGET (bytes).
+# segments (main code, far code, data) uses and has left, and fails the build when a
+# segment is past its budget, when code and data are not each in their own segments, or
+# when the image holds instructions a 386 does not have.
+# Arguments: ELF, COM, NAME, OBJDUMP, NM, CODE_BUDGET, FAR_BUDGET, DATA_BUDGET (bytes).
 
 file(READ ${COM} signature LIMIT 2 HEX)
 if(NOT signature STREQUAL "4d5a")
@@ -12,24 +12,26 @@ execute_process(COMMAND ${NM} ${ELF} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${NAME}: nm failed")
 endif()
-foreach(sym __code_end __image_end __bss_start __bss_end __stack_top)
+foreach(sym __code_end __far_end __image_end __bss_start __bss_end __stack_top HEADER_BYTES __far_file __data_file)
   if(NOT symbols MATCHES "([0-9a-fA-F]+) [A-Za-z] ${sym}\n")
     message(FATAL_ERROR "${NAME}: symbol ${sym} missing")
   endif()
   math(EXPR ${sym} "0x${CMAKE_MATCH_1}")
 endforeach()
 math(EXPR code_free "${CODE_BUDGET} - ${__code_end}")
+math(EXPR far_free "${FAR_BUDGET} - ${__far_end}")
 math(EXPR bss_bytes "${__bss_end} - ${__bss_start}")
 math(EXPR stack_bytes "${__stack_top} - ((${__bss_end} + 15) / 16 * 16)")
 math(EXPR data_free "${DATA_BUDGET} - ${__stack_top}")
-message(STATUS "${NAME}: code ${__code_end} of ${CODE_BUDGET} (${code_free} free); data ${__image_end}, "
-               "BSS ${bss_bytes}, stack reserve ${stack_bytes}: ${__stack_top} of ${DATA_BUDGET} (${data_free} free)")
-if(code_free LESS 0 OR data_free LESS 0)
+message(STATUS "${NAME}: code ${__code_end} of ${CODE_BUDGET} (${code_free} free); far code ${__far_end} of "
+               "${FAR_BUDGET} (${far_free} free); data ${__image_end}, BSS ${bss_bytes}, stack reserve "
+               "${stack_bytes}: ${__stack_top} of ${DATA_BUDGET} (${data_free} free)")
+if(code_free LESS 0 OR far_free LESS 0 OR data_free LESS 0)
   message(FATAL_ERROR "${NAME}: a segment exceeds its budget")
 endif()
 
-# The code segment holds functions only, the data segment everything else: gcc -m16
-# reads data through DS alone and calls through CS alone, so an object in the code
+# The code segments hold functions only, the data segment everything else: gcc -m16
+# reads data through DS alone and calls through CS alone, so an object in a code
 # segment or a function in the data segment would be reached at the wrong address.
 # The loaded sections are exactly those the link script names (a section it does not
 # name would be placed wherever the linker likes).
@@ -41,29 +43,29 @@ string(REGEX MATCHALL "\n *[0-9]+ ([^ \n]+) +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0
        allocated "${table}")
 foreach(entry ${allocated})
   string(REGEX MATCH "^\n *[0-9]+ ([^ \n]+)" _ "${entry}")
-  if(NOT CMAKE_MATCH_1 MATCHES "^\\.(mzheader|text|rodata|init_array|data|bss|fini_array)$")
+  if(NOT CMAKE_MATCH_1 MATCHES "^\\.(mzheader|text|fartext|rodata|init_array|data|bss|fini_array)$")
     message(FATAL_ERROR "${NAME}: section ${CMAKE_MATCH_1} is in neither segment's list (link.ld)")
   endif()
 endforeach()
-# In the file each section sits at its offset in its segment: the code right after the
-# header, every data section at the same distance from its segment offset.
-if(NOT symbols MATCHES "([0-9a-fA-F]+) [A-Za-z] __data_file\n")
-  message(FATAL_ERROR "${NAME}: symbol __data_file missing")
-endif()
-math(EXPR data_file "0x${CMAKE_MATCH_1}")
-foreach(section text rodata init_array data)
+# In the file each section sits at its offset in its segment: the main code right after
+# the header, the far code at its segment's paragraph, every data section at the same
+# distance from its segment offset.
+set(data_file ${__data_file})
+foreach(section text fartext rodata init_array data)
   if(table MATCHES "\n *[0-9]+ \\.${section} +[0-9a-f]+ +([0-9a-f]+) +([0-9a-f]+) ")
     math(EXPR distance "0x${CMAKE_MATCH_2} - 0x${CMAKE_MATCH_1}")
     set(want ${data_file})
     if(section STREQUAL "text")
-      set(want 32)
+      set(want ${HEADER_BYTES})
+    elseif(section STREQUAL "fartext")
+      set(want ${__far_file})
     endif()
     if(NOT distance EQUAL want)
       message(FATAL_ERROR "${NAME}: .${section} lies at ${distance} bytes from its segment offset in the file, not ${want}")
     endif()
   endif()
 endforeach()
-string(REGEX MATCHALL "\n[0-9a-f]+ [^\n]*O \\.text[^\n]*" objects_in_code "${table}")
+string(REGEX MATCHALL "\n[0-9a-f]+ [^\n]*O \\.(far)?text[^\n]*" objects_in_code "${table}")
 string(REGEX MATCHALL "\n[0-9a-f]+ [^\n]*F \\.(rodata|init_array|data|bss)[^\n]*" code_in_data "${table}")
 if(NOT objects_in_code STREQUAL "" OR NOT code_in_data STREQUAL "")
   message(FATAL_ERROR "${NAME}: data in the code segment or code in the data segment:${objects_in_code}${code_in_data}")

@@ -93,6 +93,7 @@ __rzk_int22:
     movw    %ax, %ds
     movw    %ax, %es
     cld
+    movw    $0, __rzk_xsp           // the stack starts afresh: no crossing is under way
     calll   __rzk_terminated
     movw    $0x2522, %ax
     ldsw    %cs:.Ldos_terminate, %dx

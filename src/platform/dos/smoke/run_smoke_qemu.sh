@@ -20,3 +20,12 @@ out=$("$runner" -m 64 --program "$com" "$@" -- order 2>&1 | tr -d '\r')
 rows=$(printf '%s\n' "$out" | grep '^|' | head -3 | sed 's/ *$//' | tr '\n' '/')
 [ "$rows" = "|first: standard output/|second: console/|third: standard output/" ] ||
   { echo "screen order wrong: $rows"; exit 1; }
+
+# Calls between the code segments nested past the return stack: a hard stop with its
+# message and errorlevel 255, nothing printed after it.
+out=$("$runner" -m 64 --program "$com" "$@" -- deep 2>&1 | tr -d '\r')
+printf '%s\n' "$out" | grep -qF 'RZ-K: calls between its code segments nested too deep' ||
+  { echo "no message for calls nested too deep"; exit 1; }
+printf '%s\n' "$out" | grep -qxF 'errorlevel 255' || { echo "calls nested too deep: not errorlevel 255"; exit 1; }
+printf '%s\n' "$out" | grep -qF 'deep:' && { echo "calls nested too deep returned"; exit 1; }
+exit 0

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "farprobe.h"
 #include "objfrm.h"
 #include "platform/conio.h"
 #include "platform/farmem.h"
@@ -172,7 +173,26 @@ void vCheckDiskFull()
     vCheck("the disk takes files again after the full one is gone", f && fputs("x\n", f) == 0 && fclose(f) == 0);
 }
 
+// Calls into the far module and back (farprobe.cpp): the results as direct calls give them.
+void vCheckFarCalls()
+{
+    const char *sz = "far";
+    uint64_t qwWant = 0x123456789ABCDEF0ull;
+    for (uint32_t d = 7; d > 0; --d)
+        qwWant = (qwWant * 3 + d) ^ 0x5A;
+    qwWant += 0xBEEF + strlen(sz);
+    // 16 crossings at once: as many as the return stack holds
+    vCheck("far calls nested 16 deep", qwFarChain(7, 0x123456789ABCDEF0ull, 0xBEEF, sz) == qwWant);
+    stFarPair st = stFarSwap(-5, 0x80000001u);
+    vCheck("a far function returns a structure", st.dwFirst == 0x7FFFFFFEu && st.nSecond == -5);
+}
+
 }  // namespace
+
+uint64_t qwNearChain(uint32_t dwDepth, uint64_t qwAcc, uint16_t w, const char *sz)
+{
+    return qwFarChain(dwDepth, qwAcc ^ 0x5A, w, sz);
+}
 
 int main(int argc, char *argv[])
 {
@@ -181,6 +201,11 @@ int main(int argc, char *argv[])
         printf("first: standard output\n");
         cprintf("second: console\n\r");
         printf("third: standard output\n");
+        return 7;
+    }
+    if (argc == 2 && strcmp(argv[1], "deep") == 0) {
+        // 18 crossings: the return stack is full at 16, the run ends with errorlevel 255
+        printf("deep: %lu\n", (unsigned long)qwFarChain(8, 0, 0, ""));
         return 7;
     }
     printf("argc=%d\n", argc);
@@ -205,6 +230,7 @@ int main(int argc, char *argv[])
     unsigned long dwHex = 0;
     vCheck("sscanf %lX", sscanf("12G4", "%lX", &dwHex) == 1 && dwHex == 0x12);
 
+    vCheckFarCalls();
     vCheckFiles();
     vCheckMemory();
     for (int i = 1; i < argc; i++)
