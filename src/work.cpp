@@ -778,15 +778,15 @@ static void vEachDevice17(void (*pfnDevice)(uint32_t p17, DMILISTING *pList), DM
         uint8_t bUse = blHasField(p16, SMB16_USE, 1) ? bField(p16, SMB16_USE) : 0;
         if (bUse >= SMB16_USE_VIDEO && bUse <= SMB16_USE_CACHE)
             wDevices = 0;
-        uint32_t dwSearch = Sm.pDMI;
-        for (uint16_t wDevice = 0; wDevice < wDevices && dwSearch != 0; wDevice++) {
-            uint32_t p17 = DMIPtr(dwSearch, SMB_TYPE_MEMORY_DEVICE, SMB_ANY_HANDLE);
-            while (p17 != 0 && wField(p17, SMB17_ARRAY_HANDLE) != wHandle)
-                p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
-            if (p17 == 0)  // announced, but not in the table
+        // The array's devices in table order, as many as it announces at most; a device
+        // announced but not in the table is none.
+        DMI_FOR_EACH(p17, SMB_TYPE_MEMORY_DEVICE) {
+            if (wDevices == 0)
                 break;
-            pfnDevice(p17, pList);
-            dwSearch = dwDMINext(p17);
+            if (wField(p17, SMB17_ARRAY_HANDLE) == wHandle) {
+                pfnDevice(p17, pList);
+                wDevices--;
+            }
         }
     }
     DMI_FOR_EACH(p17, SMB_TYPE_MEMORY_DEVICE)
