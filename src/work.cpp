@@ -37,11 +37,12 @@ enum : uint32_t {
 //   vConsoleOrStdout         the console, or standard output under "-4UI" (the plain
 //                            variant): "\n" ends a line there, "\n\r" on the console.
 // The methods' headings, the E820h map and the listings' lines take vConsoleOrStdout.
-// The size line of the BIOS methods and the total line below a listing mix two: the label
-// on the console, the figures on standard output, so a redirected run keeps the figures
-// only ("-4UI" puts the whole line on standard output). "/CPS" writes its headings, its
-// totals, each type 19 range and its verdict on standard output; the type 17 listing it
-// runs writes its device lines as every listing does. The big digits are console only.
+// The size line of E820h, E801h and Sizing and the total line below a listing mix two:
+// the label on the console, the figures on standard output, so a redirected run keeps
+// the figures only ("-4UI" puts the whole line on standard output). "/CPS" writes its
+// headings, its totals, each type 19 range and its verdict on standard output; the type
+// 17 listing it runs writes its device lines as every listing does. The big digits are
+// console only.
 
 static void vConsoleOrStdout(const char *format, ...) __attribute__((format(printf, 1, 2)));
 static void vConsoleOrStdout(const char *format, ...)
@@ -98,7 +99,7 @@ static uint32_t dwClampKB(uint64_t qwKB)
     return qwKB > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)qwKB;
 }
 
-// "Memory Size = ..." of the BIOS methods.
+// "Memory Size = ..." of E820h, E801h and Sizing.
 static void vSizeLine(uint32_t dwSize_KB, Boolean blLineEnd)
 {
     // The label and its KB on the console, the size in MB on standard output, so a
