@@ -114,6 +114,9 @@ inline uint32_t dwNextRandom(uint32_t x)
     return x ^ (x << 5);
 }
 
-extern obj_FRM MM;  // the program's one obj_FRM (rz-k.cpp)
+// The obj_FRM the program reaches memory through (rz-k.cpp). Sm holds another (Sm.FRM),
+// for the SMBIOS scan its constructor makes. An obj_FRM keeps no state of its own (the
+// processor holds it), so either object reaches the same memory.
+extern obj_FRM MM;
 
 #endif

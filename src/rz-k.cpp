@@ -284,7 +284,8 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
 // "/CPS": the type 17 and type 19 totals may differ by at most the given percentage of
 // the larger one. The percentage is computed in integers (sfloat.h) exactly as the x87
 // computes it in single and extended precision, so every 386, with a coprocessor or
-// without, gives the same verdict and the same line.
+// without, gives the same verdict and the same line. Its headings, totals and verdict
+// are on standard output, as the report's output rule has it (work.cpp).
 [[noreturn]] static void vCompareSize(const char *szPercent)
 {
     // the two reals are held as their bits

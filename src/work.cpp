@@ -31,11 +31,21 @@ enum : uint32_t {
 };
 
 // ---------------------------------------------------------------------------------
-// Report output: the plain variant ("-4UI") writes to standard output with "\n"; the
-// console variant writes at the cursor with "\n\r".
+// Report output. Every call names its channel:
+//   printf, fflush(stdout)   standard output;
+//   cprintf, gotoxy          the console, at the cursor;
+//   vConsoleOrStdout         the console, or standard output under "-4UI" (the plain
+//                            variant): "\n" ends a line there, "\n\r" on the console.
+// The methods' headings, the E820h map and the listings' lines take vConsoleOrStdout.
+// The size line of E820h, E801h and Sizing and the total line below a listing mix two:
+// the label on the console, the figures on standard output, so a redirected run keeps
+// the figures only ("-4UI" puts the whole line on standard output). "/CPS" writes its
+// headings, its totals, each type 19 range and its verdict on standard output; the type
+// 17 listing it runs writes its device lines as every listing does. The big digits are
+// console only.
 
-static void vText(const char *format, ...) __attribute__((format(printf, 1, 2)));
-static void vText(const char *format, ...)
+static void vConsoleOrStdout(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static void vConsoleOrStdout(const char *format, ...)
 {
     char acLine[160];
     va_list args;
@@ -89,24 +99,18 @@ static uint32_t dwClampKB(uint64_t qwKB)
     return qwKB > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)qwKB;
 }
 
-// "Memory Size = ..." of the BIOS methods; on the console only the "KB =" part is
-// console output, the figures go through standard output.
+// "Memory Size = ..." of E820h, E801h and Sizing.
 static void vSizeLine(uint32_t dwSize_KB, Boolean blLineEnd)
 {
-    if (pega.forTN4UI)
-        printf("Memory Size = %lu KB = ", (unsigned long)dwSize_KB);
-    else
-        cprintf("Memory Size = %lu KB = ", (unsigned long)dwSize_KB);
+    // The label and its KB on the console, the size in MB on standard output, so a
+    // redirected run keeps the MB figures only; the line's end goes with its label.
+    vConsoleOrStdout("Memory Size = %lu KB = ", (unsigned long)dwSize_KB);
     printf("%lu MB", (unsigned long)(dwSize_KB >> 10));
     if (dwSize_KB & 1023)
         printf(", %lu KB", (unsigned long)(dwSize_KB & 1023));
     fflush(stdout);
-    if (blLineEnd) {
-        if (pega.forTN4UI)
-            printf("\n");
-        else
-            cprintf("\n\r");
-    }
+    if (blLineEnd)
+        vConsoleOrStdout("\n");
 }
 
 uint32_t dwMemorySize()
@@ -166,9 +170,9 @@ uint32_t dwMemSizeInt15FuncE820h()
 
     if (geGetSizeAlgorithm != E820)
         return 0;
-    vText("INT 15h, AH = E820h\n\n");
-    vText("No  Type          AddressL - AddressH           Size(KB)   Description\n");
-    vText("%s", szE820Rule);
+    vConsoleOrStdout("INT 15h, AH = E820h\n\n");
+    vConsoleOrStdout("No  Type          AddressL - AddressH           Size(KB)   Description\n");
+    vConsoleOrStdout("%s", szE820Rule);
 
     for (uint16_t i = 0;;) {
         uint64_t qwBase, qwLength;
@@ -185,14 +189,14 @@ uint32_t dwMemSizeInt15FuncE820h()
         uint64_t qwEnd = qwBase + (qwLength != 0 ? qwLength - 1 : 0xFFFFFFFFull);
         char acKB[24];
         vU64Dec(acKB, qwLength >> 10, 10);
-        vText("%2X   %02X   %08lX%08lX - %08lX%08lX  %s  ", (unsigned)(i + 1), bType,
-              (unsigned long)(uint32_t)(qwBase >> 32), (unsigned long)(uint32_t)qwBase,
-              (unsigned long)(uint32_t)(qwEnd >> 32), (unsigned long)(uint32_t)qwEnd, acKB);
+        vConsoleOrStdout("%2X   %02X   %08lX%08lX - %08lX%08lX  %s  ", (unsigned)(i + 1), bType,
+                         (unsigned long)(uint32_t)(qwBase >> 32), (unsigned long)(uint32_t)qwBase,
+                         (unsigned long)(uint32_t)(qwEnd >> 32), (unsigned long)(uint32_t)qwEnd, acKB);
         if (qwEnd == 0xFFFFFFFFull && qwLength != 0)
-            vText("ROM Reserved");
+            vConsoleOrStdout("ROM Reserved");
         else if (bType >= 1 && bType <= 4)
-            vText("%s", aszType[bType]);
-        vText("\n");
+            vConsoleOrStdout("%s", aszType[bType]);
+        vConsoleOrStdout("\n");
 
         if (qwBase >= 0x100000000ull) {
             if (bType == 1 || bType == 3 || bType == 4)
@@ -206,8 +210,8 @@ uint32_t dwMemSizeInt15FuncE820h()
         if (++i >= E820_MAX_DESCRIPTORS)
             break;
     }
-    vText("%s", szE820Rule);
-    vText("\n");
+    vConsoleOrStdout("%s", szE820Rule);
+    vConsoleOrStdout("\n");
     if (blFailed)
         return 0;
 
@@ -224,7 +228,7 @@ uint32_t dwMemSizeInt15FuncE801h()
     BIOSREGS stRegs;
     uint32_t dwSize_KB = 0;
 
-    vText("INT 15h, AH = E801h\n\n");
+    vConsoleOrStdout("INT 15h, AH = E801h\n\n");
     stRegs.eax = 0xE801;
     stRegs.ebx = stRegs.ecx = stRegs.edx = 0;
     stRegs.cf = 0;
@@ -242,8 +246,8 @@ uint32_t dwMemSizeInt15FuncE801h()
             dwSize_64KB = gdwEBX;
         }
         dwSize_KB = dwSize_64KB * 64 + dwSize_KB16 + 1024;
-        vText("AX= %04lX, BX= %04lX, CX= %04lX, DX= %04lX\n\n", (unsigned long)gdwEAX, (unsigned long)gdwEBX,
-              (unsigned long)gdwECX, (unsigned long)gdwEDX);
+        vConsoleOrStdout("AX= %04lX, BX= %04lX, CX= %04lX, DX= %04lX\n\n", (unsigned long)gdwEAX, (unsigned long)gdwEBX,
+                         (unsigned long)gdwECX, (unsigned long)gdwEDX);
     }
     vSizeLine(dwSize_KB, FALSE);
     return dwSize_KB;
@@ -259,7 +263,7 @@ uint32_t dwMemSizing()
     Boolean blSizing_Over = FALSE;
     uint32_t i;
 
-    vText("Sizing\n\n");
+    vConsoleOrStdout("Sizing\n\n");
     int nX = wherex(), nY = wherey();
     for (i = PROBE_FIRST_MB;; i++) {
         uint32_t dwBase = i * ONE_MB;
@@ -268,12 +272,8 @@ uint32_t dwMemSizing()
         for (int w = 2; w >= 0; w--)
             MM.PokeW(dwBase + adwWindow[w], (uint16_t)i);
         gotoxy(nX, nY);
-        if (pega.forTN4UI) {
-            printf("%d", (int)i);
-            fflush(stdout);
-        } else {
-            cprintf("%d", (int)i);
-        }
+        vConsoleOrStdout("%d", (int)i);
+        fflush(stdout);
         for (int w = 2; w >= 0 && !blSizing_Over; w--)
             if (MM.wPeek(dwBase + adwWindow[w]) != (uint16_t)i)
                 blSizing_Over = TRUE;
@@ -449,7 +449,7 @@ static const char *szMemType(unsigned char bMemType)
 
 void vShowMemType(unsigned char bMemType)
 {
-    vText("Type:%s, ", szMemType(bMemType));
+    vConsoleOrStdout("Type:%s, ", szMemType(bMemType));
 }
 
 void vShowMemTypeDetail(unsigned int wMemTypeDetail)
@@ -479,7 +479,7 @@ void vShowMemTypeDetail(unsigned int wMemTypeDetail)
             break;
         }
     }
-    vText("%s, ", szDetail);
+    vConsoleOrStdout("%s, ", szDetail);
 }
 
 // Row of listing position wPosition: from row 5 down; a listing longer than the screen
@@ -505,7 +505,7 @@ static void vSlotChecks(uint16_t wPosition, Boolean blInstalled, uint32_t dwSize
 
 static void vListStatus(const char *szLocator, const char *szStatus)
 {
-    vText("%s = %s\n", szLocator, szStatus);
+    vConsoleOrStdout("%s = %s\n", szLocator, szStatus);
 }
 
 // The speed of a type 17 device: the speed it is configured to run at when the
@@ -543,16 +543,18 @@ static uint32_t dwNextOfType(uint32_t p, unsigned char bType)
     return dwNext ? DMIPtr(dwNext, bType, SMB_ANY_HANDLE) : 0;
 }
 
+// Each structure of type bType in the table, in table order, as p in the loop's body.
+// The walk is bounded by its steps: each searches at most the structures the entry point
+// announces and never leaves the table, and every step ends further into it.
+#define DMI_FOR_EACH(p, bType) for (uint32_t p = dwFirstOfType(bType); p != 0; p = dwNextOfType(p, bType))
+
 // TRUE when a type 16 structure has the handle wHandle, compared whole (FFFFh is no
 // structure's handle, not "any").
 static Boolean blArrayExists(uint16_t wHandle)
 {
-    uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
-    for (uint16_t wCount = 0; p16 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+    DMI_FOR_EACH(p16, SMB_TYPE_MEMORY_ARRAY)
         if (wField(p16, SMB_HANDLE) == wHandle)
             return TRUE;
-        p16 = dwNextOfType(p16, SMB_TYPE_MEMORY_ARRAY);
-    }
     return FALSE;
 }
 
@@ -570,14 +572,12 @@ static Boolean blSlotHandle(uint32_t p5, uint8_t bSlot, uint16_t *pwHandle)
 // TRUE when a type 5 structure names wHandle among its slots' module handles.
 static Boolean blSlotNamed(uint16_t wHandle)
 {
-    uint32_t p5 = dwFirstOfType(SMB_TYPE_MEMORY_CONTROLLER);
-    for (uint16_t wCount = 0; p5 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+    DMI_FOR_EACH(p5, SMB_TYPE_MEMORY_CONTROLLER) {
         uint8_t bSlots = bField(p5, SMB5_SLOT_COUNT);
         uint16_t wSlotHandle;
         for (uint8_t bSlot = 0; bSlot < bSlots && blSlotHandle(p5, bSlot, &wSlotHandle); bSlot++)
             if (wSlotHandle == wHandle)
                 return TRUE;
-        p5 = dwNextOfType(p5, SMB_TYPE_MEMORY_CONTROLLER);
     }
     return FALSE;
 }
@@ -630,9 +630,9 @@ static void vListModule6(uint32_t p6, DMILISTING *pList)
     if (!blMMsize)
         vListStatus(szLocator, szStatus);
     else if (pega.forTN4UI)
-        vText("%s = %lu MB\n", szLocator, (unsigned long)dwSize_MB);
+        vConsoleOrStdout("%s = %lu MB\n", szLocator, (unsigned long)dwSize_MB);
     else
-        vText("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
+        vConsoleOrStdout("%s = %lu MB,\n", szLocator, (unsigned long)dwSize_MB);
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
     vRecordDIMM((uint16_t)(wPosition + 1), szLocator,
                 blMMsize                               ? dwSize_MB
@@ -667,10 +667,10 @@ static void vListDevice17(uint32_t p17, DMILISTING *pList)
     if (!blMMsize) {
         vListStatus(szLocator, wSizeField == SMB17_SIZE_NONE ? "Not installed" : "Unknown");
     } else {
-        vText("%s = %lu MB, ", szLocator, (unsigned long)dwSize_MB);
+        vConsoleOrStdout("%s = %lu MB, ", szLocator, (unsigned long)dwSize_MB);
         vShowMemType(bField(p17, SMB17_MEMORY_TYPE));
         vShowMemTypeDetail(wField(p17, SMB17_TYPE_DETAIL));
-        vText("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
+        vConsoleOrStdout("Speed=%u MHz\n", (unsigned)pList->wSpeed_MB);
     }
     vSlotChecks((uint16_t)(wPosition + 1), blMMsize, dwSize_MB, pList->wSpeed_MB);
     char aszModule[3][RECORD_STRING_SIZE];
@@ -761,12 +761,9 @@ static void vListType6(DMILISTING *pList)
         else  // a handle without its module structure
             pList->wPosition++;
     }
-    uint32_t p6 = dwFirstOfType(SMB_TYPE_MEMORY_MODULE);
-    for (uint16_t wCount = 0; p6 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+    DMI_FOR_EACH(p6, SMB_TYPE_MEMORY_MODULE)
         if (!blSlotNamed(wField(p6, SMB_HANDLE)))
             vListModule6(p6, pList);
-        p6 = dwNextOfType(p6, SMB_TYPE_MEMORY_MODULE);
-    }
 }
 
 // Type 17: each array's devices, then the devices whose array handle names no array; the
@@ -776,31 +773,26 @@ static void vListType6(DMILISTING *pList)
 // "other" and "unknown" do.
 static void vEachDevice17(void (*pfnDevice)(uint32_t p17, DMILISTING *pList), DMILISTING *pList)
 {
-    uint32_t p16 = dwFirstOfType(SMB_TYPE_MEMORY_ARRAY);
-    for (uint16_t wArrays = 0; p16 != 0 && wArrays < Sm.wNumberOfSMBIOSStructure; wArrays++) {
+    DMI_FOR_EACH(p16, SMB_TYPE_MEMORY_ARRAY) {
         uint16_t wHandle = wField(p16, SMB_HANDLE);
         uint16_t wDevices = wField(p16, SMB16_DEVICE_COUNT);
         uint8_t bUse = blHasField(p16, SMB16_USE, 1) ? bField(p16, SMB16_USE) : 0;
         if (bUse >= SMB16_USE_VIDEO && bUse <= SMB16_USE_CACHE)
             wDevices = 0;
-        uint32_t dwSearch = Sm.pDMI;
-        for (uint16_t wDevice = 0; wDevice < wDevices && dwSearch != 0; wDevice++) {
-            uint32_t p17 = DMIPtr(dwSearch, SMB_TYPE_MEMORY_DEVICE, SMB_ANY_HANDLE);
-            while (p17 != 0 && wField(p17, SMB17_ARRAY_HANDLE) != wHandle)
-                p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
-            if (p17 == 0)  // announced, but not in the table
+        // The array's devices in table order, as many as it announces at most; a device
+        // announced but not in the table is none.
+        DMI_FOR_EACH(p17, SMB_TYPE_MEMORY_DEVICE) {
+            if (wDevices == 0)
                 break;
-            pfnDevice(p17, pList);
-            dwSearch = dwDMINext(p17);
+            if (wField(p17, SMB17_ARRAY_HANDLE) == wHandle) {
+                pfnDevice(p17, pList);
+                wDevices--;
+            }
         }
-        p16 = dwNextOfType(p16, SMB_TYPE_MEMORY_ARRAY);
     }
-    uint32_t p17 = dwFirstOfType(SMB_TYPE_MEMORY_DEVICE);
-    for (uint16_t wCount = 0; p17 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+    DMI_FOR_EACH(p17, SMB_TYPE_MEMORY_DEVICE)
         if (!blArrayExists(wField(p17, SMB17_ARRAY_HANDLE)))
             pfnDevice(p17, pList);
-        p17 = dwNextOfType(p17, SMB_TYPE_MEMORY_DEVICE);
-    }
 }
 
 static void vListType17(DMILISTING *pList)
@@ -846,8 +838,7 @@ uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *
     *pblMap = FALSE;
     if (!Sm.blSMEntryInstall() || Sm.pDMI == 0)
         return 0;
-    uint32_t p20 = dwFirstOfType(SMB_TYPE_DEVICE_MAPPED);
-    for (uint16_t wCount = 0; p20 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+    DMI_FOR_EACH(p20, SMB_TYPE_DEVICE_MAPPED) {
         *pblMap = TRUE;
         uint64_t qwStart = (uint64_t)dwField(p20, SMB20_START) << 10;
         uint64_t qwEnd = ((uint64_t)dwField(p20, SMB20_END) << 10) | 0x3FF;
@@ -871,7 +862,6 @@ uint16_t wDevicesAt(uint32_t dwAddress, uint32_t *ap17, uint16_t nMax, Boolean *
                 nFound++;
             }
         }
-        p20 = dwNextOfType(p20, SMB_TYPE_DEVICE_MAPPED);
     }
     if (nFound > 1)
         *pblInterleaved = TRUE;
@@ -897,8 +887,8 @@ static Boolean blRange19(uint32_t p19, uint64_t *pqwStart, uint64_t *pqwEnd)
 // that do not overlap add up. The ranges are merged in address order without being
 // stored: each walk through the table finds, among the ranges that reach the first KB
 // not yet counted, the one that begins lowest from there (the longest of those that
-// begin there alike) and counts it from that point on. "/CPS" sees each range's start
-// and end on the first walk.
+// begin there alike) and counts it from that point on. Each walk counts a range that no
+// later walk can take: no more walks than ranges, nor than the structures announced.
 static uint64_t qwType19Union_KB()
 {
     uint64_t qwSize_KB = 0, qwUncounted = 0;
@@ -906,16 +896,9 @@ static uint64_t qwType19Union_KB()
     for (uint16_t wPass = 0; wPass < Sm.wNumberOfSMBIOSStructure; wPass++) {
         uint64_t qwFrom = 0, qwTo = 0;
         Boolean blFound = FALSE;
-        uint32_t p19 = dwFirstOfType(SMB_TYPE_ARRAY_MAPPED);
-        for (uint16_t wCount = 0; p19 != 0 && wCount < Sm.wNumberOfSMBIOSStructure; wCount++) {
+        DMI_FOR_EACH(p19, SMB_TYPE_ARRAY_MAPPED) {
             uint64_t qwStart, qwEnd;
-            Boolean blValid = blRange19(p19, &qwStart, &qwEnd);
-            if (wPass == 0 && gblCompareSize) {
-                printf("  Start: %08lX\n", (unsigned long)(uint32_t)qwStart);
-                printf("    End: %08lX\n", (unsigned long)(uint32_t)qwEnd);
-            }
-            p19 = dwNextOfType(p19, SMB_TYPE_ARRAY_MAPPED);
-            if (!blValid || qwEnd < qwUncounted)
+            if (!blRange19(p19, &qwStart, &qwEnd) || qwEnd < qwUncounted)
                 continue;
             if (qwStart < qwUncounted)
                 qwStart = qwUncounted;
@@ -933,6 +916,17 @@ static uint64_t qwType19Union_KB()
     return qwSize_KB;
 }
 
+// "/CPS": each type 19 range's start and end in KB (their low double words), in table
+// order, the ranges of nothing too.
+static void vShowRanges19()
+{
+    DMI_FOR_EACH(p19, SMB_TYPE_ARRAY_MAPPED) {
+        uint64_t qwStart, qwEnd;
+        blRange19(p19, &qwStart, &qwEnd);
+        printf("  Start: %08lX\n    End: %08lX\n", (unsigned long)(uint32_t)qwStart, (unsigned long)(uint32_t)qwEnd);
+    }
+}
+
 // The total line below the listing, on the next row (the bottom row scrolls up).
 static void vTotalLine(uint32_t dwTotal_MB)
 {
@@ -942,45 +936,56 @@ static void vTotalLine(uint32_t dwTotal_MB)
         nRow = 25;
     }
     gotoxy(10, nRow);
-    if (pega.forTN4UI) {
-        printf("Total Memory Size = %lu MB", (unsigned long)dwTotal_MB);
-        if (gwSpeed_MB != SPEED_UNKNOWN)
-            printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
-        printf("\n");
-    } else {
-        cprintf("Total Memory Size = ");
-        printf("%lu MB", (unsigned long)dwTotal_MB);
-        if (gwSpeed_MB != SPEED_UNKNOWN)
-            printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
-        fflush(stdout);
-        cprintf("\n\r");
-    }
+    // The label on the console, the figures on standard output, so a redirected run
+    // keeps the figures only; the line's end goes with its label.
+    vConsoleOrStdout("Total Memory Size = ");
+    printf("%lu MB", (unsigned long)dwTotal_MB);
+    if (gwSpeed_MB != SPEED_UNKNOWN)
+        printf(", Memory working speed = %u MHz", (unsigned)gwSpeed_MB);
+    fflush(stdout);
+    vConsoleOrStdout("\n");
 }
+
+// What the DMI report shows, decided from the request once, at the report's top.
+struct DMISHOW {
+    Boolean blFrame;      // the heading above the listing and the total line below it
+    Boolean blRanges;     // each type 19 range ("/CPS", which prints its own totals)
+    Boolean blBigDigits;  // the value a size or speed check compares, in big digits
+    Boolean blBigSize;    // that value: the total size ("/S"), else the working speed
+};
 
 // The value a size or speed check compares, in big digits from the right, its unit
 // after it.
-static void vBigDigits(uint32_t dwTotal_MB)
+static void vBigDigits(uint32_t dwTotal_MB, const DMISHOW *pShow)
 {
     char Str2[12];
-    uint32_t dwValue = gblCheckSize ? dwTotal_MB : gwSpeed_MB;
+    uint32_t dwValue = pShow->blBigSize ? dwTotal_MB : gwSpeed_MB;
     int nDigits = snprintf(Str2, sizeof(Str2), "%lu", (unsigned long)dwValue);
 
     textcolor(1);
     for (int nFromRight = 0; nFromRight < nDigits; nFromRight++)
         pega.DisplayBigWord(30 + 5 * nDigits - 10 * nFromRight, 12, Str2[nDigits - 1 - nFromRight] - '0');
     gotoxy(39 + 5 * nDigits, 16);
-    cprintf("%s", gblCheckSize ? "MB" : "MHz");
+    cprintf("%s", pShow->blBigSize ? "MB" : "MHz");
 }
 
 uint32_t dwMemDMIFunc()
 {
     uint32_t dwSize_KB = 0;
     DMILISTING stList = { 0, 0, 0 };
+    DMISHOW stShow;
+    stShow.blFrame = blOf(!gblCompareSize);
+    stShow.blRanges = gblCompareSize;
+    // On the console only, for a check of the total size or the working speed; a slot
+    // check and "/CPS" give their verdicts in words.
+    stShow.blBigDigits = blOf(!pega.forTN4UI && !gblCheckDIMMSize && !gblCompareSize && !gblCheckDIMMSpeed &&
+                              (gblCheckSize || gblCheckSpeed));
+    stShow.blBigSize = gblCheckSize;
 
     if (!Sm.blSMEntryInstall())
         return 0;
-    if (!gblCompareSize)
-        vText("Memory Module Information:\n");
+    if (stShow.blFrame)
+        vConsoleOrStdout("Memory Module Information:\n");
 
     if (Sm.pDMI != 0 && geGetSizeAlgorithm == DMI) {
         vListType6(&stList);
@@ -988,15 +993,17 @@ uint32_t dwMemDMIFunc()
         vListType17(&stList);
     } else if (geGetSizeAlgorithm == DMIType19) {
         gwSpeed_MB = SPEED_UNKNOWN;
+        if (stShow.blRanges)
+            vShowRanges19();
         dwSize_KB = Sm.pDMI ? dwClampKB(qwType19Union_KB()) : 0;
         stList.dwTotal_MB = dwSize_KB >> 10;
     }
     uint32_t dwTotal_MB = stList.dwTotal_MB;
 
-    if (!gblCompareSize)
+    if (stShow.blFrame)
         vTotalLine(dwTotal_MB);
-    if (!pega.forTN4UI && !gblCheckDIMMSize && !gblCompareSize && !gblCheckDIMMSpeed && (gblCheckSize || gblCheckSpeed))
-        vBigDigits(dwTotal_MB);
+    if (stShow.blBigDigits)
+        vBigDigits(dwTotal_MB, &stShow);
 
     if (dwSize_KB == 0)
         dwSize_KB = dwClampKB((uint64_t)dwTotal_MB << 10);
