@@ -18,6 +18,7 @@
 #include "obj/o_smbios/o_smbios.h"
 #include "objfrm.h"
 #include "platform/conio.h"
+#include "platform/logfile.h"
 #include "rz-k.h"
 #include "work.h"
 
@@ -147,6 +148,15 @@ int rzk_fuzz_remove(const char *name) noexcept
 }
 
 }  // extern "C"
+
+// The result record's line goes to the scratch directory too, whole or not at all as on
+// the simulated PC.
+int rzk_fuzz_log_append(const char *name, const char *text, unsigned length)
+{
+    if (name == nullptr || *name == 0) return LOG_NO_OPEN;
+    gbScratchDirty = true;
+    return nLogAppend(fuzz::scratch_path(name).c_str(), text, length);
+}
 
 namespace fuzz {
 
