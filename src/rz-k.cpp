@@ -168,7 +168,7 @@ void End(int ReturnCode)
     fflush(stdout);
     // The record is the run's evidence: a run that could not keep it fails, and the
     // screen says the errorlevel the batch sees.
-    if (!blRecordWrite(ReturnCode)) {
+    if (!blRecordWrite(ReturnCode, RZK_REVISION)) {
         ReturnCode = nErrorLevel;
         if (blLogo && !blNoDisplay) {
             snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);
@@ -744,6 +744,9 @@ int main(int argc, char *argv[])
             vRecordError("protected_mode");
             End(nErrorLevel);
         }
+        // Opened once more although blSet has just opened it, as the program has always
+        // done before each argument: the controller takes the same command again and the
+        // gate stays open.
         MM.EnableA20();
         // With the gate closed every address above 1 MB would read and write the one
         // 1 MB lower: no result of a memory command could be trusted.
@@ -777,11 +780,16 @@ int main(int argc, char *argv[])
             if (geGetSizeAlgorithm == Type_Start || geGetSizeAlgorithm >= Type_End)
                 geGetSizeAlgorithm = DMIType17;
             dwMemorySize_KB = dwMemorySize();
+            // The record: the "-t" number of the method that gave the size, the size, and
+            // what it was held against (want_kb=, or range_mb=L-H with "-s").
+            vRecordFigures("method=%u size_kb=%lu", (unsigned)geGetSizeAlgorithm, (unsigned long)dwMemorySize_KB);
             Boolean blHeld;
             if (gblUserSetRange_MB) {
                 uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
                 uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;
                 blHeld = blOf(dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh);
+                vRecordFigures("range_mb=%lu-%lu", (unsigned long)gdwUserCheckSizeL_MB,
+                               (unsigned long)gdwUserCheckSizeH_MB);
             } else {
                 if (k + 1 < argc)
                     gdwUserCheckSize_MB = (uint32_t)lAtol(argv[k + 1]);
@@ -789,8 +797,8 @@ int main(int argc, char *argv[])
                     gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
                 gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
                 blHeld = blOf(dwMemorySize_KB == gdwUserCheckSize_KB);
+                vRecordFigures("want_kb=%lu", (unsigned long)gdwUserCheckSize_KB);
             }
-            vRecordSizeCheck(dwMemorySize_KB, gblUserSetRange_MB);
             // A size of 0 is a detection that found nothing: never a pass, whatever
             // was expected (a batch whose variables were empty expects 0).
             End(blHeld && dwMemorySize_KB != 0 ? 0 : nErrorLevel);
@@ -873,16 +881,18 @@ int main(int argc, char *argv[])
             dwAdd = pega.atoh(argv[k + 1]);
             dwData = dwPeekWidth(dwAdd, nWidth);
             printf("Read Add=%lX -> Data=%0*lX ", (unsigned long)dwAdd, nDigits, (unsigned long)dwData);
-            vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheckData);
+            // a byte is held against all 32 bits of the check value, a word its low 16
+            uint32_t dwCheck = nWidth == 2 ? dwCheckData & dwMask : dwCheckData;
+            dwMaskData &= dwMask;
+            vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheck);
             if (blMaskData) {
-                dwData &= dwMaskData & dwMask;
-                printf("-> MaskHEX=%0*lX -> DataAfterMask=%0*lX ", nDigits, (unsigned long)(dwMaskData & dwMask),
-                       nDigits, (unsigned long)dwData);
+                dwData &= dwMaskData;
+                printf("-> MaskHEX=%0*lX -> DataAfterMask=%0*lX ", nDigits, (unsigned long)dwMaskData, nDigits,
+                       (unsigned long)dwData);
             }
             if (blCheckData) {
                 printf("-> CheckData=%0*lX ", nDigits, (unsigned long)(dwCheckData & dwMask));
-                // a byte is held against all 32 bits of the check value, a word its low 16
-                blResultOK = blOf(dwData == (nWidth == 2 ? dwCheckData & dwMask : dwCheckData));
+                blResultOK = blOf(dwData == dwCheck);
             }
             End(blResultOK ? 0 : nErrorLevel);
 
@@ -1028,6 +1038,8 @@ int main(int argc, char *argv[])
             End(blRestoreMemoryData(argv[k + 1]) ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/T")) {
+            // Too few values show the usage text, not the parameter error of the other
+            // commands: what "/T" has always done, and batch files may rely on.
             if (k + 3 >= argc)
                 ReadMe();
             vSearch(argv[k + 1], argv[k + 2], argv[k + 3], k + 4 < argc ? argv[k + 4] : 0, blHex, blResultOK);

@@ -1,7 +1,8 @@
 // test_globals.cpp - the fuzz harness starts each input afresh by putting back the globals
-// that RZK_DRIVER_GLOBALS (rz-k.h) and RZK_WORK_GLOBALS (work.h) list, and by building
-// pega, MM and Sm again. A writable object that rz-k.cpp or work.cpp defines outside those
-// lists, a function's static included, would carry one input's state into the next.
+// that RZK_DRIVER_GLOBALS (rz-k.h), RZK_WORK_GLOBALS (work.h) and RZK_RECORD_GLOBALS
+// (record.h) list, and by building pega, MM and Sm again. A writable object that rz-k.cpp,
+// work.cpp or record.cpp defines outside those lists, a function's static included, would
+// carry one input's state into the next.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -11,13 +12,15 @@
 #include <set>
 #include <string>
 
+#include "record.h"
 #include "rz-k.h"
 #include "work.h"
 
 namespace {
 
 #define RZK_NAME_OF(type, name, bounds, value) #name,
-const std::set<std::string> kReset = {RZK_DRIVER_GLOBALS(RZK_NAME_OF) RZK_WORK_GLOBALS(RZK_NAME_OF) "pega", "MM", "Sm"};
+const std::set<std::string> kReset = {
+    RZK_DRIVER_GLOBALS(RZK_NAME_OF) RZK_WORK_GLOBALS(RZK_NAME_OF) RZK_RECORD_GLOBALS(RZK_NAME_OF) "pega", "MM", "Sm"};
 
 bool writable(const std::string &section)
 {
@@ -55,10 +58,10 @@ std::map<std::string, std::set<std::string>> writable_objects(const std::string 
     return members;
 }
 
-TEST(Globals, TheDriverAndTheWorkModuleKeepNoStateTheFuzzHarnessDoesNotReset)
+TEST(Globals, TheDriverTheWorkModuleAndTheRecordKeepNoStateTheFuzzHarnessDoesNotReset)
 {
     std::map<std::string, std::set<std::string>> members = writable_objects(RZK_SIM_LIB_PATH);
-    for (const char *szMember : {"rz-k.cpp.o", "work.cpp.o"}) {
+    for (const char *szMember : {"rz-k.cpp.o", "work.cpp.o", "record.cpp.o"}) {
         SCOPED_TRACE(szMember);
         auto it = members.find(szMember);
         ASSERT_NE(it, members.end()) << "no such member in " << RZK_SIM_LIB_PATH << " (read with " << RZK_OBJDUMP
