@@ -192,6 +192,18 @@ static void vNeedValues(int argc, int k, int nValues)
         vParameterError();
 }
 
+// The start of a command whose first value is an address, the handlers' common preamble:
+// its nValues values are there (else the parameter error ends the run), a command that
+// checks nothing (blChecks FALSE) is recorded as such, and the address is read as
+// hexadecimal.
+static uint32_t dwCommandAddress(int argc, char *argv[], int k, int nValues, Boolean blChecks)
+{
+    vNeedValues(argc, k, nValues);
+    if (!blChecks)
+        vRecordDone();
+    return pega.atoh(argv[k + 1]);
+}
+
 // A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
 // the next piece starts at p.
 __attribute__((noinline)) static char *pcDumpPiece(const char *pPiece, char *p)
@@ -759,12 +771,11 @@ int main(int argc, char *argv[])
             vRecordIdentity();  // once, now that the table can be read
 
         if (blArgIs(a, "/A")) {
-            vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
             // An aging test that failed (or made no pass) stays failed: neither an
             // earlier nor a later one that passed, nor the command after it, makes the
             // run pass (End sees to the last).
-            if (!blRWTest(pega.atoh(argv[k + 1])))
+            if (!blRWTest(dwCommandAddress(argc, argv, k, 1, TRUE)))
                 gblAgingFailed = TRUE;
             blResultOK = gblAgingFailed ? FALSE : TRUE;
 
@@ -844,9 +855,8 @@ int main(int argc, char *argv[])
             vSlotVerdict(gblCheckDIMMSpeedOK, "Check Speed OK !!", "Check Speed Fail !!");
 
         } else if (blArgIs(a, "/rbit")) {
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, TRUE);
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bRead = MM.bPeek(dwAdd);
             int nBit = (bData >> 4) & 7, nExpect = bData & 1;
@@ -856,10 +866,8 @@ int main(int argc, char *argv[])
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/wbit")) {
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, FALSE);
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bByte = MM.bPeek(dwAdd);
             int nBit = (bData >> 4) & 7, nValue = bData & 1;
@@ -876,9 +884,8 @@ int main(int argc, char *argv[])
             // bits of the mask and check values take part.
             int nDigits = 2 * nWidth;
             uint32_t dwMask = dwWidthMask(nWidth);
-            vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 1, TRUE);
             dwData = dwPeekWidth(dwAdd, nWidth);
             printf("Read Add=%lX -> Data=%0*lX ", (unsigned long)dwAdd, nDigits, (unsigned long)dwData);
             // a byte is held against all 32 bits of the check value, a word its low 16
@@ -897,20 +904,16 @@ int main(int argc, char *argv[])
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if ((nWidth = nWidthOf(a, "/W")) != 0) {
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, FALSE);
             dwData = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             printf("Write Add=%lX -> Data=%0*lX", (unsigned long)dwAdd, 2 * nWidth, (unsigned long)dwData);
             vPokeWidth(dwAdd, nWidth, dwData);
             End(nErrorLevel);
 
         } else if ((nWidth = nWidthOf(a, "/F")) != 0) {
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, FALSE);
             dwData = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
             printf("Fill Add=%lX with Data=%0*lX by Size=%lX\nAdd Data = ", (unsigned long)dwAdd, 2 * nWidth,
@@ -919,10 +922,8 @@ int main(int argc, char *argv[])
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/B")) {
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, FALSE);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
             printf("Copy data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1,
@@ -931,9 +932,8 @@ int main(int argc, char *argv[])
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/C")) {
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, TRUE);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
             dwPosition = 0;
@@ -954,9 +954,8 @@ int main(int argc, char *argv[])
 
         } else if ((nWidth = nWidthOf(a, "/CP")) != 0) {
             uint32_t dwPattern;
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, TRUE);
             dwPattern = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
             dwPosition = 0;
@@ -987,10 +986,8 @@ int main(int argc, char *argv[])
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/D")) {
-            vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]) & 0xFFFFFFF0u;
+            dwAdd = dwCommandAddress(argc, argv, k, 1, FALSE) & 0xFFFFFFF0u;
             for (;;) {
                 for (int nLine = 0; nLine < 8; nLine++)
                     blDumpLine(dwAdd, 0, FALSE, 0);
@@ -1001,10 +998,8 @@ int main(int argc, char *argv[])
 
         } else if (blArgIs(a, "/DD")) {
             FILE *fpBin = 0;
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, FALSE);
             dwAdd1 = pega.atoh(argv[k + 2]);
             if (dwAdd > dwAdd1) {
                 printf("%8lX > %8lX is wrong.\n\n", (unsigned long)dwAdd, (unsigned long)dwAdd1);
