@@ -13,6 +13,11 @@
 #include <string>
 
 #include "record.h"
+// The record stands on its own: no header of the driver or the work module comes with it.
+#if defined(RZK_RZ_K_H) || defined(RZK_WORK_H)
+#error "record.h brings in a driver header"
+#endif
+
 #include "rz-k.h"
 #include "work.h"
 
