@@ -40,14 +40,14 @@ enum {
     X(uint16_t, gawRecordDimm, [RECORD_DIMM_MAX], {}) /* where each entry begins, from the tail's start */             \
     X(unsigned, gnRecordAging, , 0)                   /* aging tests recorded */                                       \
     X(Boolean, gblRecordOver, , FALSE)                /* the text being written did not fit */                         \
-    X(Boolean, gblRecordTruncated, , FALSE)                                                                            \
-    X(Boolean, gblRecordFiguresCut, , FALSE)                                                                           \
-    X(Boolean, gblRecordDimmsCut, , FALSE)                                                                             \
-    X(Boolean, gblRecordFailed, , FALSE)                                                                               \
-    X(Boolean, gblRecordDone, , FALSE) /* the command is an operation without a check */                               \
-    X(const char *, gszRecordError, , 0)                                                                               \
-    X(const char *, gszRecordLogFile, , 0)                                                                             \
-    X(uint32_t, gdwRecordSlotSize_MB, , 0) /* the module at the slot "/CM" or "/CS" asked for */                       \
+    X(Boolean, gblRecordTruncated, , FALSE)           /* the line ends in truncated=yes */                             \
+    X(Boolean, gblRecordFiguresCut, , FALSE)          /* a figure did not fit: no later one is kept */                 \
+    X(Boolean, gblRecordDimmsCut, , FALSE)            /* an entry did not fit: no later one is kept */                 \
+    X(Boolean, gblRecordFailed, , FALSE)              /* a failed check was found: the run is FAIL */                  \
+    X(Boolean, gblRecordDone, , FALSE)                /* the command is an operation without a check */                \
+    X(const char *, gszRecordError, , 0)              /* the first cause of ERROR */                                   \
+    X(const char *, gszRecordLogFile, , 0)            /* the file of "-log", 0 for none */                             \
+    X(uint32_t, gdwRecordSlotSize_MB, , 0)            /* the module at the slot "/CM" or "/CS" asked for */            \
     X(uint16_t, gwRecordSlotSpeed_MB, , 0)
 
 RZK_RECORD_GLOBALS(RZK_DECLARE_GLOBAL)
