@@ -55,8 +55,10 @@ std::map<std::string, std::set<std::string>> writable_objects(const std::string 
             current = m[1];
             members[current];
         } else if (std::regex_match(s, m, symbol) && m[1].str()[6] == 'O' && writable(m[2])) {
-            // names beginning with "__" are the compiler's and the sanitizers' own
-            if (m[3].str().rfind("__", 0) != 0) members[current].insert(m[3]);
+            // names beginning with "__" are the compiler's and the sanitizers' own, and so is
+            // the DW.ref. pointer to the exception personality of a sanitized build
+            const std::string &name = m[3];
+            if (name.rfind("__", 0) != 0 && name.rfind("DW.ref.", 0) != 0) members[current].insert(name);
         }
     }
     pclose(p);
