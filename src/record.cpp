@@ -14,46 +14,22 @@
 #include "platform/conio.h"
 #include "platform/logfile.h"
 
+RZK_RECORD_GLOBALS(RZK_DEFINE_GLOBAL)
+
 namespace {
-
-enum {
-    RECORD_HEAD = 64,  // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
-    RECORD_TAIL = 17,  // kept free for " truncated=yes", CR LF and the NUL
-    RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
-    RECORD_CMD_MAX = RECORD_LINE_SIZE / 4,    // CMD="..." at most, a longer one cut
-    RECORD_DIMM_MAX = RECORD_LINE_SIZE / 32,  // inventory entries kept (one takes 16 bytes at least)
-};
-
-char acLine[RECORD_LINE_SIZE];
-unsigned gnLen;                    // end of the line so far
-unsigned gnPiece;                  // where the figure or entry being written began
-unsigned gnMark;                   // where the text being written began
-unsigned gnLimit;                  // the end the text being written must stay before
-unsigned gnTail, gnTailLen;        // the identity and the inventory: where, how long
-unsigned gnDimms;                  // inventory entries in the tail
-uint16_t awDimm[RECORD_DIMM_MAX];  // where each entry begins, from the tail's start
-unsigned gnAging;                  // aging tests recorded
-Boolean gblOver;                   // the text being written did not fit
-Boolean gblTruncated, gblFiguresCut, gblDimmsCut;
-Boolean gblFailed;
-Boolean gblDone;  // the command is an operation without a check
-const char *gszError;
-const char *gszLogFile;
-uint32_t gdwSlotSize_MB;
-uint16_t gwSlotSpeed_MB;
 
 // Text at the end of the line; what does not fit is taken back out and ends the piece.
 void vPutV(const char *szFormat, va_list args)
 {
-    if (gblOver)
+    if (gblRecordOver)
         return;
-    unsigned nRoom = gnLimit - gnLen;
-    int n = vsnprintf(acLine + gnLen, nRoom, szFormat, args);
+    unsigned nRoom = gnRecordLimit - gnRecordLen;
+    int n = vsnprintf(gacRecordLine + gnRecordLen, nRoom, szFormat, args);
     if (n < 0 || (unsigned)n >= nRoom) {
-        gnLen = gnMark;
-        gblOver = TRUE;
+        gnRecordLen = gnRecordMark;
+        gblRecordOver = TRUE;
     } else {
-        gnLen += (unsigned)n;
+        gnRecordLen += (unsigned)n;
     }
 }
 
@@ -61,7 +37,7 @@ void vPut(const char *szFormat, ...)
 {
     va_list args;
     va_start(args, szFormat);
-    gnMark = gnLen;
+    gnRecordMark = gnRecordLen;
     vPutV(szFormat, args);
     va_end(args);
 }
@@ -118,9 +94,9 @@ void vPutPart(const char *s)
 void vReverse(unsigned nFrom, unsigned nTo)
 {
     while (nFrom + 1 < nTo) {
-        char c = acLine[nFrom];
-        acLine[nFrom++] = acLine[--nTo];
-        acLine[nTo] = c;
+        char c = gacRecordLine[nFrom];
+        gacRecordLine[nFrom++] = gacRecordLine[--nTo];
+        gacRecordLine[nTo] = c;
     }
 }
 
@@ -135,39 +111,39 @@ void vRotate(unsigned nFrom, unsigned nMiddle, unsigned nTo)
 // The tail behind every figure: at the end of the line.
 void vTailToEnd()
 {
-    if (gnTailLen == 0)
-        gnTail = gnLen;
-    else if (gnTail + gnTailLen != gnLen)
-        vRotate(gnTail, gnTail + gnTailLen, gnLen);
-    gnTail = gnLen - gnTailLen;
+    if (gnRecordTailLen == 0)
+        gnRecordTail = gnRecordLen;
+    else if (gnRecordTail + gnRecordTailLen != gnRecordLen)
+        vRotate(gnRecordTail, gnRecordTail + gnRecordTailLen, gnRecordLen);
+    gnRecordTail = gnRecordLen - gnRecordTailLen;
 }
 
 // The last inventory entry out of the line, to make room; FALSE when there is none.
 Boolean blDropDimm()
 {
-    if (gnDimms == 0)
+    if (gnRecordDimms == 0)
         return FALSE;
     vTailToEnd();
-    gnLen = gnTail + awDimm[--gnDimms];
-    gnTailLen = gnLen - gnTail;
-    gblDimmsCut = gblTruncated = TRUE;
+    gnRecordLen = gnRecordTail + gawRecordDimm[--gnRecordDimms];
+    gnRecordTailLen = gnRecordLen - gnRecordTail;
+    gblRecordDimmsCut = gblRecordTruncated = TRUE;
     return TRUE;
 }
 
 void vBegin()
 {
-    gnPiece = gnMark = gnLen;
-    gblOver = FALSE;
+    gnRecordPiece = gnRecordMark = gnRecordLen;
+    gblRecordOver = FALSE;
 }
 
 // The end of a figure or entry: TRUE when it fit; else it is taken out whole.
 Boolean blFits()
 {
-    if (!gblOver)
+    if (!gblRecordOver)
         return TRUE;
-    gnLen = gnPiece;
-    gblOver = FALSE;
-    gblTruncated = TRUE;
+    gnRecordLen = gnRecordPiece;
+    gblRecordOver = FALSE;
+    gblRecordTruncated = TRUE;
     return FALSE;
 }
 
@@ -182,49 +158,41 @@ void vTailBegin()
 
 void vRecordCommand(int argc, char *argv[])
 {
-    gnLen = RECORD_HEAD;
-    gnTailLen = gnDimms = gnAging = 0;
-    gblTruncated = gblFiguresCut = gblDimmsCut = gblFailed = FALSE;
-    gdwSlotSize_MB = 0;
-    gwSlotSpeed_MB = 0;
-    gblDone = FALSE;
-    gszError = 0;
-    gszLogFile = 0;
     // The arguments one blank apart; one that is empty or holds a blank in (escaped)
     // double quotes, so the text gives the same arguments back. A command line longer
     // than CMD's share of the line (only a host's can be) keeps what fits and ends in
     // "...": the figures after it stay.
     vBegin();
-    gnLimit = RECORD_HEAD + RECORD_CMD_MAX - 4;  // room for the closing ..."
+    gnRecordLimit = RECORD_HEAD + RECORD_CMD_MAX - 4;  // room for the closing ..."
     vPut("CMD=\"");
-    for (int k = 1; k < argc && !gblOver; k++) {
+    for (int k = 1; k < argc && !gblRecordOver; k++) {
         const char *szQuote =
             (argv[k][0] == 0 || strchr(argv[k], ' ') != 0 || strchr(argv[k], '\t') != 0) ? "\\\"" : "";
         vPut(k > 1 ? " %s" : "%s", szQuote);
         vPutEscaped(argv[k]);
         vPut("%s", szQuote);
     }
-    Boolean blCut = gblOver;
-    gblOver = FALSE;
-    gnLimit = RECORD_LIMIT;
+    Boolean blCut = gblRecordOver;
+    gblRecordOver = FALSE;
+    gnRecordLimit = RECORD_LIMIT;
     vPut(blCut ? "...\"" : "\"");
 }
 
 void vRecordLog(const char *szFile)
 {
-    gszLogFile = szFile;
+    gszRecordLogFile = szFile;
 }
 
 void vRecordDone()
 {
-    gblDone = TRUE;
+    gblRecordDone = TRUE;
 }
 
 void vRecordError(const char *szCause)
 {
-    if (gszError != 0)
+    if (gszRecordError != 0)
         return;
-    gszError = szCause;
+    gszRecordError = szCause;
     vRecordFigures("error=%s", szCause);
 }
 
@@ -234,18 +202,18 @@ void vRecordFigures(const char *szFormat, ...)
 {
     va_list args;
 
-    while (!gblFiguresCut) {
+    while (!gblRecordFiguresCut) {
         vBegin();
         vPut(" ");
         va_start(args, szFormat);
         vPutV(szFormat, args);
         va_end(args);
-        if (!gblOver)
+        if (!gblRecordOver)
             return;
-        gnLen = gnPiece;
-        gblOver = FALSE;
+        gnRecordLen = gnRecordPiece;
+        gblRecordOver = FALSE;
         if (!blDropDimm())
-            gblFiguresCut = gblTruncated = TRUE;
+            gblRecordFiguresCut = gblRecordTruncated = TRUE;
     }
 }
 
@@ -255,14 +223,14 @@ void vRecordUnit(const char *szKey, const char *szValue)
     vPut(" %s=", szKey);
     vPutValue(blBlank(szValue) ? "" : szValue);
     if (blFits())
-        gnTailLen = gnLen - gnTail;
+        gnRecordTailLen = gnRecordLen - gnRecordTail;
 }
 
 void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, const char *szType, uint16_t wSpeed_MB,
                  const char *szManufacturer, const char *szPart, const char *szSerial)
 {
-    if (gblDimmsCut || gnDimms == RECORD_DIMM_MAX) {
-        gblDimmsCut = gblTruncated = TRUE;
+    if (gblRecordDimmsCut || gnRecordDimms == RECORD_DIMM_MAX) {
+        gblRecordDimmsCut = gblRecordTruncated = TRUE;
         return;
     }
     vTailBegin();
@@ -277,99 +245,80 @@ void vRecordDIMM(uint16_t wPosition, const char *szLocator, uint32_t dwSize_MB, 
     vPut(":");
     vPutPart(szSerial);
     if (!blFits()) {
-        gblDimmsCut = TRUE;
+        gblRecordDimmsCut = TRUE;
         return;
     }
-    awDimm[gnDimms++] = (uint16_t)(gnPiece - gnTail);
-    gnTailLen = gnLen - gnTail;
+    gawRecordDimm[gnRecordDimms++] = (uint16_t)(gnRecordPiece - gnRecordTail);
+    gnRecordTailLen = gnRecordLen - gnRecordTail;
 }
 void vRecordSlot(uint32_t dwSize_MB, uint16_t wSpeed_MB)
 {
-    gdwSlotSize_MB = dwSize_MB;
-    gwSlotSpeed_MB = wSpeed_MB;
+    gdwRecordSlotSize_MB = dwSize_MB;
+    gwRecordSlotSpeed_MB = wSpeed_MB;
 }
 
 void vRecordSlotCheck(Boolean blSpeed, uint16_t wSlot, uint32_t dwWant)
 {
     vRecordFigures(blSpeed ? "slot=%u speed_mhz=%lu want_mhz=%lu" : "slot=%u size_mb=%lu want_mb=%lu", (unsigned)wSlot,
-                   (unsigned long)(blSpeed ? gwSlotSpeed_MB : gdwSlotSize_MB), (unsigned long)dwWant);
-}
-
-void vRecordSizeCheck(uint32_t dwSize_KB, Boolean blRange)
-{
-    vRecordFigures("method=%u size_kb=%lu", (unsigned)geGetSizeAlgorithm, (unsigned long)dwSize_KB);
-    if (blRange)
-        vRecordFigures("range_mb=%lu-%lu", (unsigned long)gdwUserCheckSizeL_MB, (unsigned long)gdwUserCheckSizeH_MB);
-    else
-        vRecordFigures("want_kb=%lu", (unsigned long)gdwUserCheckSize_KB);
+                   (unsigned long)(blSpeed ? gwRecordSlotSpeed_MB : gdwRecordSlotSize_MB), (unsigned long)dwWant);
 }
 
 void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, uint32_t dwMask, Boolean blCheck,
                  uint32_t dwCheck)
 {
-    // The mask as the read applies it; the check value as it is compared (a byte read
-    // compares all 32 bits, a word read the low 16).
-    uint32_t dwWidth = nWidth == 4 ? 0xFFFFFFFFu : (1ul << (8 * nWidth)) - 1;
-    dwMask &= dwWidth;
-    if (nWidth == 2)
-        dwCheck &= dwWidth;
     vRecordFigures("addr=%lX data=%0*lX", (unsigned long)dwAdd, 2 * nWidth, (unsigned long)dwData);
     if (blMask)
         vRecordFigures("mask=%0*lX", 2 * nWidth, (unsigned long)dwMask);
     if (blCheck)
         vRecordFigures("check=%0*lX", 2 * nWidth, (unsigned long)dwCheck);
     else
-        gblDone = TRUE;
+        gblRecordDone = TRUE;
 }
 
 void vRecordAging(uint64_t qwPasses, Boolean blMismatch, uint32_t dwAdd, uint32_t dwWrote, uint32_t dwRead)
 {
     // One key once in a line: the first test's keys as they are, the later ones' a<N>_.
     char szPrefix[16] = "";
-    if (++gnAging > 1)
-        snprintf(szPrefix, sizeof(szPrefix), "a%u_", gnAging);
+    if (++gnRecordAging > 1)
+        snprintf(szPrefix, sizeof(szPrefix), "a%u_", gnRecordAging);
     vRecordFigures("%spasses=%llu", szPrefix, (unsigned long long)qwPasses);
     if (!blMismatch)
         return;
-    gblFailed = TRUE;
+    gblRecordFailed = TRUE;
     vRecordFigures("%saddr=%lX %swrote=%08lX %sread=%08lX", szPrefix, (unsigned long)dwAdd, szPrefix,
                    (unsigned long)dwWrote, szPrefix, (unsigned long)dwRead);
 }
 
-Boolean blRecordWrite(int nReturnCode)
+Boolean blRecordWrite(int nReturnCode, const char *szRevision)
 {
-    static const char szMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    if (gszLogFile == 0)
+    if (gszRecordLogFile == 0)
         return TRUE;
     int nErrorlevel = nReturnCode & 0xFF;
     // A mismatch found is a failed check, also where another cause left nothing else to
     // check; ERROR is a run that checked nothing.
-    const char *szResult = gblFailed          ? "FAIL"
-                           : gszError != 0    ? "ERROR"
-                           : nErrorlevel == 0 ? "PASS"
-                           : gblDone          ? "DONE"
-                                              : "FAIL";
+    const char *szResult = gblRecordFailed       ? "FAIL"
+                           : gszRecordError != 0 ? "ERROR"
+                           : nErrorlevel == 0    ? "PASS"
+                           : gblRecordDone       ? "DONE"
+                                                 : "FAIL";
     vTailToEnd();
-    strcpy(acLine + gnLen, gblTruncated ? " truncated=yes\r\n" : "\r\n");
+    strcpy(gacRecordLine + gnRecordLen, gblRecordTruncated ? " truncated=yes\r\n" : "\r\n");
 
-    // ctime's "Www Mmm dd hh:mm:ss yyyy\n" as "yyyy-mm-dd hh:mm:ss".
     time_t t = time(0);
-    const char *s = ctime(&t);
-    int nMonth = 1;
-    while (nMonth < 12 && strncmp(s + 4, szMonths + 3 * (nMonth - 1), 3) != 0)
-        nMonth++;
+    const struct tm *pstTm = localtime(&t);
     char acHead[RECORD_HEAD + 1];
-    int nHead = snprintf(acHead, sizeof(acHead), "RZK %s %.4s-%02d-%.2s %.8s RESULT=%s CODE=%d ", RZK_REVISION, s + 20,
-                         nMonth, s + 8, s + 11, szResult, nErrorlevel);
+    int nHead = snprintf(acHead, sizeof(acHead), "RZK %s %04d-%02d-%02d %02d:%02d:%02d RESULT=%s CODE=%d ", szRevision,
+                         pstTm->tm_year + 1900, pstTm->tm_mon + 1, pstTm->tm_mday, pstTm->tm_hour, pstTm->tm_min,
+                         pstTm->tm_sec, szResult, nErrorlevel);
     if (nHead <= 0 || nHead > RECORD_HEAD)
         return FALSE;
-    char *pLine = acLine + RECORD_HEAD - nHead;
+    char *pLine = gacRecordLine + RECORD_HEAD - nHead;
     memcpy(pLine, acHead, (unsigned)nHead);
 
-    int nResult = nLogAppend(gszLogFile, pLine, (unsigned)strlen(pLine));
+    int nResult = nLogAppend(gszRecordLogFile, pLine, (unsigned)strlen(pLine));
     if (nResult == LOG_APPENDED)
         return TRUE;
     cprintf(nResult == LOG_NO_OPEN ? "ERROR!! Cannot Open Log File %s\n\r" : "ERROR!! Cannot Write Log File %s\n\r",
-            gszLogFile);
+            gszRecordLogFile);
     return FALSE;
 }

@@ -7,7 +7,7 @@
 #define RZK_RECORD_H
 
 #include <stdint.h>
-#include "rz-k.h"
+#include "types.h"
 
 static const uint32_t RECORD_UNKNOWN = 0xFFFFFFFFu;  // a size the records do not give
 enum { RECORD_FOUND_MAX = 4 };                       // search hits listed, addr1= on
@@ -16,6 +16,41 @@ enum { RECORD_STRING_SIZE = 65 };                    // a firmware string's room
 // The whole line, CR LF included: room for a 32-slot server's inventory with every figure
 // and the identity strings.
 enum { RECORD_LINE_SIZE = 4096 };
+
+enum {
+    RECORD_HEAD = 64,  // room before CMD for "RZK <rev> <date> <time> RESULT=.. CODE=.. "
+    RECORD_TAIL = 17,  // kept free for " truncated=yes", CR LF and the NUL
+    RECORD_LIMIT = RECORD_LINE_SIZE - RECORD_TAIL,
+    RECORD_CMD_MAX = RECORD_LINE_SIZE / 4,    // CMD="..." at most, a longer one cut
+    RECORD_DIMM_MAX = RECORD_LINE_SIZE / 32,  // inventory entries kept (one takes 16 bytes at least)
+};
+
+// The record's state (record.cpp), each with its value at the start of a run, expanded as
+// the driver's globals are (rz-k.h): the line is built from RECORD_HEAD on, the head put in
+// front of it at the end.
+#define RZK_RECORD_GLOBALS(X)                                                                                          \
+    X(char, gacRecordLine, [RECORD_LINE_SIZE], {})                                                                     \
+    X(unsigned, gnRecordLen, , RECORD_HEAD)           /* end of the line so far */                                     \
+    X(unsigned, gnRecordPiece, , 0)                   /* where the figure or entry being written began */              \
+    X(unsigned, gnRecordMark, , 0)                    /* where the text being written began */                         \
+    X(unsigned, gnRecordLimit, , RECORD_LIMIT)        /* the end the text being written must stay before */            \
+    X(unsigned, gnRecordTail, , 0)                    /* the identity and the inventory: where, */                     \
+    X(unsigned, gnRecordTailLen, , 0)                 /* and how long */                                               \
+    X(unsigned, gnRecordDimms, , 0)                   /* inventory entries in the tail */                              \
+    X(uint16_t, gawRecordDimm, [RECORD_DIMM_MAX], {}) /* where each entry begins, from the tail's start */             \
+    X(unsigned, gnRecordAging, , 0)                   /* aging tests recorded */                                       \
+    X(Boolean, gblRecordOver, , FALSE)                /* the text being written did not fit */                         \
+    X(Boolean, gblRecordTruncated, , FALSE)           /* the line ends in truncated=yes */                             \
+    X(Boolean, gblRecordFiguresCut, , FALSE)          /* a figure did not fit: no later one is kept */                 \
+    X(Boolean, gblRecordDimmsCut, , FALSE)            /* an entry did not fit: no later one is kept */                 \
+    X(Boolean, gblRecordFailed, , FALSE)              /* a failed check was found: the run is FAIL */                  \
+    X(Boolean, gblRecordDone, , FALSE)                /* the command is an operation without a check */                \
+    X(const char *, gszRecordError, , 0)              /* the first cause of ERROR */                                   \
+    X(const char *, gszRecordLogFile, , 0)            /* the file of "-log", 0 for none */                             \
+    X(uint32_t, gdwRecordSlotSize_MB, , 0)            /* the module at the slot "/CM" or "/CS" asked for */            \
+    X(uint16_t, gwRecordSlotSpeed_MB, , 0)
+
+RZK_RECORD_GLOBALS(RZK_DECLARE_GLOBAL)
 
 // Start of main: a new record, with the command line for CMD=.
 void vRecordCommand(int argc, char *argv[]);
@@ -46,11 +81,9 @@ void vRecordSlot(uint32_t dwSize_MB, uint16_t wSpeed_MB);
 // "/CM" (blSpeed FALSE) or "/CS": slot= and the module's size_mb= and want_mb= (or
 // speed_mhz= and want_mhz=); 0 when the listing had no installed module there.
 void vRecordSlotCheck(Boolean blSpeed, uint16_t wSlot, uint32_t dwWant);
-// "/S" after the detection: method= (the "-t" number of the method that gave the size),
-// size_kb= and want_kb= (or range_mb=L-H with "-s").
-void vRecordSizeCheck(uint32_t dwSize_KB, Boolean blRange);
-// A read of nWidth bytes: addr=, data= (as read), mask= and check= when given, as the
-// read uses them; a read without a check value is an operation without a check.
+// A read of nWidth bytes: addr=, data= (as read), mask= and check= when given, each as
+// the read uses it (dwMask cut to the width, dwCheck as compared); a read without a check
+// value is an operation without a check.
 void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, uint32_t dwMask, Boolean blCheck,
                  uint32_t dwCheck);
 // The aging test's end: passes= (compares that held) and, after a mismatch, addr= wrote=
@@ -59,7 +92,8 @@ void vRecordRead(int nWidth, uint32_t dwAdd, uint32_t dwData, Boolean blMask, ui
 void vRecordAging(uint64_t qwPasses, Boolean blMismatch, uint32_t dwAdd, uint32_t dwWrote, uint32_t dwRead);
 // End, after the screen: appends the line to the log, when "-log" named one, whole or not
 // at all (the file then stays as it was). FALSE when the line was lost (said on the
-// console): the run then ends with errorlevel 255.
-Boolean blRecordWrite(int nReturnCode);
+// console): the run then ends with errorlevel 255. The head gives szRevision and the
+// local date and time.
+Boolean blRecordWrite(int nReturnCode, const char *szRevision);
 
 #endif

@@ -168,7 +168,7 @@ void End(int ReturnCode)
     fflush(stdout);
     // The record is the run's evidence: a run that could not keep it fails, and the
     // screen says the errorlevel the batch sees.
-    if (!blRecordWrite(ReturnCode)) {
+    if (!blRecordWrite(ReturnCode, RZK_REVISION)) {
         ReturnCode = nErrorLevel;
         if (blLogo && !blNoDisplay) {
             snprintf(buffer, sizeof(buffer), "Return_Code=%d", ReturnCode);
@@ -190,6 +190,18 @@ static void vNeedValues(int argc, int k, int nValues)
 {
     if (k + nValues >= argc)
         vParameterError();
+}
+
+// The start of a command whose first value is an address, the handlers' common preamble:
+// its nValues values are there (else the parameter error ends the run), a command that
+// checks nothing (blChecks FALSE) is recorded as such, and the address is read as
+// hexadecimal.
+static uint32_t dwCommandAddress(int argc, char *argv[], int k, int nValues, Boolean blChecks)
+{
+    vNeedValues(argc, k, nValues);
+    if (!blChecks)
+        vRecordDone();
+    return pega.atoh(argv[k + 1]);
 }
 
 // A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
@@ -745,6 +757,9 @@ int main(int argc, char *argv[])
             vRecordError("protected_mode");
             End(nErrorLevel);
         }
+        // Opened once more although blSet has just opened it, as the program has always
+        // done before each argument: the controller takes the same command again and the
+        // gate stays open.
         MM.EnableA20();
         // With the gate closed every address above 1 MB would read and write the one
         // 1 MB lower: no result of a memory command could be trusted.
@@ -757,12 +772,11 @@ int main(int argc, char *argv[])
             vRecordIdentity();  // once, now that the table can be read
 
         if (blArgIs(a, "/A")) {
-            vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
             // An aging test that failed (or made no pass) stays failed: neither an
             // earlier nor a later one that passed, nor the command after it, makes the
             // run pass (End sees to the last).
-            if (!blRWTest(pega.atoh(argv[k + 1])))
+            if (!blRWTest(dwCommandAddress(argc, argv, k, 1, TRUE)))
                 gblAgingFailed = TRUE;
             blResultOK = gblAgingFailed ? FALSE : TRUE;
 
@@ -778,11 +792,16 @@ int main(int argc, char *argv[])
             if (geGetSizeAlgorithm == Type_Start || geGetSizeAlgorithm >= Type_End)
                 geGetSizeAlgorithm = DMIType17;
             dwMemorySize_KB = dwMemorySize();
+            // The record: the "-t" number of the method that gave the size, the size, and
+            // what it was held against (want_kb=, or range_mb=L-H with "-s").
+            vRecordFigures("method=%u size_kb=%lu", (unsigned)geGetSizeAlgorithm, (unsigned long)dwMemorySize_KB);
             Boolean blHeld;
             if (gblUserSetRange_MB) {
                 uint32_t dwLow = gdwUserCheckSizeL_MB << 10;
                 uint32_t dwHigh = gdwUserCheckSizeH_MB << 10;
                 blHeld = blOf(dwLow <= dwMemorySize_KB && dwMemorySize_KB <= dwHigh);
+                vRecordFigures("range_mb=%lu-%lu", (unsigned long)gdwUserCheckSizeL_MB,
+                               (unsigned long)gdwUserCheckSizeH_MB);
             } else {
                 if (k + 1 < argc)
                     gdwUserCheckSize_MB = (uint32_t)lAtol(argv[k + 1]);
@@ -790,8 +809,8 @@ int main(int argc, char *argv[])
                     gdwUserCheckSize_KB = (uint32_t)lAtol(argv[k + 2]);
                 gdwUserCheckSize_KB = (gdwUserCheckSize_MB << 10) + gdwUserCheckSize_KB;
                 blHeld = blOf(dwMemorySize_KB == gdwUserCheckSize_KB);
+                vRecordFigures("want_kb=%lu", (unsigned long)gdwUserCheckSize_KB);
             }
-            vRecordSizeCheck(dwMemorySize_KB, gblUserSetRange_MB);
             // A size of 0 is a detection that found nothing: never a pass, whatever
             // was expected (a batch whose variables were empty expects 0).
             End(blHeld && dwMemorySize_KB != 0 ? 0 : nErrorLevel);
@@ -837,9 +856,8 @@ int main(int argc, char *argv[])
             vSlotVerdict(gblCheckDIMMSpeedOK, "Check Speed OK !!", "Check Speed Fail !!");
 
         } else if (blArgIs(a, "/rbit")) {
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, TRUE);
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bRead = MM.bPeek(dwAdd);
             int nBit = (bData >> 4) & 7, nExpect = bData & 1;
@@ -849,10 +867,8 @@ int main(int argc, char *argv[])
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/wbit")) {
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, FALSE);
             bData = (uint8_t)pega.atoh(argv[k + 2]);
             uint8_t bByte = MM.bPeek(dwAdd);
             int nBit = (bData >> 4) & 7, nValue = bData & 1;
@@ -869,39 +885,36 @@ int main(int argc, char *argv[])
             // bits of the mask and check values take part.
             int nDigits = 2 * nWidth;
             uint32_t dwMask = dwWidthMask(nWidth);
-            vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 1, TRUE);
             dwData = dwPeekWidth(dwAdd, nWidth);
             printf("Read Add=%lX -> Data=%0*lX ", (unsigned long)dwAdd, nDigits, (unsigned long)dwData);
-            vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheckData);
+            // a byte is held against all 32 bits of the check value, a word its low 16
+            uint32_t dwCheck = nWidth == 2 ? dwCheckData & dwMask : dwCheckData;
+            dwMaskData &= dwMask;
+            vRecordRead(nWidth, dwAdd, dwData, blMaskData, dwMaskData, blCheckData, dwCheck);
             if (blMaskData) {
-                dwData &= dwMaskData & dwMask;
-                printf("-> MaskHEX=%0*lX -> DataAfterMask=%0*lX ", nDigits, (unsigned long)(dwMaskData & dwMask),
-                       nDigits, (unsigned long)dwData);
+                dwData &= dwMaskData;
+                printf("-> MaskHEX=%0*lX -> DataAfterMask=%0*lX ", nDigits, (unsigned long)dwMaskData, nDigits,
+                       (unsigned long)dwData);
             }
             if (blCheckData) {
                 printf("-> CheckData=%0*lX ", nDigits, (unsigned long)(dwCheckData & dwMask));
-                // a byte is held against all 32 bits of the check value, a word its low 16
-                blResultOK = blOf(dwData == (nWidth == 2 ? dwCheckData & dwMask : dwCheckData));
+                blResultOK = blOf(dwData == dwCheck);
             }
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if ((nWidth = nWidthOf(a, "/W")) != 0) {
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, FALSE);
             dwData = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             printf("Write Add=%lX -> Data=%0*lX", (unsigned long)dwAdd, 2 * nWidth, (unsigned long)dwData);
             vPokeWidth(dwAdd, nWidth, dwData);
             End(nErrorLevel);
 
         } else if ((nWidth = nWidthOf(a, "/F")) != 0) {
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, FALSE);
             dwData = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
             printf("Fill Add=%lX with Data=%0*lX by Size=%lX\nAdd Data = ", (unsigned long)dwAdd, 2 * nWidth,
@@ -910,10 +923,8 @@ int main(int argc, char *argv[])
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/B")) {
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, FALSE);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
             printf("Copy data from Add=%lX to Add=%lX by Size=%lX", (unsigned long)dwAdd, (unsigned long)dwAdd1,
@@ -922,9 +933,8 @@ int main(int argc, char *argv[])
             End(nErrorLevel);
 
         } else if (blArgIs(a, "/C")) {
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, TRUE);
             dwAdd1 = pega.atoh(argv[k + 2]);
             dwSize = pega.atoh(argv[k + 3]);
             dwPosition = 0;
@@ -945,9 +955,8 @@ int main(int argc, char *argv[])
 
         } else if ((nWidth = nWidthOf(a, "/CP")) != 0) {
             uint32_t dwPattern;
-            vNeedValues(argc, k, 3);
             blParameterOK = TRUE;
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 3, TRUE);
             dwPattern = pega.atoh(argv[k + 2]) & dwWidthMask(nWidth);
             dwSize = pega.atoh(argv[k + 3]);
             dwPosition = 0;
@@ -978,10 +987,8 @@ int main(int argc, char *argv[])
             End(blResultOK ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/D")) {
-            vNeedValues(argc, k, 1);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]) & 0xFFFFFFF0u;
+            dwAdd = dwCommandAddress(argc, argv, k, 1, FALSE) & 0xFFFFFFF0u;
             for (;;) {
                 for (int nLine = 0; nLine < 8; nLine++)
                     blDumpLine(dwAdd, 0, FALSE, 0);
@@ -992,10 +999,8 @@ int main(int argc, char *argv[])
 
         } else if (blArgIs(a, "/DD")) {
             FILE *fpBin = 0;
-            vNeedValues(argc, k, 2);
             blParameterOK = TRUE;
-            vRecordDone();
-            dwAdd = pega.atoh(argv[k + 1]);
+            dwAdd = dwCommandAddress(argc, argv, k, 2, FALSE);
             dwAdd1 = pega.atoh(argv[k + 2]);
             if (dwAdd > dwAdd1) {
                 printf("%8lX > %8lX is wrong.\n\n", (unsigned long)dwAdd, (unsigned long)dwAdd1);
@@ -1029,6 +1034,8 @@ int main(int argc, char *argv[])
             End(blRestoreMemoryData(argv[k + 1]) ? 0 : nErrorLevel);
 
         } else if (blArgIs(a, "/T")) {
+            // Too few values show the usage text, not the parameter error of the other
+            // commands: what "/T" has always done, and batch files may rely on.
             if (k + 3 >= argc)
                 ReadMe();
             vSearch(argv[k + 1], argv[k + 2], argv[k + 3], k + 4 < argc ? argv[k + 4] : 0, blHex, blResultOK);

@@ -5,7 +5,7 @@
 // read and the file's bytes after each close compared; then the text mode's translations both
 // ways ("\n" written as CR LF; CR LF read as "\n", a CR before anything else kept, ^Z the
 // end), and standard output on handle 1 as a device (flushed at the end of every call)
-// or a file. stdio.cpp's C names are renamed dos_* in its object (dos_stdio.syms), so
+// or a file. stdio.cpp's C names are renamed dos_* in its object (dos_stdio_rename.h), so
 // both libraries live in one process.
 //
 // Input: byte 0 bit 0 makes handle 1 a file instead of a device; then operations, one

@@ -19,6 +19,7 @@
 #include "objfrm.h"
 #include "platform/conio.h"
 #include "platform/logfile.h"
+#include "record.h"
 #include "rz-k.h"
 #include "work.h"
 
@@ -42,7 +43,7 @@ bool gbScratchDirty = true;
 std::map<std::string, std::string> gScratchFiles;
 std::set<std::string> gWanted;
 
-// Every global of the driver and the work module, saved as it stands before the first
+// Every global of the driver, the work module and the record, saved as it stands before the first
 // run and put back before each one: a run starts as a fresh process would.
 struct Saved {
     void *p;
@@ -51,12 +52,13 @@ struct Saved {
 };
 std::vector<Saved> gSaved;
 
-// Expands the lists the globals are defined from (rz-k.h, work.h): a global added there is
+// Expands the lists the globals are defined from (rz-k.h, work.h, record.h): a global added there is
 // saved and put back without a word here.
 #define RZK_FUZZ_GLOBAL(type, name, bounds, value) {&(name), sizeof(name), {}},
 void save_globals()
 {
-    gSaved = {RZK_DRIVER_GLOBALS(RZK_FUZZ_GLOBAL) RZK_WORK_GLOBALS(RZK_FUZZ_GLOBAL)};
+    gSaved = {RZK_DRIVER_GLOBALS(RZK_FUZZ_GLOBAL) RZK_WORK_GLOBALS(RZK_FUZZ_GLOBAL)
+                  RZK_RECORD_GLOBALS(RZK_FUZZ_GLOBAL)};
     for (Saved &s : gSaved) s.bytes.assign((uint8_t *)s.p, (uint8_t *)s.p + s.n);
 }
 

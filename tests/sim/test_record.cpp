@@ -4,6 +4,8 @@
 // every other output byte the same with and without "-log".
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -413,10 +415,30 @@ TEST(RecordLine, AppendsToTheFileThatExists)
 }
 
 // The clock is read when the line is written.
+// The head's date and time are the machine's clock as it reads, two digits each: the host's
+// time zone (TZ of the process that runs the machine) moves neither the hour nor the date.
 TEST(RecordLine, DateAndTimeComeFromTheClock)
 {
-    SimResult r = run_checked({"-nl", "-log", "R.TXT", "/WB", "1000", "1"}, {"clock=2027-02-03 04:05:06"});
-    EXPECT_EQ(r.files.at("R.TXT").substr(0, 29), "RZK 1.04 2027-02-03 04:05:06 ");
+    struct Case {
+        const char *clock, *tz, *head;
+    };
+    const Case cases[] = {
+        {"2027-02-03 04:05:06", nullptr, "RZK 1.04 2027-02-03 04:05:06 "},
+        {"2026-12-31 23:59:59", "XYZ-5", "RZK 1.04 2026-12-31 23:59:59 "},
+        {"2028-02-29 00:00:00", "XYZ+3", "RZK 1.04 2028-02-29 00:00:00 "},
+    };
+    const char *saved = getenv("TZ");
+    const std::string before = saved ? saved : "";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clock);
+        if (c.tz) setenv("TZ", c.tz, 1);
+        SimResult r = run_checked({"-nl", "-log", "R.TXT", "/WB", "1000", "1"}, {std::string("clock=") + c.clock});
+        if (saved)
+            setenv("TZ", before.c_str(), 1);
+        else
+            unsetenv("TZ");
+        EXPECT_EQ(r.files.at("R.TXT").substr(0, 29), c.head);
+    }
 }
 
 // An inventory longer than the line drops whole entries from its end, never the command's

@@ -11,9 +11,23 @@
 
 namespace {
 
+// One segment descriptor as the processor reads it: flags holds the access byte (bits
+// 0-7) and the granularity and size bits (12-15); base and limit are spread over the
+// fields they occupy.
+#define GDT_ENTRY(flags, base, limit)                                                                                  \
+    ((((uint64_t)(base)&0xFF000000u) << 32) | (((uint64_t)(flags)&0xF0FFu) << 40) |                                    \
+     (((uint64_t)(limit)&0x000F0000u) << 32) | (((uint64_t)(base)&0x00FFFFFFu) << 16) |                                \
+     ((uint64_t)(limit)&0x0000FFFFu))
+
 const uint16_t awGDTRTemplate[3] = { 0x001F, 0x0000, 0x0000 };  // limit, 32-bit base
-const uint8_t abCode16Template[8] = { 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x9A, 0x00, 0x00 };
-const uint8_t abMem32Template[8] = { 0, 0, 0, 0, 0, 0, 0, 0 };
+// The temporary descriptor table. The code descriptor's base is made our CS's at run
+// time; the data descriptor's base is never used, since every segment register is loaded
+// again in real mode (which sets the base and keeps the 4 GB limit) before it is used.
+const uint64_t aqwGDTTemplate[3] = {
+    GDT_ENTRY(0, 0, 0),                      // the null descriptor
+    GDT_ENTRY(0x009A, 0x000000FF, 0xFFFF),   // 08h: code, 16-bit, 64 KB
+    GDT_ENTRY(0x8092, 0x000000FF, 0xFFFFF),  // 10h: data, writable, 4 GB in 4 KB pages
+};
 
 enum : uint32_t {
     CR0_PE = 0x00000001,
@@ -111,32 +125,22 @@ Boolean obj_FRM::blUnderProtectedModeHost()
 // FS and GS, then back to real mode, where the segment registers keep those limits.
 void obj_FRM::vLoadFlatLimits()
 {
-    // The temporary descriptor table: three descriptors, one after the other, as words.
-    struct {
-        uint16_t Mem32[4];
-        uint16_t Code16[4];
-        uint16_t Data32[4];
-    } stGDT;
+    uint8_t abGDT[sizeof aqwGDTTemplate];  // bytes: no 8-byte alignment of the stack needed
     uint16_t GDTR[3];
     uint32_t *pdwGDTBase = (uint32_t *)&GDTR[1];
 
     memcpy(GDTR, awGDTRTemplate, sizeof GDTR);
-    memcpy(stGDT.Code16, abCode16Template, sizeof stGDT.Code16);
-    memcpy(stGDT.Mem32, abMem32Template, sizeof stGDT.Mem32);
-    stGDT.Data32[0] = 0xFFFF;  // limit 0-15
-    stGDT.Data32[1] = 0x00FF;  // base 0-15
-    stGDT.Data32[2] = 0x9200;  // base 16-23 = 0, access: present, data, writable
-    stGDT.Data32[3] = 0x008F;  // 4 KB granularity, limit 16-19 = F: 4 GB; base 24-31 = 0
+    memcpy(abGDT, aqwGDTTemplate, sizeof abGDT);
 
     uint16_t wSS, wCS, wDS;
     __asm__("movw %%ss, %0" : "=r"(wSS));
     __asm__("movw %%cs, %0" : "=r"(wCS));
     __asm__("movw %%ds, %0" : "=r"(wDS));
-    *pdwGDTBase = (uint32_t)wSS * 16 + (uint32_t)(uintptr_t)stGDT.Mem32;
+    *pdwGDTBase = (uint32_t)wSS * 16 + (uint32_t)(uintptr_t)abGDT;
     __asm__ volatile("lgdtl %0" : : "m"(GDTR) : "memory");
 
     uint32_t dwCodeBase = (uint32_t)wCS * 16;
-    uint8_t *pbCode16 = (uint8_t *)stGDT.Code16;
+    uint8_t *pbCode16 = abGDT + 8;  // the descriptor 08h
     pbCode16[2] = (uint8_t)dwCodeBase;
     pbCode16[3] = (uint8_t)(dwCodeBase >> 8);
     pbCode16[4] = (uint8_t)(dwCodeBase >> 16);

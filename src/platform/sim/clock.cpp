@@ -1,7 +1,8 @@
 // clock.cpp - the C library pieces whose results must be those of the DOS program: time()
-// from the machine's clock, ctime() with the day as two digits ("Sun Dec 06 10:00:00
-// 2026\n"), and rand()/srand() giving 0 to 32767 as the DOS C library does. Defined in the
-// executable, they take precedence over the host C library's.
+// from the machine's clock, localtime() of it without a time zone, ctime() with the day
+// as two digits ("Sun Dec 06 10:00:00 2026\n"), and rand()/srand() giving 0 to 32767 as
+// the DOS C library does. Defined in the executable, they take precedence over the host
+// C library's.
 #include <stdio.h>
 #include <stdlib.h>
 #include <time.h>
@@ -37,18 +38,34 @@ extern "C" time_t time(time_t *pt) noexcept
     return now;
 }
 
-extern "C" char *ctime(const time_t *pt) noexcept
+// The machine's clock is its local time, as the DOS clock is: no time zone applies.
+extern "C" struct tm *localtime(const time_t *pt) noexcept
 {
-    static const char WEEKDAY[7][4] = {"Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"};  // from 1970-01-01
-    static const char MONTH[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    static char text[32];
+    static struct tm stTm;
     int64_t t = *pt, days = t >= 0 ? t / 86400 : (t - 86399) / 86400, secs = t - days * 86400;
     int64_t y;
     unsigned mo, d;
     civil_from_days(days, &y, &mo, &d);
-    snprintf(text, sizeof text, "%s %s %02u %02d:%02d:%02d %04lld\n", WEEKDAY[((days % 7) + 7) % 7], MONTH[mo - 1], d,
-             int(secs / 3600), int(secs / 60 % 60), int(secs % 60), (long long)y);
+    stTm = {};
+    stTm.tm_year = int(y - 1900);
+    stTm.tm_mon = int(mo - 1);
+    stTm.tm_mday = int(d);
+    stTm.tm_hour = int(secs / 3600);
+    stTm.tm_min = int(secs / 60 % 60);
+    stTm.tm_sec = int(secs % 60);
+    stTm.tm_wday = int(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+    return &stTm;
+}
+
+extern "C" char *ctime(const time_t *pt) noexcept
+{
+    static const char WEEKDAY[7][4] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char MONTH[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    static char text[32];
+    const struct tm *p = localtime(pt);
+    snprintf(text, sizeof text, "%s %s %02d %02d:%02d:%02d %04lld\n", WEEKDAY[p->tm_wday], MONTH[p->tm_mon], p->tm_mday,
+             p->tm_hour, p->tm_min, p->tm_sec, (long long)p->tm_year + 1900);
     return text;
 }
 
@@ -62,6 +79,6 @@ extern "C" int rand(void) noexcept
 extern "C" void srand(unsigned int seed) noexcept { gdwRandNext = seed; }
 
 // Called once at start: it puts this file into every executable, also when a shared
-// library linked before the platform (the sanitizers' runtime) already offers time and
-// ctime and the linker would otherwise not look here.
+// library linked before the platform (the sanitizers' runtime) already offers time,
+// localtime and ctime and the linker would otherwise not look here.
 void sim::link_clock() {}
