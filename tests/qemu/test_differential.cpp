@@ -28,15 +28,6 @@ using qemu_rig::DumpBytes;
 using qemu_rig::QemuResult;
 using qemu_rig::QemuRunResult;
 
-// DOS text mode writes CR LF; the simulated PC's standard output is the host's.
-std::string szUnix(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
-    return out;
-}
-
 // Arguments as the DOS runtime splits a command tail: blanks separate, double quotes
 // group ("" is an empty argument, " -5" keeps its blank).
 std::vector<std::string> Split(const std::string &szTail)
@@ -179,9 +170,8 @@ void ExpectBothAlike(const std::vector<DiffCase> &cases, const std::vector<std::
         }
         SimResult s = run_sim(m, Split(cases[i].szArgs));
         ASSERT_EQ(s.setup_error, "");
-        EXPECT_EQ(s.status, q.nErrorLevel);
-        EXPECT_EQ(s.out, szUnix(q.szStdout));
-        for (int y = 1; y <= 25; ++y) EXPECT_EQ(s.text(1, 80, y), q.Row(y)) << "row " << y;
+        EXPECT_EQ(mismatch(qemu_rig::OutcomeOf(q), outcome_of(s)), "");
+        EXPECT_EQ(s.chars, q.screenChars);  // cell for cell: 00h and blanks apart
         EXPECT_EQ(s.attrs, q.screenAttrs);
         EXPECT_EQ(s.cursor_x, q.nCursorX);
         EXPECT_EQ(s.cursor_y, q.nCursorY);
@@ -306,8 +296,10 @@ TEST_F(RzkQemuTest, DifferentialCompareUnderKvm)
     for (size_t i = 0; i < job.runs.size(); ++i) {
         SimResult s = run_sim(m, Split(job.runs[i].szArgs));
         EXPECT_EQ(qemu.runs[i].szFault, "");
-        EXPECT_EQ(s.status, qemu.runs[i].nErrorLevel) << job.runs[i].szArgs;
-        EXPECT_EQ(s.out, szUnix(qemu.runs[i].szStdout)) << job.runs[i].szArgs;
+        // one boot, no screen cleared between the runs: the errorlevel and the output
+        const Outcome q = qemu_rig::OutcomeOf(qemu.runs[i]), o = outcome_of(s);
+        EXPECT_EQ(o.errorlevel, q.errorlevel) << job.runs[i].szArgs;
+        EXPECT_EQ(o.output, q.output) << job.runs[i].szArgs;
     }
     EXPECT_EQ(qemu.runs[0].nErrorLevel, 0);
     EXPECT_EQ(qemu.runs[1].nErrorLevel, 255);
@@ -384,9 +376,10 @@ TEST_F(RzkQemuTest, DifferentialRedirectedFillsAndDumps)
         m.settings = {"ram_init=zero", "redirected=1"};
         SimResult s = run_sim(m, Split(aszCases[i]));
         ASSERT_EQ(s.setup_error, "");
-        EXPECT_EQ(s.status, q.nErrorLevel);
-        EXPECT_EQ(s.out, szUnix(qemu.files[job.runs[i].szRedirect]));
-        for (int y = 1; y <= 25; ++y) EXPECT_EQ(s.text(1, 80, y), q.Row(y)) << "row " << y;
+        Outcome want = qemu_rig::OutcomeOf(q);
+        want.output = unix_lines(qemu.files[job.runs[i].szRedirect]);
+        EXPECT_EQ(mismatch(want, outcome_of(s)), "");
+        EXPECT_EQ(s.chars, q.screenChars);
         EXPECT_EQ(s.cursor_x, q.nCursorX);
         EXPECT_EQ(s.cursor_y, q.nCursorY);
     }
