@@ -181,24 +181,17 @@ void ExpectBothAlike(const std::vector<DiffCase> &cases, const std::vector<std::
 // Limits in every form a user types: decimal, exponent, hexadecimal, inf and nan,
 // negative (a leading blank: "-5" itself is taken for an option and leaves 10), empty,
 // beyond the single-precision range, and no number at all.
+// clang-format off
 const char *const kLimits[] = {
-    "",          "10",
-    "12.5",      "99.9",
-    "99.95",     "100",
-    "1e2",       "1E-1",
-    "0x10",      "0x1p4",
-    "0X1.8P3",   "0x1.9p6",
-    "inf",       "INFINITY",
-    "\" -inf\"", "nan",
-    "\" -nan\"", "-5",
-    "\" -5\"",   "\"\"",
-    "abc",       "1e40",
-    "1e-50",     "3.4028235e38",
-    "0.0000001", "99.9999999999999999999",
-    "11.1111",   "11.112",
-    "0x1.6p3",   "+7",
-    "  8",       "1,5",
+    "", "10", "12.5", "99.9", "99.95", "100",                       // decimal
+    "1e2", "1E-1", "1e40", "1e-50", "3.4028235e38",                 // exponent, beyond single precision
+    "0x10", "0x1p4", "0X1.8P3", "0x1.9p6", "0x1.6p3",               // hexadecimal
+    "inf", "INFINITY", "\" -inf\"", "nan", "\" -nan\"",             // inf and nan
+    "-5", "\" -5\"", "+7", "  8",                                   // signs and blanks
+    "\"\"", "abc", "1,5",                                            // empty, no number
+    "0.0000001", "99.9999999999999999999", "11.1111", "11.112",     // near a digit's edge
 };
+// clang-format on
 
 std::vector<DiffCase> CompareCases()
 {
