@@ -31,9 +31,8 @@ int target_e820(const uint8_t *p, size_t n)
     // Through the machine keys, as a machine file gives them: the snapshot compares the
     // keys' lines. A map given with no entry answers as an unsupported E820h does.
     sim::Config c;
-    std::string err;
     char line[80];
-    auto set = [&](const char *kv) { c.set(kv, &err); };
+    auto set = [&](const char *kv) { set_key(c, kv); };
     if ((bFlags & 0x01) || r.n < E820_ENTRY_BYTES) set("e820=none");
     for (unsigned k = 0; r.n >= E820_ENTRY_BYTES && k < MAX_ENTRIES; ++k) {
         uint64_t qwBase = r.u64(), qwLength = r.u64();
