@@ -36,7 +36,8 @@ void vExpectRows(const QemuResult &result, const std::vector<Row> &rows)
         const QemuRunResult &run = result.runs[i];
         EXPECT_EQ(run.szFault, "") << rows[i].szLine;
         EXPECT_TRUE(run.unknownCalls.empty()) << rows[i].szLine;
-        EXPECT_EQ(run.nErrorLevel, rows[i].nLevel) << rows[i].szLine << "\n" << run.szStdout;
+        const Outcome o = qemu_rig::OutcomeOf(run);
+        EXPECT_EQ(o.errorlevel, rows[i].nLevel) << rows[i].szLine << "\n" << o.output;
         EXPECT_NE(run.szStdout.find(rows[i].szStdout), std::string::npos)
             << rows[i].szLine << ": standard output lacks \"" << rows[i].szStdout << "\":\n"
             << run.szStdout;

@@ -1,6 +1,7 @@
 // dmi_builder.h - small SMBIOS tables built in a test: little-endian fields, checksums,
 // structures with their string-sets, the memory records (types 16, 17, 19) and the end
-// of the table, wrapped as a dmidecode --dump-bin file.
+// of the table, wrapped as a dmidecode --dump-bin file: as strings of bytes, or field by
+// field at the layout's offsets (dmi::Structure, dmi::Table).
 #ifndef RZK_TESTS_COMMON_DMI_BUILDER_H
 #define RZK_TESTS_COMMON_DMI_BUILDER_H
 
@@ -29,14 +30,128 @@ inline uint8_t checksum(const std::string &s, size_t from, size_t n)
     return uint8_t(-sum);
 }
 
+namespace dmi {
+
+// One structure, its formatted part written field by field at the offsets the layout
+// names (unset bytes 0), and its strings.
+struct Structure {
+    std::vector<uint8_t> b;
+    std::vector<std::string> strings;
+
+    Structure(uint8_t type, uint8_t length, uint16_t handle) : b(length, 0)
+    {
+        b[0] = type;
+        b[1] = length;
+        w(2, handle);
+    }
+    Structure &by(size_t at, uint8_t v)
+    {
+        b.at(at) = v;
+        return *this;
+    }
+    Structure &w(size_t at, uint16_t v)
+    {
+        by(at, uint8_t(v));
+        return by(at + 1, uint8_t(v >> 8));
+    }
+    Structure &dw(size_t at, uint32_t v)
+    {
+        w(at, uint16_t(v));
+        return w(at + 2, uint16_t(v >> 16));
+    }
+    Structure &qw(size_t at, uint64_t v)
+    {
+        dw(at, uint32_t(v));
+        return dw(at + 4, uint32_t(v >> 32));
+    }
+    Structure &str(const std::string &s)
+    {
+        strings.push_back(s);
+        return *this;
+    }
+
+    // The formatted part, then the string-set (two 00h when it holds no string).
+    std::string bytes() const
+    {
+        std::string s(b.begin(), b.end());
+        for (const std::string &t : strings) s += t + '\0';
+        if (strings.empty()) s += '\0';
+        return s + '\0';
+    }
+};
+
+// A "_SM_" 2.8 entry point (`length` bytes counted by its checksum) for a table of `size`
+// bytes and `count` structures, the largest `max` bytes, at `address`; the checksums made
+// good.
+inline std::string sm_entry(size_t size, uint16_t count, uint16_t max, uint32_t address, uint8_t length = 0x1F)
+{
+    std::string e = "_SM_" + std::string(1, '\0') + char(length) + char(2) + char(8) + le(max, 2) +
+                    std::string(6, '\0') + "_DMI_" + char(0) + le(size, 2) + le(address, 4) + le(count, 2) + char(0x28);
+    e[SMEP_INTERMEDIATE + 5] = char(checksum(e, SMEP_INTERMEDIATE, SMEP_INTERMEDIATE_LENGTH));
+    e[4] = char(checksum(e, 0, length));
+    return e;
+}
+
+// A table of structures, with the End-of-Table structure unless end_marker is cleared.
+struct Table {
+    std::vector<Structure> structures;
+    bool end_marker = true;
+
+    Table &add(const Structure &s)
+    {
+        structures.push_back(s);
+        return *this;
+    }
+
+    std::string bytes() const
+    {
+        std::string s;
+        for (const Structure &st : structures) s += st.bytes();
+        if (end_marker) s += Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
+        return s;
+    }
+    uint16_t count() const { return uint16_t(structures.size() + (end_marker ? 1 : 0)); }
+    uint16_t max_size() const
+    {
+        size_t m = 6;
+        for (const Structure &st : structures) m = std::max(m, st.bytes().size());
+        return uint16_t(m);
+    }
+
+    // A "_SM_" 2.8 entry point for the table at `address`.
+    std::string sm_entry(uint32_t address, uint8_t length = 0x1F) const
+    {
+        return dmi::sm_entry(bytes().size(), count(), max_size(), address, length);
+    }
+
+    // A "_SM3_" 3.0 entry point for the table at the 64-bit `address`.
+    std::string sm3_entry(uint64_t address) const
+    {
+        std::string e = "_SM3_" + std::string(1, '\0') + char(0x18) + char(3) + std::string(2, '\0') + char(1) +
+                        char(0) + le(bytes().size(), 4) + le(address, 8);
+        e[5] = char(checksum(e, 0, 0x18));
+        return e;
+    }
+
+    // dmidecode --dump-bin layout: the entry point at 0, the table at 20h.
+    std::string dumpbin(bool sm3 = false) const
+    {
+        std::string e = sm3 ? sm3_entry(0x20) : sm_entry(0x20);
+        e.resize(0x20, '\0');
+        return e + bytes();
+    }
+};
+
+}  // namespace dmi
+
 // One structure: header, the fields from offset 4 on, the string-set.
 inline std::string structure(uint8_t type, uint16_t handle, const std::string &fields,
                              const std::vector<std::string> &strings = {})
 {
-    std::string s = std::string(1, char(type)) + char(SMB_HEADER_LENGTH + fields.size()) + le(handle, 2) + fields;
-    for (const std::string &t : strings) s += t + '\0';
-    if (strings.empty()) s += '\0';
-    return s + '\0';
+    dmi::Structure s(type, uint8_t(SMB_HEADER_LENGTH + fields.size()), handle);
+    std::copy(fields.begin(), fields.end(), s.b.begin() + SMB_HEADER_LENGTH);
+    s.strings = strings;
+    return s.bytes();
 }
 
 // A Physical Memory Array (type 16) announcing `devices` memory devices.
@@ -117,7 +232,7 @@ inline std::string map20(uint16_t handle, uint32_t start_kb, uint32_t end_kb, ui
 // The End-of-Table structure.
 inline std::string end_of_table() { return structure(SMB_TYPE_END_OF_TABLE, 0xFEFF, ""); }
 
-// dmidecode --dump-bin layout: a "_SM_" 2.8 entry point, the table at 20h.
+// dmidecode --dump-bin layout: a "_SM_" 2.8 entry point, the table (its bytes) at 20h.
 inline std::string dumpbin(const std::string &table)
 {
     uint16_t count = 0, max = 0;
@@ -127,10 +242,7 @@ inline std::string dumpbin(const std::string &table)
         max = std::max<uint16_t>(max, uint16_t(next + 2 - at));
         at = next + 2;
     }
-    std::string e = "_SM_" + std::string(1, '\0') + char(0x1F) + char(2) + char(8) + le(max, 2) + std::string(6, '\0') +
-                    "_DMI_" + char(0) + le(table.size(), 2) + le(0x20, 4) + le(count, 2) + char(0x28);
-    e[SMEP_INTERMEDIATE + 5] = char(checksum(e, SMEP_INTERMEDIATE, SMEP_INTERMEDIATE_LENGTH));
-    e[4] = char(checksum(e, 0, 0x1F));
+    std::string e = dmi::sm_entry(table.size(), count, max, 0x20);
     e.resize(0x20, '\0');
     return e + table;
 }

@@ -216,3 +216,12 @@ SimResult run_clean(const SimMachine &m, const std::vector<std::string> &args)
     EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status << " " << args_text(args) << "\n" << r.err;
     return r;
 }
+
+Outcome outcome_of(const SimResult &r)
+{
+    Outcome o;
+    o.errorlevel = r.hung || r.signal ? -1 : r.status;
+    o.output = r.out;
+    for (const std::string &row : r.screen) o.screen.push_back(trimmed(row));
+    return o;
+}

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "outcome.h"
 #include "text.h"
 
 struct SimMachine {
@@ -60,6 +61,10 @@ SimResult run_checked(const std::vector<std::string> &args, std::vector<std::str
 // run_checked, and the program ended with an errorlevel of its own, 0 or 255, not by a
 // signal.
 SimResult run_clean(const SimMachine &m, const std::vector<std::string> &args);
+
+// The run in the rigs' common words: the exit status as the errorlevel (-1 when it was
+// killed), standard output, the screen's rows without their trailing blanks.
+Outcome outcome_of(const SimResult &r);
 
 // The arguments one blank apart, for a failure message.
 std::string args_text(const std::vector<std::string> &args);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace dosbox_rig {
 
 // One line of RUN.BAT, written as a test engineer would write it in a batch
@@ -90,5 +92,8 @@ std::string szFindDosBox();
 // place and look like a result. Set RZK_DOSBOX_KEEP=1 to keep the session's
 // directory (its path is then named in szError or printed on stderr).
 DosBatchResult RunBatch(const DosBatch &batch);
+
+// A line in the rigs' common words; the rig does not see the screen.
+inline Outcome OutcomeOf(const DosLineResult &line) { return {line.nErrorLevel, unix_lines(line.szStdout), {}}; }
 
 }  // namespace dosbox_rig

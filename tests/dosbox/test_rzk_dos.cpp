@@ -148,7 +148,8 @@ TEST_F(RzkDosBoxTest, BatchVerdictsOfAgingAndSize)
                                    "/S with empty variables",
                                    "/S -s 0 4096"};
     for (size_t i = 0; i < result.lines.size(); ++i)
-        EXPECT_EQ(result.lines[i].nErrorLevel, anLevel[i]) << aszWhat[i] << "\n" << result.lines[i].szStdout;
+        EXPECT_EQ(dosbox_rig::OutcomeOf(result.lines[i]).errorlevel, anLevel[i]) << aszWhat[i] << "\n"
+                                                                                 << result.lines[i].szStdout;
 }
 
 }  // namespace

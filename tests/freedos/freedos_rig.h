@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace freedos_rig {
 
 // The kernel a job boots. Where they differ for the set-ups: FreeDOS boots with BREAK ON
@@ -89,5 +91,14 @@ struct FdResult {
 };
 
 FdResult RunBatch(const FdJob &job, const std::string &szRzkCom, const std::string &szRigCom);
+
+// A line in the rigs' common words: the errorlevel when the chain's step names one value
+// ("1-2" and "4-254" leave it -1), the redirected output, the screen.
+inline Outcome OutcomeOf(const FdLineResult &line)
+{
+    const std::string &e = line.szErrorLevel;
+    const bool blOne = line.blRan && !e.empty() && e.find('-') == std::string::npos;
+    return {blOne ? std::stoi(e) : -1, unix_lines(line.szOut), line.screen};
+}
 
 }  // namespace freedos_rig

@@ -116,12 +116,13 @@ void vCheckLines(const std::vector<Case> &cases, const FdResult &result, bool bl
         const FdLineResult &r = result.lines[i];
         SCOPED_TRACE("line " + std::to_string(i) + ": " + c.line.szArgs + "\n" + szScreen(r));
         if (!r.blRan) continue;  // already reported
-        EXPECT_EQ(r.szErrorLevel, c.szErrorLevel);
+        const Outcome o = freedos_rig::OutcomeOf(r);
+        EXPECT_EQ(o.errorlevel, std::stoi(c.szErrorLevel)) << "the chain recorded " << r.szErrorLevel;
         if (*c.szOnScreen) EXPECT_TRUE(blOnScreen(r, c.szOnScreen)) << "missing: " << c.szOnScreen;
         // With "-4UI" End's line goes to standard output like the rest.
         bool blPlainOutput = c.line.szArgs.find("-4UI") != std::string::npos && c.line.blRedirect;
         if (blPlainOutput)
-            EXPECT_NE(r.szOut.find(szReturnCodeLine(c.szErrorLevel)), std::string::npos) << r.szOut;
+            EXPECT_NE(o.output.find(szReturnCodeLine(c.szErrorLevel)), std::string::npos) << o.output;
         else
             EXPECT_TRUE(blOnScreen(r, szReturnCodeLine(c.szErrorLevel)));
         EXPECT_EQ(r.wCursorShape, 0x0E0Fu) << "the cursor is not back on";

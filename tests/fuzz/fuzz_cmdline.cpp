@@ -78,15 +78,6 @@ bool too_slow(const std::vector<std::string> &a)
     return false;
 }
 
-void set(sim::Config &c, const std::string &kv)
-{
-    std::string err;
-    if (!c.set(kv, &err)) {
-        fprintf(stderr, "rzk-fuzz: machine key refused: %s: %s\n", kv.c_str(), err.c_str());
-        abort();
-    }
-}
-
 }  // namespace
 
 int target_cmdline(const uint8_t *p, size_t n)
@@ -114,34 +105,34 @@ int target_cmdline(const uint8_t *p, size_t n)
                   "RCode=0\n");
 
     sim::Config c;
-    set(c, "clock=2026-12-20 10:00:00");
-    if (bMachine & 0x01) set(c, "protected=yes");
+    set_key(c, "clock=2026-12-20 10:00:00");
+    if (bMachine & 0x01) set_key(c, "protected=yes");
     // A PC without an 8042 makes every A20 wait run to its bound (300,000 port reads a
     // write, several writes a run): one input in eight takes that path, not one in two,
     // so the waits do not take most of the fuzzing time.
-    if ((bMachine & 0x02) && (bKeyKind & 0x08)) set(c, "kbc=none");
-    if (bMachine & 0x04) set(c, "a20=closed");
-    if (bMachine & 0x08) set(c, "heap_fail=all");
-    if (bMachine & 0x10) set(c, "redirected=yes");
-    if (bMachine & 0x20) set(c, "stdout_full=64");
-    if (bMachine & 0x40) set(c, "cpu=386");
+    if ((bMachine & 0x02) && (bKeyKind & 0x08)) set_key(c, "kbc=none");
+    if (bMachine & 0x04) set_key(c, "a20=closed");
+    if (bMachine & 0x08) set_key(c, "heap_fail=all");
+    if (bMachine & 0x10) set_key(c, "redirected=yes");
+    if (bMachine & 0x20) set_key(c, "stdout_full=64");
+    if (bMachine & 0x40) set_key(c, "cpu=386");
     if (bMachine & 0x80) {
         const std::vector<uint8_t> &t = seed_table((bMore >> 2) & 3);
         put_file("SMBIOS.BIN", t.data(), t.size());
-        set(c, "smbios=" + scratch_path("SMBIOS.BIN"));
+        set_key(c, "smbios=" + scratch_path("SMBIOS.BIN"));
     }
     static const char *const kMemory[] = {"", "memory=64", "memory=16", "memory=4095"};
-    if (bMore & 3) set(c, kMemory[bMore & 3]);
-    if (bMore & 0x10) set(c, "heap_fail=1");
-    if (bMore & 0x20) set(c, "fault=100000:3:stuck0");
-    if (bMore & 0x40) set(c, "e820_endless=yes");
-    if (bMore & 0x80) set(c, "ram_init=random:7");
+    if (bMore & 3) set_key(c, kMemory[bMore & 3]);
+    if (bMore & 0x10) set_key(c, "heap_fail=1");
+    if (bMore & 0x20) set_key(c, "fault=100000:3:stuck0");
+    if (bMore & 0x40) set_key(c, "e820_endless=yes");
+    if (bMore & 0x80) set_key(c, "ram_init=random:7");
 
     // Keys: up to three letters (or an extended key) at once, then Esc after some polls.
     static const char *const kFirst[] = {"", "a", "a,b", "F1,a,b"};
-    if (bKeyKind & 3) set(c, std::string("keys=") + kFirst[bKeyKind & 3]);
-    if (!(bKeyKind & 4)) set(c, "keys_after=" + std::to_string(bKeys * 8u) + ":Esc");
-    set(c, "idle_polls=" + std::to_string(IDLE_POLLS));
+    if (bKeyKind & 3) set_key(c, std::string("keys=") + kFirst[bKeyKind & 3]);
+    if (!(bKeyKind & 4)) set_key(c, "keys_after=" + std::to_string(bKeys * 8u) + ":Esc");
+    set_key(c, "idle_polls=" + std::to_string(IDLE_POLLS));
 
     return run_program(c, args) == MACHINE_REFUSED ? -1 : 0;
 }

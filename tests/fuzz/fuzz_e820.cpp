@@ -8,6 +8,8 @@
 //   byte 1: the E820h call that sets the carry (0: none);
 //   bytes 2-9: E801h AX, BX, CX, DX; bytes 10-13: the signature;
 //   then 21 bytes per E820h entry: base (8), length (8), type (4), ECX returned (1).
+#include <stdio.h>
+
 #include "harness.h"
 
 namespace fuzz {
@@ -26,25 +28,33 @@ int target_e820(const uint8_t *p, size_t n)
     for (uint16_t &w : awE801) w = r.u16();
     uint32_t dwSignature = r.u32();
 
+    // Through the machine keys, as a machine file gives them: the snapshot compares the
+    // keys' lines. A map given with no entry answers as an unsupported E820h does.
     sim::Config c;
-    c.e820_set = true;
-    c.e820_supported = !(bFlags & 0x01);
-    c.e820_endless = (bFlags & 0x02) != 0;
-    if (bFlags & 0x04) c.e820_signature = dwSignature;
-    c.e820_fail_call = bFailCall;
-    while (r.n >= E820_ENTRY_BYTES && c.e820.size() < MAX_ENTRIES) {
-        sim::E820Entry e;
-        e.base = r.u64();
-        e.length = r.u64();
-        e.type = r.u32();
-        e.ecx = r.u8();
-        c.e820.push_back(e);
+    char line[80];
+    auto set = [&](const char *kv) { set_key(c, kv); };
+    if ((bFlags & 0x01) || r.n < E820_ENTRY_BYTES) set("e820=none");
+    for (unsigned k = 0; r.n >= E820_ENTRY_BYTES && k < MAX_ENTRIES; ++k) {
+        uint64_t qwBase = r.u64(), qwLength = r.u64();
+        uint32_t dwType = r.u32();
+        unsigned nEcx = r.u8();
+        snprintf(line, sizeof line, "e820=%llx:%llx:%x:%u", static_cast<unsigned long long>(qwBase),
+                 static_cast<unsigned long long>(qwLength), dwType, nEcx);
+        set(line);
     }
-    c.e801_set = true;
-    c.e801_cf = (bFlags & 0x08) != 0;
-    for (int i = 0; i < 4; ++i) c.e801[i] = awE801[i];
+    set((bFlags & 0x02) ? "e820_endless=yes" : "e820_endless=no");
+    if (bFlags & 0x04) {
+        snprintf(line, sizeof line, "e820_signature=%x", dwSignature);
+        set(line);
+    }
+    snprintf(line, sizeof line, "e820_fail=%u", unsigned(bFailCall));
+    set(line);
+    snprintf(line, sizeof line, "e801=%x:%x:%x:%x:%s", awE801[0], awE801[1], awE801[2], awE801[3],
+             (bFlags & 0x08) ? "yes" : "no");
+    set(line);
     // The RAM stays that of the default machine: the readers only see the registers.
-    c.ram_set = true;
+    set("ram=0-9FFFF");
+    set("ram=100000-7FFFFFFF");
 
     std::vector<std::string> args;
     if (bFlags & 0x10) args.push_back("-4UI");

@@ -212,6 +212,15 @@ void new_input()
     for (const std::string &n : names) unlink((gScratch + "/" + n).c_str());
 }
 
+void set_key(sim::Config &c, const std::string &kv)
+{
+    std::string err;
+    if (!c.set(kv, &err)) {
+        fprintf(stderr, "rzk-fuzz: machine key refused: %s: %s\n", kv.c_str(), err.c_str());
+        abort();
+    }
+}
+
 int run_program(const sim::Config &c, const std::vector<std::string> &args)
 {
     init_once();

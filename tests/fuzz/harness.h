@@ -33,6 +33,8 @@ void put_file(const std::string &name, const std::string &text);
 // main, end with a status other than 0, 255 or the machine's "no key left", free a far
 // block it never got.
 int run_program(const sim::Config &c, const std::vector<std::string> &args);
+// One machine key of a target's machine; a key refused is the target's own fault: abort.
+void set_key(sim::Config &c, const std::string &kv);
 // What the last run_program gave, and the program's standard output in it (the replay
 // runs each input twice: a run must not depend on the one before).
 int last_status();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "outcome.h"
+
 namespace qemu_rig {
 
 // Keys as the BIOS keeps them in its buffer: scan code << 8 | character.
@@ -194,5 +196,11 @@ std::map<uint32_t, uint8_t> DumpBytes(const std::string &szDump);
 std::string szCp437ToUtf8(const std::string &bytes);
 // The screen as 25 lines of UTF-8, trailing blanks of each row removed.
 std::vector<std::string> ScreenLines(const QemuRunResult &run);
+
+// The run in the rigs' common words (the stand-in's and Bochs's runs alike).
+inline Outcome OutcomeOf(const QemuRunResult &run)
+{
+    return {run.nErrorLevel, unix_lines(run.szStdout), ScreenLines(run)};
+}
 
 }  // namespace qemu_rig

@@ -28,15 +28,6 @@ using qemu_rig::DumpBytes;
 using qemu_rig::QemuResult;
 using qemu_rig::QemuRunResult;
 
-// DOS text mode writes CR LF; the simulated PC's standard output is the host's.
-std::string szUnix(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
-    return out;
-}
-
 // Arguments as the DOS runtime splits a command tail: blanks separate, double quotes
 // group ("" is an empty argument, " -5" keeps its blank).
 std::vector<std::string> Split(const std::string &szTail)
@@ -179,9 +170,8 @@ void ExpectBothAlike(const std::vector<DiffCase> &cases, const std::vector<std::
         }
         SimResult s = run_sim(m, Split(cases[i].szArgs));
         ASSERT_EQ(s.setup_error, "");
-        EXPECT_EQ(s.status, q.nErrorLevel);
-        EXPECT_EQ(s.out, szUnix(q.szStdout));
-        for (int y = 1; y <= 25; ++y) EXPECT_EQ(s.text(1, 80, y), q.Row(y)) << "row " << y;
+        EXPECT_EQ(mismatch(qemu_rig::OutcomeOf(q), outcome_of(s)), "");
+        EXPECT_EQ(s.chars, q.screenChars);  // cell for cell: 00h and blanks apart
         EXPECT_EQ(s.attrs, q.screenAttrs);
         EXPECT_EQ(s.cursor_x, q.nCursorX);
         EXPECT_EQ(s.cursor_y, q.nCursorY);
@@ -191,24 +181,17 @@ void ExpectBothAlike(const std::vector<DiffCase> &cases, const std::vector<std::
 // Limits in every form a user types: decimal, exponent, hexadecimal, inf and nan,
 // negative (a leading blank: "-5" itself is taken for an option and leaves 10), empty,
 // beyond the single-precision range, and no number at all.
+// clang-format off
 const char *const kLimits[] = {
-    "",          "10",
-    "12.5",      "99.9",
-    "99.95",     "100",
-    "1e2",       "1E-1",
-    "0x10",      "0x1p4",
-    "0X1.8P3",   "0x1.9p6",
-    "inf",       "INFINITY",
-    "\" -inf\"", "nan",
-    "\" -nan\"", "-5",
-    "\" -5\"",   "\"\"",
-    "abc",       "1e40",
-    "1e-50",     "3.4028235e38",
-    "0.0000001", "99.9999999999999999999",
-    "11.1111",   "11.112",
-    "0x1.6p3",   "+7",
-    "  8",       "1,5",
+    "", "10", "12.5", "99.9", "99.95", "100",                       // decimal
+    "1e2", "1E-1", "1e40", "1e-50", "3.4028235e38",                 // exponent, beyond single precision
+    "0x10", "0x1p4", "0X1.8P3", "0x1.9p6", "0x1.6p3",               // hexadecimal
+    "inf", "INFINITY", "\" -inf\"", "nan", "\" -nan\"",             // inf and nan
+    "-5", "\" -5\"", "+7", "  8",                                   // signs and blanks
+    "\"\"", "abc", "1,5",                                            // empty, no number
+    "0.0000001", "99.9999999999999999999", "11.1111", "11.112",     // near a digit's edge
 };
+// clang-format on
 
 std::vector<DiffCase> CompareCases()
 {
@@ -306,8 +289,10 @@ TEST_F(RzkQemuTest, DifferentialCompareUnderKvm)
     for (size_t i = 0; i < job.runs.size(); ++i) {
         SimResult s = run_sim(m, Split(job.runs[i].szArgs));
         EXPECT_EQ(qemu.runs[i].szFault, "");
-        EXPECT_EQ(s.status, qemu.runs[i].nErrorLevel) << job.runs[i].szArgs;
-        EXPECT_EQ(s.out, szUnix(qemu.runs[i].szStdout)) << job.runs[i].szArgs;
+        // one boot, no screen cleared between the runs: the errorlevel and the output
+        const Outcome q = qemu_rig::OutcomeOf(qemu.runs[i]), o = outcome_of(s);
+        EXPECT_EQ(o.errorlevel, q.errorlevel) << job.runs[i].szArgs;
+        EXPECT_EQ(o.output, q.output) << job.runs[i].szArgs;
     }
     EXPECT_EQ(qemu.runs[0].nErrorLevel, 0);
     EXPECT_EQ(qemu.runs[1].nErrorLevel, 255);
@@ -384,9 +369,10 @@ TEST_F(RzkQemuTest, DifferentialRedirectedFillsAndDumps)
         m.settings = {"ram_init=zero", "redirected=1"};
         SimResult s = run_sim(m, Split(aszCases[i]));
         ASSERT_EQ(s.setup_error, "");
-        EXPECT_EQ(s.status, q.nErrorLevel);
-        EXPECT_EQ(s.out, szUnix(qemu.files[job.runs[i].szRedirect]));
-        for (int y = 1; y <= 25; ++y) EXPECT_EQ(s.text(1, 80, y), q.Row(y)) << "row " << y;
+        Outcome want = qemu_rig::OutcomeOf(q);
+        want.output = unix_lines(qemu.files[job.runs[i].szRedirect]);
+        EXPECT_EQ(mismatch(want, outcome_of(s)), "");
+        EXPECT_EQ(s.chars, q.screenChars);
         EXPECT_EQ(s.cursor_x, q.nCursorX);
         EXPECT_EQ(s.cursor_y, q.nCursorY);
     }

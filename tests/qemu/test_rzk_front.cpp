@@ -76,7 +76,7 @@ TEST_F(RzkQemuTest, UsageScreenIsTheSimulatorsCellForCellAndEndsWith255)
     SimMachine machine;
     SimResult sim = run_sim(machine, {});
     ASSERT_EQ(sim.setup_error, "");
-    EXPECT_EQ(sim.status, usage.nErrorLevel);
+    EXPECT_EQ(mismatch(qemu_rig::OutcomeOf(usage), outcome_of(sim)), "");
     EXPECT_EQ(sim.chars, usage.screenChars);
     EXPECT_EQ(sim.attrs, usage.screenAttrs);
     EXPECT_EQ(sim.cursor_x, usage.nCursorX);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "big_digits.h"
+#include "dmi_builder.h"
 #include "files.h"
 #include "obj/o_smbios/smbios_layout.h"
 #include "simrun.h"
@@ -66,140 +67,12 @@ std::string total_line(const SimResult &r)
 }
 
 // ------------------------------------------------------------------------------------
-// Small SMBIOS tables: structures with their strings, wrapped into the layout of
-// dmidecode --dump-bin (the entry point at 0, the table at 20h).
+// Small SMBIOS tables (dmi::Structure and dmi::Table of dmi_builder.h) of memory devices.
 
-struct Structure {
-    std::vector<uint8_t> b;
-    std::vector<std::string> strings;
+using dmi::Structure;
+using dmi::Table;
 
-    Structure(uint8_t type, uint8_t length, uint16_t handle) : b(length, 0)
-    {
-        b[0] = type;
-        b[1] = length;
-        w(2, handle);
-    }
-    Structure &by(size_t at, uint8_t v)
-    {
-        b.at(at) = v;
-        return *this;
-    }
-    Structure &w(size_t at, uint16_t v)
-    {
-        by(at, uint8_t(v));
-        return by(at + 1, uint8_t(v >> 8));
-    }
-    Structure &dw(size_t at, uint32_t v)
-    {
-        w(at, uint16_t(v));
-        return w(at + 2, uint16_t(v >> 16));
-    }
-    Structure &qw(size_t at, uint64_t v)
-    {
-        dw(at, uint32_t(v));
-        return dw(at + 4, uint32_t(v >> 32));
-    }
-    Structure &str(const std::string &s)
-    {
-        strings.push_back(s);
-        return *this;
-    }
-
-    std::string bytes() const
-    {
-        std::string s(b.begin(), b.end());
-        for (const std::string &t : strings) s += t + '\0';
-        if (strings.empty()) s += '\0';
-        return s + '\0';
-    }
-};
-
-void put16(std::string &s, size_t at, uint16_t v)
-{
-    s[at] = char(v);
-    s[at + 1] = char(v >> 8);
-}
-void put32(std::string &s, size_t at, uint32_t v)
-{
-    put16(s, at, uint16_t(v));
-    put16(s, at + 2, uint16_t(v >> 16));
-}
-
-uint8_t checksum(const std::string &s, size_t from, size_t n)
-{
-    uint8_t sum = 0;
-    for (size_t i = from; i < from + n; i++) sum = uint8_t(sum + uint8_t(s[i]));
-    return uint8_t(-sum);
-}
-
-struct Table {
-    std::vector<Structure> structures;
-    bool end_marker = true;
-
-    Table &add(const Structure &s)
-    {
-        structures.push_back(s);
-        return *this;
-    }
-
-    std::string bytes() const
-    {
-        std::string s;
-        for (const Structure &st : structures) s += st.bytes();
-        if (end_marker) s += Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
-        return s;
-    }
-    uint16_t count() const { return uint16_t(structures.size() + (end_marker ? 1 : 0)); }
-    uint16_t max_size() const
-    {
-        size_t m = 6;
-        for (const Structure &st : structures) m = std::max(m, st.bytes().size());
-        return uint16_t(m);
-    }
-
-    // A "_SM_" 2.8 entry point for a table at `address`; the checksums made good.
-    std::string sm_entry(uint32_t address, uint8_t length = 0x1F) const
-    {
-        std::string e(0x1F, '\0');
-        e.replace(0, 4, "_SM_");
-        e[5] = char(length);
-        e[6] = 2;
-        e[7] = 8;
-        put16(e, 8, max_size());
-        e.replace(16, 5, "_DMI_");
-        put16(e, 22, uint16_t(bytes().size()));
-        put32(e, 24, address);
-        put16(e, 28, count());
-        e[30] = 0x28;
-        e[21] = char(checksum(e, 16, 15));
-        e[4] = char(checksum(e, 0, length));
-        return e;
-    }
-
-    // A "_SM3_" 3.0 entry point for a table at the 64-bit `address`.
-    std::string sm3_entry(uint64_t address) const
-    {
-        std::string e(0x18, '\0');
-        e.replace(0, 5, "_SM3_");
-        e[6] = 0x18;
-        e[7] = 3;
-        e[10] = 1;
-        put32(e, 0x0C, uint32_t(bytes().size()));
-        put32(e, 0x10, uint32_t(address));
-        put32(e, 0x14, uint32_t(address >> 32));
-        e[5] = char(checksum(e, 0, 0x18));
-        return e;
-    }
-
-    std::string dumpbin(bool sm3 = false) const
-    {
-        std::string e = sm3 ? sm3_entry(0x20) : sm_entry(0x20);
-        e.resize(0x20, '\0');
-        return e + bytes();
-    }
-};
-
-Structure array16(uint16_t handle, uint16_t devices)
+Structure array16_ext(uint16_t handle, uint16_t devices)
 {
     Structure s(SMB_TYPE_MEMORY_ARRAY, 0x17, handle);
     s.by(0x04, 3).by(0x05, 3).by(0x06, 3).dw(0x07, 0x800000).w(0x0B, 0xFFFE).w(SMB16_DEVICE_COUNT, devices);
@@ -235,12 +108,12 @@ Structure device17(uint16_t handle, uint16_t array, const Dev &d)
 Table devices(const std::vector<Dev> &devs)
 {
     Table t;
-    t.add(array16(0x1000, uint16_t(devs.size())));
+    t.add(array16_ext(0x1000, uint16_t(devs.size())));
     for (size_t i = 0; i < devs.size(); i++) t.add(device17(uint16_t(0x1100 + i), 0x1000, devs[i]));
     return t;
 }
 
-Structure range19(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
+Structure range19_kb(uint16_t handle, uint32_t start_kb, uint32_t end_kb)
 {
     Structure s(SMB_TYPE_ARRAY_MAPPED, 0x0F, handle);
     s.dw(SMB19_START, start_kb).dw(SMB19_END, end_kb).w(0x0C, 0x1000).by(0x0E, 1);
@@ -264,7 +137,7 @@ Table ddr2_table()
     Dev b{"DIMM_B", 0};
     b.speed = 0;
     Table t = devices({a, b});
-    t.add(range19(0x1300, 0, 2048 * 1024 - 1));
+    t.add(range19_kb(0x1300, 0, 2048 * 1024 - 1));
     return t;
 }
 
@@ -624,17 +497,17 @@ TEST(DmiReport, NoSpeedKnown)
 TEST(DmiReport, Type19Ranges)
 {
     Table four;
-    four.add(range19(0x1300, 0, 4 * 1024 * 1024 - 1));
+    four.add(range19_kb(0x1300, 0, 4 * 1024 * 1024 - 1));
     SimResult r = run_file(four.dumpbin(), {"-t", "6", "/S", "4096"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "4096 MB");
     expect_big_number(r, "4096", 20, "MB");
 
     Table split;
-    split.add(range19(0x1300, 0, 2 * 1024 * 1024 - 1))
-        .add(array16(0x1000, 0))
+    split.add(range19_kb(0x1300, 0, 2 * 1024 * 1024 - 1))
+        .add(array16_ext(0x1000, 0))
         .add(range19_bytes(0x1301, 0x100000000ull, 0x4FFFFFFFFull))
-        .add(range19(0x1302, 0x200000, 0x2003FF));  // 1 MB more, at 2 GB
+        .add(range19_kb(0x1302, 0x200000, 0x2003FF));  // 1 MB more, at 2 GB
     r = run_file(split.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", "18433"});
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(total_line(r), "Total Memory Size = 18433 MB");
@@ -681,7 +554,7 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
             const Range &r = c.ranges[i];
             uint16_t h = uint16_t(0x1300 + i);
             t.add(r.bytes ? range19_bytes(h, r.start * 1024, r.end * 1024 + 1023)
-                          : range19(h, uint32_t(r.start), uint32_t(r.end)));
+                          : range19_kb(h, uint32_t(r.start), uint32_t(r.end)));
         }
         std::string mb = std::to_string(c.kb / 1024), kb = std::to_string(c.kb % 1024);
         SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "-t", "6", "/S", mb, kb});
@@ -700,7 +573,7 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
     for (int i = 0; i < 60; i++) {
         uint64_t start = uint64_t(next(4096)) * 1024 + next(3) * 512, len = uint64_t(next(300) + 1) * 1024 + next(2);
         ranges.push_back({start, start + len - 1});
-        t.add(range19(uint16_t(0x1300 + i), uint32_t(start), uint32_t(start + len - 1)));
+        t.add(range19_kb(uint16_t(0x1300 + i), uint32_t(start), uint32_t(start + len - 1)));
     }
     std::sort(ranges.begin(), ranges.end());
     uint64_t want = 0, from = ranges[0].first, to = ranges[0].second;
@@ -720,7 +593,7 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
     // "/CPS" prints each range as it stands, and compares the union with the modules.
     Dev d{"DIMM_A", 4096};
     Table cps = devices({d});
-    cps.add(range19(0x1300, 0, 4 * G - 1)).add(range19(0x1301, 0, 4 * G - 1));
+    cps.add(range19_kb(0x1300, 0, 4 * G - 1)).add(range19_kb(0x1301, 0, 4 * G - 1));
     SimResult r = run_file(cps.dumpbin(), {"-nl", "-4UI", "/CPS"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\nType19:\n  Start: 00000000\n    End: 003FFFFF\n  Start: 00000000\n    End: 003FFFFF\n"
@@ -735,7 +608,7 @@ TEST(DmiReport, Type19RangesCountTheirUnion)
 TEST(DmiReport, Type17DevicesOfMissingArrays)
 {
     Table t;
-    t.add(array16(0x1000, 1))
+    t.add(array16_ext(0x1000, 1))
         .add(device17(0x1100, 0x2000, Dev{"LOST_1", 1024}))
         .add(device17(0x1101, 0x1000, Dev{"OWN_1", 2048}))
         .add(device17(0x1102, 0x1000, Dev{"OWN_2", 512}))  // past the array's count
@@ -830,10 +703,10 @@ TEST(DmiReport, Type17OnlySystemMemoryArrays)
     const Case cases[] = {{0x01, true},  {0x02, true},  {0x03, true},  {0x04, false},
                           {0x05, false}, {0x06, false}, {0x07, false}, {0x08, true}};
     for (const Case &c : cases) {
-        Structure other = array16(0x2000, 1);
+        Structure other = array16_ext(0x2000, 1);
         other.by(SMB16_USE, c.use);
         Table t;
-        t.add(array16(0x1000, 1)).add(device17(0x1100, 0x1000, Dev{"DIMM_A", 2048}));
+        t.add(array16_ext(0x1000, 1)).add(device17(0x1100, 0x1000, Dev{"DIMM_A", 2048}));
         t.add(other).add(device17(0x2100, 0x2000, Dev{"OTHER", 2}));
         t.add(device17(0x1101, 0x3000, Dev{"LOST", 1024}));
         SimResult r = run_file(t.dumpbin(), {"-nl", "-4UI", "/S"});
@@ -989,7 +862,7 @@ TEST(DmiChecks, CompareType17AndType19)
         Table t = mb17 ? devices({d}) : Table();
         uint32_t at = 0;
         for (size_t i = 0; i < ranges19_mb.size(); i++) {
-            t.add(range19(uint16_t(0x1300 + i), at, at + ranges19_mb[i] * 1024 - 1));
+            t.add(range19_kb(uint16_t(0x1300 + i), at, at + ranges19_mb[i] * 1024 - 1));
             at += ranges19_mb[i] * 1024;
         }
         return t.dumpbin();
@@ -1165,7 +1038,7 @@ TEST(DmiDiscovery, WalksStayInsideTheTable)
     std::string ghost = device17(0x1199, 0x1000, Dev{"GHOST", 4096}).bytes() +
                         Structure(SMB_TYPE_END_OF_TABLE, SMB_HEADER_LENGTH, 0xFEFF).bytes();
     std::string inside = t.dumpbin();
-    put16(inside, 28, uint16_t(t.count() + 5));  // the count would allow more
+    inside.replace(28, 2, le(t.count() + 5, 2));  // the count would allow more
     std::string past = inside + ghost;
     for (const char *at : {"smbios_table=F6000", "smbios_table=200000"}) {
         SimResult r = run_file(past, {"-nl", "-4UI", "/S"}, {at});

@@ -36,8 +36,7 @@ TEST(NoFPU, CompareSizeGivesTheSameVerdict)
 
         m.settings.pop_back();  // the same machine with a coprocessor
         SimResult fpu = run_sim(m, {"-nl", "/CPS", c.limit});
-        EXPECT_EQ(fpu.status, r.status) << c.limit;
-        EXPECT_EQ(fpu.out, r.out) << c.limit;
+        EXPECT_EQ(mismatch(outcome_of(r), outcome_of(fpu)), "") << c.limit;
     }
 }
 

@@ -540,8 +540,7 @@ TEST_P(RecordIsExtra, OutputIsTheSameWithAndWithoutLog)
     std::vector<std::string> args = s.args;
     args.insert(args.end(), {"-log", "R.TXT"});
     SimResult with = run_checked(args, settings, files);
-    EXPECT_EQ(with.status, without.status);
-    EXPECT_EQ(with.out, without.out);
+    EXPECT_EQ(mismatch(outcome_of(without), outcome_of(with)), "");
     EXPECT_EQ(with.chars, without.chars);
     EXPECT_EQ(with.attrs, without.attrs);
     EXPECT_EQ(with.cursor_x, without.cursor_x);

@@ -1,6 +1,7 @@
 // rz-k-sim's own command line: --help, refused options and a missing "--" (status 2,
 // never a run on the default machine), --screen -, a screen file that is already the
-// run's standard output, and the final screen drawn when standard output is a terminal.
+// run's standard output, the final screen drawn when standard output is a terminal, and
+// the README's key tables beside the machine's own table of keys.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/sim.h"
 #include "simrun.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +84,32 @@ TEST(SimCli, HelpAnywhereBeforeTheDashesListsTheOptions)
         EXPECT_NE(r.out.find(" e820raw "), std::string::npos);  // the keys are listed
         EXPECT_EQ(r.err, "");
     }
+}
+
+// The README's tables under "## Keys": every key of the machine's table has a row, and every
+// row's key (each `name=...` of its first column) is one the machine takes.
+TEST(SimCli, TheReadmeDescribesExactlyTheKeysTheMachineTakes)
+{
+    std::ifstream f(RZK_SIM_README);
+    ASSERT_TRUE(f) << RZK_SIM_README;
+    std::string line, keys;
+    std::vector<std::string> rowKeys;
+    bool inKeys = false;
+    while (std::getline(f, line)) {
+        if (line.rfind("## ", 0) == 0) inKeys = line == "## Keys";
+        if (!inKeys || line.rfind("| `", 0) != 0) continue;
+        keys += line + "\n";
+        std::string first = line.substr(2, line.find(" | ", 2) - 2);
+        for (size_t at = first.find('`'); at != std::string::npos; at = first.find('`', first.find('`', at + 1) + 1)) {
+            size_t end = first.find_first_of("=`", at + 1);
+            if (end != std::string::npos && first[end] == '=') rowKeys.push_back(first.substr(at + 1, end - at - 1));
+        }
+    }
+    const std::vector<std::string> names = sim::Config::key_names();
+    for (const std::string &k : names) EXPECT_NE(keys.find("`" + k + "="), std::string::npos) << "no row for " << k;
+    ASSERT_FALSE(rowKeys.empty());
+    for (const std::string &k : rowKeys)
+        EXPECT_NE(std::find(names.begin(), names.end(), k), names.end()) << "the README's " << k << " is no key";
 }
 
 TEST(SimCli, RefusedCommandLinesEndWithStatus2AndRunNothing)

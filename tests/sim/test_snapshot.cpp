@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -171,4 +174,36 @@ TEST(SimSnapshot, AnotherDescriptionOrAChangedFileBuildsAnew)
         EXPECT_EQ(m.builds, builds + 1) << other;
     }
     remove(file.c_str());
+}
+
+// Two machine files in two folders, the same line "rom=E0000:ROM.BIN" in each: each names
+// the image beside it, so the second is a machine of its own.
+TEST(SimSnapshot, TheSameRelativeNameInAnotherMachineFilesFolderBuildsAnew)
+{
+    sim::Machine &m = sim::machine();
+    std::vector<std::string> dirs;
+    for (uint8_t v : {0x33, 0x44}) {
+        std::string dir = ::testing::TempDir() + "rzk-snapshot-" + std::to_string(v);
+        mkdir(dir.c_str(), 0755);
+        FILE *f = fopen((dir + "/ROM.BIN").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fputc(v, f);
+        fclose(f);
+        std::ofstream(dir + "/pc.machine") << "rom=E0000:ROM.BIN\n";
+        dirs.push_back(dir);
+    }
+    for (uint8_t v : {0x33, 0x44, 0x33}) {
+        sim::Config c;
+        std::string err;
+        ASSERT_TRUE(c.load_file(dirs[v == 0x44] + "/pc.machine", &err)) << err;
+        const uint64_t builds = m.builds;
+        reset(c);
+        EXPECT_EQ(m.builds, builds + 1);
+        EXPECT_EQ(m.mem.peek(0xE0000), v);
+    }
+    for (const std::string &dir : dirs) {
+        remove((dir + "/ROM.BIN").c_str());
+        remove((dir + "/pc.machine").c_str());
+        rmdir(dir.c_str());
+    }
 }

@@ -20,19 +20,6 @@ namespace sim {
 
 namespace {
 
-const char *const KEYS[] = {
-    "memory",       "ram",           "rom_area",     "hole",      "ram_init",
-    "rom",          "load",          "preset",       "fault",     "protected",
-    "cpu",          "caches",        "fpu",          "kbc",       "kbc_busy",
-    "a20",          "port92",        "e820",         "e820_fail", "e820_signature",
-    "e820_endless", "e801",          "e820raw",      "smbios",    "smbios_ep",
-    "smbios_table", "pnp",           "pnp_addr",     "cursor_at", "cursor_shape",
-    "keys",         "keys_after",    "idle_polls",   "clock",     "clock_step",
-    "redirected",   "stdout_full",   "heap",         "heap_fail", "screen",
-    "attrs",        "cursor",        "memlog",       "stats",     "dump",
-    "disk_free",    "write_protect", "kbd_drop_ext", "xms",
-};
-
 std::string trim(const std::string &s)
 {
     size_t b = s.find_first_not_of(" \t\r\n"), e = s.find_last_not_of(" \t\r\n");
@@ -255,64 +242,6 @@ bool parse_file_at(const std::string &v, FileAt *pf)
 
 Config::Config() { parse_clock("2026-12-20 10:00:00", &clock); }
 
-// Field by field, for the snapshot. Every field counts: each one either shapes the machine
-// or is read during the run or at exit.
-static bool operator==(const Range &a, const Range &b) { return a.base == b.base && a.last == b.last; }
-static bool operator==(const Fault &a, const Fault &b)
-{
-    return a.addr == b.addr && a.bit == b.bit && a.kind == b.kind && a.other == b.other && a.otherBit == b.otherBit &&
-           a.trigger == b.trigger;
-}
-static bool operator==(const E820Entry &a, const E820Entry &b)
-{
-    return a.base == b.base && a.length == b.length && a.type == b.type && a.ecx == b.ecx;
-}
-static bool operator==(const Blob &a, const Blob &b) { return a.addr == b.addr && a.bytes == b.bytes; }
-static bool operator==(const FileAt &a, const FileAt &b) { return a.addr == b.addr && a.file == b.file; }
-static bool operator==(const DumpRequest &a, const DumpRequest &b)
-{
-    return a.addr == b.addr && a.len == b.len && a.file == b.file;
-}
-static bool operator==(const ScriptKey &a, const ScriptKey &b)
-{
-    return a.after_polls == b.after_polls && a.code == b.code;
-}
-
-bool Config::same_description(const Config &o) const
-{
-    // A field added to Config changes its size: compare it below, then update the size.
-    static_assert(sizeof(Config) == 632, "every field of Config is compared here");
-    auto fields = [](const Config &c) {
-        return std::tie(c.ram, c.rom, c.holes, c.ram_set, c.rom_set, c.ram_random, c.ram_seed, c.rom_files,
-                        c.load_files, c.presets, c.faults, c.protected_mode, c.cpu386, c.cr0_caches, c.fpu,
-                        c.kbc_present, c.kbc_busy, c.a20_open, c.port92, c.e820_set, c.e820_supported, c.e820,
-                        c.e820_fail_call, c.e820_signature, c.e820_endless, c.e801_set, c.e801_cf, c.e801[0], c.e801[1],
-                        c.e801[2], c.e801[3], c.e820raw_file, c.smbios_file, c.smbios_ep, c.smbios_table, c.pnp,
-                        c.pnp_addr, c.cursor_col, c.cursor_row, c.cursor_start, c.cursor_end, c.keys, c.idle_polls,
-                        c.clock, c.clock_step, c.redirected, c.stdout_full, c.disk_free, c.write_protect,
-                        c.capture_stdout, c.heap, c.heap_fail_nth, c.heap_fail_all, c.xms, c.screen_file, c.attrs_file,
-                        c.cursor_file, c.memlog_file, c.stats_file, c.dumps, c.kbd_drop_ext);
-    };
-    return fields(*this) == fields(o);
-}
-
-bool Config::is_key(const std::string &key)
-{
-    for (const char *k : KEYS)
-        if (key == k) return true;
-    return false;
-}
-
-bool Config::set(const std::string &keyValue, std::string *pErr)
-{
-    size_t at = keyValue.find('=');
-    if (at == std::string::npos) {
-        *pErr = "expected key=value: " + keyValue;
-        return false;
-    }
-    return set(trim(keyValue.substr(0, at)), keyValue.substr(at + 1), pErr);
-}
-
 namespace {
 
 // The folder of the machine file being read, null outside one. A plain pointer: machine
@@ -329,212 +258,321 @@ std::string input_path(const std::string &name)
     return access(beside.c_str(), F_OK) == 0 ? beside : name;
 }
 
-}  // namespace
+// One key's value, trimmed, into the description. An input file's name comes back as the
+// file it was found as, so the recorded line names the file the machine is built from.
+using SetKey = bool (*)(Config &c, std::string &v);
 
-bool Config::set(const std::string &key, const std::string &rawValue, std::string *pErr)
+template <bool Config::*F> bool set_yes_no(Config &c, std::string &v) { return parse_bool(v, &(c.*F)); }
+
+template <uint32_t Config::*F> bool set_count32(Config &c, std::string &v)
 {
-    const std::string v = trim(rawValue);
     uint64_t n = 0;
-    bool ok = true;
-    Range r{0, 0};
-    if (key == "memory") {
-        // memory=MB: conventional 640 KB plus RAM from 1 MB up to MB (below 4 GB).
-        ok = parse_dec(v, &n) && n >= 2;
-        if (ok) {
-            uint64_t top = std::min<uint64_t>(n << 20, 0x100000000ull) - 1;
-            ram = {{0x0, 0x9FFFF}, {ONE_MB, static_cast<uint32_t>(top)}};
-            ram_set = true;
-        }
-    } else if (key == "ram" || key == "rom_area" || key == "hole" || key == "heap") {
-        ok = parse_range(v, &r);
-        if (ok && key == "ram") {
-            if (!ram_set) ram.clear();
-            ram_set = true;
-            ram.push_back(r);
-        } else if (ok && key == "rom_area") {
-            if (!rom_set) rom.clear();
-            rom_set = true;
-            rom.push_back(r);
-        } else if (ok && key == "hole") {
-            holes.push_back(r);
-        } else if (ok) {
-            heap = r;
-        }
-    } else if (key == "ram_init") {
-        if (v == "zero") {
-            ram_random = false;
-        } else if (v.compare(0, 6, "random") == 0) {
-            ram_random = true;
-            ram_seed = 1;
-            if (v.size() > 6) ok = v[6] == ':' && parse_dec(v.substr(7), &n) && n <= 0xFFFFFFFF;
-            if (ok && v.size() > 6) ram_seed = static_cast<uint32_t>(n);
-        } else {
-            ok = false;
-        }
-    } else if (key == "rom" || key == "load") {
-        FileAt f;
-        ok = parse_file_at(v, &f);
-        f.file = input_path(f.file);
-        if (ok) (key == "rom" ? rom_files : load_files).push_back(f);
-    } else if (key == "preset") {
-        size_t at = v.find('=');
-        Blob b;
-        ok = at != std::string::npos && parse_hex32(v.substr(0, at), &b.addr) &&
-             parse_hexbytes(v.substr(at + 1), &b.bytes);
-        if (ok) presets.push_back(b);
-    } else if (key == "fault") {
-        ok = parse_fault(v, &faults);
-    } else if (key == "protected") {
-        ok = parse_bool(v, &protected_mode);
-    } else if (key == "cpu") {
-        ok = v == "386" || v == "486" || v == "586" || v == "686";
-        cpu386 = v == "386";
-    } else if (key == "caches") {
-        // off: CD and NW set; cd, nw: that bit alone
-        ok = v == "on" || v == "off" || v == "cd" || v == "nw";
-        cr0_caches = v == "off" ? 0x60000000u : v == "cd" ? 0x40000000u : v == "nw" ? 0x20000000u : 0;
-    } else if (key == "fpu") {
-        ok = v == "yes" || v == "none";
-        fpu = v != "none";
-    } else if (key == "kbc") {
-        ok = v == "ok" || v == "none";
-        kbc_present = v != "none";
-    } else if (key == "kbc_busy") {
-        ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
-        kbc_busy = static_cast<uint32_t>(n);
-    } else if (key == "port92") {
-        ok = v == "yes" || v == "none";
-        port92 = v != "none";
-    } else if (key == "a20") {
-        ok = v == "open" || v == "closed";
-        a20_open = v == "open";
-    } else if (key == "e820") {
-        // e820=BASE:LENGTH:TYPE[:ECX] adds an entry; e820=none: function unsupported.
-        if (v == "none") {
-            e820_supported = false;
-        } else {
-            std::vector<std::string> f = split(v, ':');
-            E820Entry e{0, 0, 0, E820_ENTRY_SIZE};
-            uint64_t t = 0, ecx = E820_ENTRY_SIZE;
-            ok = (f.size() == 3 || f.size() == 4) && parse_u64(f[0], 16, &e.base) && parse_u64(f[1], 16, &e.length) &&
-                 parse_u64(f[2], 16, &t) && t <= 0xFFFFFFFF &&
-                 (f.size() == 3 || (parse_dec(f[3], &ecx) && ecx <= 0xFFFFFFFF));
-            e.type = static_cast<uint32_t>(t);
-            e.ecx = static_cast<uint32_t>(ecx);
-            if (ok) {
-                if (!e820_set) e820.clear();
-                e820_set = true;
-                e820.push_back(e);
-            }
-        }
-    } else if (key == "e820_fail") {
-        ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
-        e820_fail_call = static_cast<uint32_t>(n);
-    } else if (key == "e820_signature") {
-        ok = parse_hex32(v, &e820_signature);
-    } else if (key == "e820_endless") {
-        ok = parse_bool(v, &e820_endless);
-    } else if (key == "e801") {
-        // e801=AX:BX:CX:DX[:CF] (hexadecimal registers), e801=none: carry set.
-        e801_set = true;
-        if (v == "none") {
-            e801_cf = true;
-        } else {
-            std::vector<std::string> f = split(v, ':');
-            ok = f.size() == 4 || f.size() == 5;
-            for (size_t i = 0; ok && i < 4; ++i) {
-                uint32_t x;
-                ok = parse_hex32(f[i], &x) && x <= 0xFFFF;
-                e801[i] = static_cast<uint16_t>(x);
-            }
-            e801_cf = false;
-            if (ok && f.size() == 5) ok = parse_bool(f[4], &e801_cf);
-        }
-    } else if (key == "e820raw") {
-        e820raw_file = input_path(v);
-        ok = !v.empty();
-    } else if (key == "smbios") {
-        smbios_file = input_path(v);
-        ok = !v.empty();
-    } else if (key == "smbios_ep" || key == "pnp_addr") {
-        uint32_t a;
-        ok = parse_hex32(v, &a) && (a & 0xF) == 0;
-        (key == "smbios_ep" ? smbios_ep : pnp_addr) = a;
-    } else if (key == "smbios_table") {
-        ok = parse_hex32(v, &smbios_table);
-    } else if (key == "pnp") {
-        ok = parse_bool(v, &pnp);
-    } else if (key == "cursor_at" || key == "cursor_shape") {
-        // cursor_at=X,Y is 1-based like the program's coordinates; the shape is scan lines.
-        std::vector<std::string> f = split(v, ',');
-        uint64_t a = 0, b = 0;
-        ok = f.size() == 2 && parse_dec(f[0], &a) && parse_dec(f[1], &b);
-        if (ok && key == "cursor_at") {
-            ok = a >= 1 && a <= 80 && b >= 1 && b <= 25;
-            cursor_col = static_cast<uint8_t>(a - 1);
-            cursor_row = static_cast<uint8_t>(b - 1);
-        } else if (ok) {
-            ok = a <= 31 && b <= 31;
-            cursor_start = static_cast<uint8_t>(a);
-            cursor_end = static_cast<uint8_t>(b);
-        }
-    } else if (key == "keys") {
-        ok = parse_keys(v, 0, &keys);
-    } else if (key == "keys_after") {
-        size_t at = v.find(':');
-        ok = at != std::string::npos && parse_dec(v.substr(0, at), &n) && parse_keys(v.substr(at + 1), n, &keys);
-    } else if (key == "idle_polls") {
-        ok = parse_dec(v, &idle_polls);
-    } else if (key == "kbd_drop_ext") {
-        ok = parse_bool(v, &kbd_drop_ext);
-    } else if (key == "clock") {
-        ok = parse_clock(v, &clock);
-    } else if (key == "clock_step") {
-        ok = parse_bool(v, &clock_step);
-    } else if (key == "redirected") {
-        ok = parse_bool(v, &redirected);
-    } else if (key == "stdout_full") {
-        ok = parse_dec(v, &n);
-        stdout_full = static_cast<int64_t>(n);
-    } else if (key == "disk_free") {
-        ok = parse_dec(v, &n);
-        disk_free = static_cast<int64_t>(n);
-    } else if (key == "write_protect") {
-        ok = parse_bool(v, &write_protect);
-    } else if (key == "xms") {
-        Range r;
-        ok = parse_range(v, &r) && r.base >= ONE_MB && ((r.last - r.base + 1) & 0x3FF) == 0 && !(r.base & 0x3FF);
-        if (ok) xms.push_back(r);
-    } else if (key == "heap_fail") {
-        heap_fail_all = v == "all";
-        heap_fail_nth = 0;
-        if (!heap_fail_all) {
-            ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
-            heap_fail_nth = static_cast<uint32_t>(n);
-        }
-    } else if (key == "screen" || key == "attrs" || key == "cursor" || key == "memlog" || key == "stats") {
-        ok = !v.empty();
-        (key == "screen"   ? screen_file
-         : key == "attrs"  ? attrs_file
-         : key == "cursor" ? cursor_file
-         : key == "memlog" ? memlog_file
-                           : stats_file) = v;
-    } else if (key == "dump") {
-        std::vector<std::string> f = split(v, ':');
-        DumpRequest d;
-        ok = f.size() >= 3 && parse_hex32(f[0], &d.addr) && parse_hex32(f[1], &d.len);
-        if (ok) {
-            d.file = v.substr(f[0].size() + f[1].size() + 2);
-            dumps.push_back(d);
-        }
-    } else {
-        *pErr = "unknown machine key: " + key;
-        return false;
-    }
-    if (!ok) *pErr = "bad value for " + key + ": " + rawValue;
+    bool ok = parse_dec(v, &n) && n <= 0xFFFFFFFF;
+    c.*F = static_cast<uint32_t>(n);
     return ok;
 }
 
+template <int64_t Config::*F> bool set_limit(Config &c, std::string &v)
+{
+    uint64_t n = 0;
+    bool ok = parse_dec(v, &n);
+    c.*F = static_cast<int64_t>(n);
+    return ok;
+}
+
+template <uint32_t Config::*F> bool set_paragraph(Config &c, std::string &v)
+{
+    uint32_t a = 0;
+    bool ok = parse_hex32(v, &a) && (a & 0xF) == 0;
+    c.*F = a;
+    return ok;
+}
+
+template <std::string Config::*F> bool set_input_file(Config &c, std::string &v)
+{
+    bool ok = !v.empty();
+    v = c.*F = input_path(v);
+    return ok;
+}
+
+template <std::string Config::*F> bool set_exit_file(Config &c, std::string &v)
+{
+    c.*F = v;
+    return !v.empty();
+}
+
+template <std::vector<FileAt> Config::*F> bool set_image(Config &c, std::string &v)
+{
+    FileAt f;
+    bool ok = parse_file_at(v, &f);
+    f.file = input_path(f.file);
+    if (ok) {
+        (c.*F).push_back(f);
+        v = v.substr(0, v.find(':') + 1) + f.file;
+    }
+    return ok;
+}
+
+// The first "ram="/"rom_area=" replaces the default list, the next ones add to it.
+template <std::vector<Range> Config::*F, bool Config::*SET> bool add_range(Config &c, std::string &v)
+{
+    Range r{0, 0};
+    if (!parse_range(v, &r)) return false;
+    if (!(c.*SET)) (c.*F).clear();
+    c.*SET = true;
+    (c.*F).push_back(r);
+    return true;
+}
+
+// cursor_at=X,Y is 1-based like the program's coordinates; cursor_shape=START,END is scan lines.
+bool parse_pair(const std::string &v, uint64_t *pa, uint64_t *pb)
+{
+    std::vector<std::string> f = split(v, ',');
+    return f.size() == 2 && parse_dec(f[0], pa) && parse_dec(f[1], pb);
+}
+
+// A key of two words: the first sets the flag, the second clears it.
+bool one_of(const std::string &v, const char *yes, const char *no, bool *pb)
+{
+    *pb = v == yes;
+    return *pb || v == no;
+}
+
+struct Key {
+    const char *name;
+    SetKey set;
+};
+
+// Every key of the machine description, in the order --help lists them (README.md
+// describes each one; a test holds the two together).
+const Key KEYS[] = {
+    {"memory",
+     [](Config &c, std::string &v) {
+         // memory=MB: conventional 640 KB plus RAM from 1 MB up to MB (below 4 GB).
+         uint64_t n = 0;
+         if (!parse_dec(v, &n) || n < 2) return false;
+         uint64_t top = std::min<uint64_t>(n << 20, 0x100000000ull) - 1;
+         c.ram = {{0x0, 0x9FFFF}, {ONE_MB, static_cast<uint32_t>(top)}};
+         c.ram_set = true;
+         return true;
+     }},
+    {"ram", add_range<&Config::ram, &Config::ram_set>},
+    {"rom_area", add_range<&Config::rom, &Config::rom_set>},
+    {"hole",
+     [](Config &c, std::string &v) {
+         Range r{0, 0};
+         bool ok = parse_range(v, &r);
+         if (ok) c.holes.push_back(r);
+         return ok;
+     }},
+    {"ram_init",
+     [](Config &c, std::string &v) {
+         if (v == "zero") {
+             c.ram_random = false;
+             return true;
+         }
+         if (v.compare(0, 6, "random") != 0) return false;
+         uint64_t n = 0;
+         c.ram_random = true;
+         c.ram_seed = 1;
+         if (v.size() == 6) return true;
+         bool ok = v[6] == ':' && parse_dec(v.substr(7), &n) && n <= 0xFFFFFFFF;
+         if (ok) c.ram_seed = static_cast<uint32_t>(n);
+         return ok;
+     }},
+    {"rom", set_image<&Config::rom_files>},
+    {"load", set_image<&Config::load_files>},
+    {"preset",
+     [](Config &c, std::string &v) {
+         size_t at = v.find('=');
+         Blob b;
+         bool ok = at != std::string::npos && parse_hex32(v.substr(0, at), &b.addr) &&
+                   parse_hexbytes(v.substr(at + 1), &b.bytes);
+         if (ok) c.presets.push_back(b);
+         return ok;
+     }},
+    {"fault", [](Config &c, std::string &v) { return parse_fault(v, &c.faults); }},
+    {"protected", set_yes_no<&Config::protected_mode>},
+    {"cpu",
+     [](Config &c, std::string &v) {
+         c.cpu386 = v == "386";
+         return v == "386" || v == "486" || v == "586" || v == "686";
+     }},
+    {"caches",
+     [](Config &c, std::string &v) {
+         // off: CD and NW set; cd, nw: that bit alone
+         c.cr0_caches = v == "off" ? 0x60000000u : v == "cd" ? 0x40000000u : v == "nw" ? 0x20000000u : 0;
+         return v == "on" || v == "off" || v == "cd" || v == "nw";
+     }},
+    {"fpu", [](Config &c, std::string &v) { return one_of(v, "yes", "none", &c.fpu); }},
+    {"kbc", [](Config &c, std::string &v) { return one_of(v, "ok", "none", &c.kbc_present); }},
+    {"kbc_busy", set_count32<&Config::kbc_busy>},
+    {"a20", [](Config &c, std::string &v) { return one_of(v, "open", "closed", &c.a20_open); }},
+    {"port92", [](Config &c, std::string &v) { return one_of(v, "yes", "none", &c.port92); }},
+    {"e820",
+     [](Config &c, std::string &v) {
+         // e820=BASE:LENGTH:TYPE[:ECX] adds an entry; e820=none: function unsupported.
+         if (v == "none") {
+             c.e820_supported = false;
+             return true;
+         }
+         std::vector<std::string> f = split(v, ':');
+         E820Entry e{0, 0, 0, E820_ENTRY_SIZE};
+         uint64_t t = 0, ecx = E820_ENTRY_SIZE;
+         bool ok = (f.size() == 3 || f.size() == 4) && parse_u64(f[0], 16, &e.base) &&
+                   parse_u64(f[1], 16, &e.length) && parse_u64(f[2], 16, &t) && t <= 0xFFFFFFFF &&
+                   (f.size() == 3 || (parse_dec(f[3], &ecx) && ecx <= 0xFFFFFFFF));
+         e.type = static_cast<uint32_t>(t);
+         e.ecx = static_cast<uint32_t>(ecx);
+         if (ok) {
+             if (!c.e820_set) c.e820.clear();
+             c.e820_set = true;
+             c.e820.push_back(e);
+         }
+         return ok;
+     }},
+    {"e820_fail", set_count32<&Config::e820_fail_call>},
+    {"e820_signature", [](Config &c, std::string &v) { return parse_hex32(v, &c.e820_signature); }},
+    {"e820_endless", set_yes_no<&Config::e820_endless>},
+    {"e801",
+     [](Config &c, std::string &v) {
+         // e801=AX:BX:CX:DX[:CF] (hexadecimal registers), e801=none: carry set.
+         c.e801_set = true;
+         if (v == "none") {
+             c.e801_cf = true;
+             return true;
+         }
+         std::vector<std::string> f = split(v, ':');
+         bool ok = f.size() == 4 || f.size() == 5;
+         for (size_t i = 0; ok && i < 4; ++i) {
+             uint32_t x = 0;
+             ok = parse_hex32(f[i], &x) && x <= 0xFFFF;
+             c.e801[i] = static_cast<uint16_t>(x);
+         }
+         c.e801_cf = false;
+         if (ok && f.size() == 5) ok = parse_bool(f[4], &c.e801_cf);
+         return ok;
+     }},
+    {"e820raw", set_input_file<&Config::e820raw_file>},
+    {"smbios", set_input_file<&Config::smbios_file>},
+    {"smbios_ep", set_paragraph<&Config::smbios_ep>},
+    {"smbios_table", [](Config &c, std::string &v) { return parse_hex32(v, &c.smbios_table); }},
+    {"pnp", set_yes_no<&Config::pnp>},
+    {"pnp_addr", set_paragraph<&Config::pnp_addr>},
+    {"cursor_at",
+     [](Config &c, std::string &v) {
+         uint64_t x = 0, y = 0;
+         if (!parse_pair(v, &x, &y)) return false;
+         c.cursor_col = static_cast<uint8_t>(x - 1);
+         c.cursor_row = static_cast<uint8_t>(y - 1);
+         return x >= 1 && x <= 80 && y >= 1 && y <= 25;
+     }},
+    {"cursor_shape",
+     [](Config &c, std::string &v) {
+         uint64_t start = 0, end = 0;
+         if (!parse_pair(v, &start, &end)) return false;
+         c.cursor_start = static_cast<uint8_t>(start);
+         c.cursor_end = static_cast<uint8_t>(end);
+         return start <= 31 && end <= 31;
+     }},
+    {"keys", [](Config &c, std::string &v) { return parse_keys(v, 0, &c.keys); }},
+    {"keys_after",
+     [](Config &c, std::string &v) {
+         size_t at = v.find(':');
+         uint64_t n = 0;
+         return at != std::string::npos && parse_dec(v.substr(0, at), &n) && parse_keys(v.substr(at + 1), n, &c.keys);
+     }},
+    {"idle_polls", [](Config &c, std::string &v) { return parse_dec(v, &c.idle_polls); }},
+    {"clock", [](Config &c, std::string &v) { return parse_clock(v, &c.clock); }},
+    {"clock_step", set_yes_no<&Config::clock_step>},
+    {"redirected", set_yes_no<&Config::redirected>},
+    {"stdout_full", set_limit<&Config::stdout_full>},
+    {"heap", [](Config &c, std::string &v) { return parse_range(v, &c.heap); }},
+    {"heap_fail",
+     [](Config &c, std::string &v) {
+         c.heap_fail_all = v == "all";
+         c.heap_fail_nth = 0;
+         return c.heap_fail_all || set_count32<&Config::heap_fail_nth>(c, v);
+     }},
+    {"screen", set_exit_file<&Config::screen_file>},
+    {"attrs", set_exit_file<&Config::attrs_file>},
+    {"cursor", set_exit_file<&Config::cursor_file>},
+    {"memlog", set_exit_file<&Config::memlog_file>},
+    {"stats", set_exit_file<&Config::stats_file>},
+    {"dump",
+     [](Config &c, std::string &v) {
+         std::vector<std::string> f = split(v, ':');
+         DumpRequest d;
+         bool ok = f.size() >= 3 && parse_hex32(f[0], &d.addr) && parse_hex32(f[1], &d.len);
+         if (ok) {
+             d.file = v.substr(f[0].size() + f[1].size() + 2);
+             c.dumps.push_back(d);
+         }
+         return ok;
+     }},
+    {"disk_free", set_limit<&Config::disk_free>},
+    {"write_protect", set_yes_no<&Config::write_protect>},
+    {"kbd_drop_ext", set_yes_no<&Config::kbd_drop_ext>},
+    {"xms",
+     [](Config &c, std::string &v) {
+         Range r;
+         bool ok = parse_range(v, &r) && r.base >= ONE_MB && ((r.last - r.base + 1) & 0x3FF) == 0 && !(r.base & 0x3FF);
+         if (ok) c.xms.push_back(r);
+         return ok;
+     }},
+};
+
+const Key *find_key(const std::string &name)
+{
+    for (const Key &k : KEYS)
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+}  // namespace
+
+// The same key=value lines in the same order build the same machine, the files they name
+// aside (Machine::reset compares those files' bytes).
+bool Config::same_description(const Config &o) const
+{
+    // The one setting no key gives: the test harness's capture of standard output.
+    return lines == o.lines && capture_stdout == o.capture_stdout;
+}
+
+bool Config::is_key(const std::string &key) { return find_key(key) != nullptr; }
+
+std::vector<std::string> Config::key_names()
+{
+    std::vector<std::string> names;
+    for (const Key &k : KEYS) names.push_back(k.name);
+    return names;
+}
+
+bool Config::set(const std::string &keyValue, std::string *pErr)
+{
+    size_t at = keyValue.find('=');
+    if (at == std::string::npos) {
+        *pErr = "expected key=value: " + keyValue;
+        return false;
+    }
+    return set(trim(keyValue.substr(0, at)), keyValue.substr(at + 1), pErr);
+}
+
+bool Config::set(const std::string &key, const std::string &rawValue, std::string *pErr)
+{
+    const Key *k = find_key(key);
+    if (!k) {
+        *pErr = "unknown machine key: " + key;
+        return false;
+    }
+    std::string v = trim(rawValue);
+    if (!k->set(*this, v)) {
+        *pErr = "bad value for " + key + ": " + rawValue;
+        return false;
+    }
+    lines += key + "=" + v + "\n";
+    return true;
+}
 bool Config::load_file(const std::string &path, std::string *pErr)
 {
     std::ifstream f(path);
@@ -1016,13 +1054,13 @@ void sim_usage()
            "\n"
            "Keys:");
     int col = 80;
-    for (const char *k : KEYS) {
-        int n = static_cast<int>(strlen(k)) + 1;
+    for (const Key &k : KEYS) {
+        int n = static_cast<int>(strlen(k.name)) + 1;
         if (col + n > 78) {
             printf("\n ");
             col = 1;
         }
-        printf(" %s", k);
+        printf(" %s", k.name);
         col += n;
     }
     printf("\n(src/platform/sim/README.md describes each key.)\n");
@@ -1073,7 +1111,7 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
     options.push_back({"quiet", no_argument, nullptr, OPT_QUIET});
     options.push_back({"help", no_argument, nullptr, 'h'});
     for (size_t k = 0; k < nKeys; ++k)
-        options.push_back({KEYS[k], required_argument, nullptr, OPT_KEY + static_cast<int>(k)});
+        options.push_back({KEYS[k].name, required_argument, nullptr, OPT_KEY + static_cast<int>(k)});
     options.push_back({nullptr, 0, nullptr, 0});
 
     opterr = 0;  // the messages below instead of getopt's
@@ -1101,7 +1139,7 @@ bool parse_command_line(int argc, char **argv, Config *pc, std::string *pErr)
         } else if (opt == OPT_QUIET) {
             gblQuiet = true;
         } else if (opt >= OPT_KEY) {
-            ok = pc->set(KEYS[opt - OPT_KEY], optarg, pErr);
+            ok = pc->set(KEYS[opt - OPT_KEY].name, optarg, pErr);
         }
         if (!ok) return false;
     }

@@ -79,9 +79,9 @@ struct ScriptKey {
     uint16_t code;
 };  // code = scan << 8 | ASCII
 
-// The machine description. Every field has a key (see README.md); Config::set applies one
-// "key=value", the machine file is a list of them. Paths are relative to the current
-// directory of the run.
+// The machine description. Every field but capture_stdout is set by a key (the table in
+// machine.cpp; README.md describes each): Config::set applies one "key=value", the machine
+// file is a list of them. Paths are relative to the current directory of the run.
 struct Config {
     // Memory map, painted in this order: RAM, ROM, the text screen, holes. Whatever is
     // not painted is a hole (reads FFh, writes dropped).
@@ -149,6 +149,10 @@ struct Config {
     std::string screen_file, attrs_file, cursor_file, memlog_file, stats_file;
     std::vector<DumpRequest> dumps;
 
+    // The key=value lines set() applied, in order, each value trimmed and an input file's
+    // name as found: what same_description compares.
+    std::string lines;
+
     Config();
     // The same machine and the same files at exit: a reset to it may restore the snapshot.
     bool same_description(const Config &o) const;
@@ -156,6 +160,7 @@ struct Config {
     bool set(const std::string &keyValue, std::string *pErr);  // "key=value"
     bool load_file(const std::string &path, std::string *pErr);
     static bool is_key(const std::string &key);
+    static std::vector<std::string> key_names();  // in the order --help lists them
 };
 
 // Sparse physical memory of 4 GB.
