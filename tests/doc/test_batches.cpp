@@ -187,11 +187,14 @@ TEST_F(ExampleBatch, DosBoxWith16MBFailsEveryBatchThatNeedsWhatItLacks)
     std::vector<DosCase> cases = {{"CALL DIMM.BAT", "FAIL"},     // no SMBIOS
                                   {"CALL MEMSIZE.BAT", "FAIL"},  // no E820h
                                   {"CALL WRITEV.BAT", "FAIL"},   // nothing at 16 MB
-                                  {"CALL SAVEREST.BAT", "FAIL"},
-                                  {"CALL AGING.BAT", "FAIL"}};
+                                  {"CALL SAVEREST.BAT", "FAIL"}, {"CALL AGING.BAT", "FAIL"},
+                                  {"CALL MEMTEST.BAT", "FAIL"}};  // no E820h, E801h or XMS
     dosbox_rig::DosBatchResult r = run_dosbox(16, cases);
     expect_dosbox_labels(r, cases);
     EXPECT_NE(r.files["RZ-K.LOG"].find("Aging Address: 01000000"), std::string::npos) << r.files["RZ-K.LOG"];
+    // nothing tested, nothing written: the record says why
+    std::string log = r.files["MEMTEST.LOG"];
+    EXPECT_NE(log.find("RESULT=ERROR CODE=255"), std::string::npos) << log;
 }
 
 // DIMM.BAT on tables of known truth: the board it describes passes; one step off in any
