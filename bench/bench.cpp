@@ -566,10 +566,14 @@ struct MtElement {
     unsigned nSweeps;   // in a pass
 };
 const MtElement kMtElements[] = {
-    { "address fill", "+AF 0", 2 },          { "address compare", "+AC 0", 2 },
-    { "fill (a background)", "+MF 0", 2 },   { "march up (read, compare, write)", "+MU 0", 4 },
-    { "march down (read, compare, write)", "+MD FFFFFFFF", 4 }, { "final read", "+PD 0", 2 },
-    { "random fill", "+RF 1", 1 },           { "random compare", "+RC 1", 1 },
+    { "address fill", "+AF 0", 2 },
+    { "address compare", "+AC 0", 2 },
+    { "fill (a background)", "+MF 0", 2 },
+    { "march up (read, compare, write)", "+MU 0", 4 },
+    { "march down (read, compare, write)", "+MD FFFFFFFF", 4 },
+    { "final read", "+PD 0", 2 },
+    { "random fill", "+RF 1", 1 },
+    { "random compare", "+RC 1", 1 },
 };
 
 std::map<std::string, double> gMtBest;  // REF.COM's best loop of an element ("+AF 0"), per double word
@@ -587,9 +591,9 @@ void vMemTestBench()
     // addresses, a background of 0 marched to FFFFFFFFh and back, the random data.
     const std::string szM = szHex(M), szN = szHex(dwRefBytes / 4);
     const char *aszOrder[][2] = {
-        { "+AF 0", "done" },       { "+AC 0", "equal" },       { "+AF FFFFFFFF", "done" }, { "+AC FFFFFFFF", "equal" },
-        { "+MF 0", "done" },       { "+MU 0", "equal" },       { "+MU FFFFFFFF", "equal" }, { "+MD 0", "equal" },
-        { "+MD FFFFFFFF", "equal" }, { "+RF 1", "done" },      { "+RC 1", "equal" },
+        { "+AF 0", "done" },         { "+AC 0", "equal" }, { "+AF FFFFFFFF", "done" },  { "+AC FFFFFFFF", "equal" },
+        { "+MF 0", "done" },         { "+MU 0", "equal" }, { "+MU FFFFFFFF", "equal" }, { "+MD 0", "equal" },
+        { "+MD FFFFFFFF", "equal" }, { "+RF 1", "done" },  { "+RC 1", "equal" },
     };
     std::map<std::string, size_t> refStep;  // REF.COM's tail (command and argument) -> step
     for (auto &o : aszOrder) {
@@ -643,9 +647,8 @@ void vMemTestBench()
     std::printf("%-36s %14s %10s %10s %8s\n", "RZ-K.COM command", "instructions", "per dword", "per byte", "/best");
     for (size_t i = 0; i < sizes.size(); i++) {
         double d = dPer(jr.tsc[rzkStep[i]], qwRzkBase, sizes[i] / 4);
-        std::printf("%-36s %14llu %10.3f %10.4f %8.4f\n",
-                    ("/MT " + szM + " " + szHex(M + sizes[i] - 1)).c_str(), (unsigned long long)jr.tsc[rzkStep[i]],
-                    d, d / 4, dPass > 0 ? d / dPass : 0.0);
+        std::printf("%-36s %14llu %10.3f %10.4f %8.4f\n", ("/MT " + szM + " " + szHex(M + sizes[i] - 1)).c_str(),
+                    (unsigned long long)jr.tsc[rzkStep[i]], d, d / 4, dPass > 0 ? d / dPass : 0.0);
     }
 }
 
@@ -690,14 +693,15 @@ void vMemTestSplit()
         }
     }
     const std::vector<std::pair<std::string, std::string>> prim = {
-        { "FillAddressDW", "address fill" },  { "blCompareAddressDW", "address compare" },
-        { "FillDW", "fill (a background)" },  { "blMarchDW", "march" },
-        { "blComparePatternDW", "final read" }, { "FillRandomDW", "random fill" },
+        { "FillAddressDW", "address fill" },       { "blCompareAddressDW", "address compare" },
+        { "FillDW", "fill (a background)" },       { "blMarchDW", "march" },
+        { "blComparePatternDW", "final read" },    { "FillRandomDW", "random fill" },
         { "blCompareRandomDW", "random compare" },
     };
     auto primOf = [&](const Fn &f) -> int {
         for (size_t i = 0; i < prim.size(); i++)
-            if (f.szName.find("obj_FRM" + std::to_string(prim[i].first.size()) + prim[i].first + "E") != std::string::npos)
+            if (f.szName.find("obj_FRM" + std::to_string(prim[i].first.size()) + prim[i].first + "E") !=
+                std::string::npos)
                 return int(i);
         return -1;
     };
@@ -769,13 +773,25 @@ void vMemTestSplit()
             vBroken("memory test split: call " + std::to_string(i) + " is not of the element expected");
             return;
         }
-        static const char *const aszSweep[] = { "address fill, the address", "address compare", "address fill, complement",
-                                                "address compare, complement", "fill 00000000", "march up 0 -> 1",
-                                                "march up 1 -> 0", "march down 0 -> 1", "march down 1 -> 0",
-                                                "final read 00000000", "fill 55555555", "march up 5 -> A",
-                                                "march up A -> 5", "march down 5 -> A", "march down A -> 5",
-                                                "final read 55555555", "random fill", "random compare" };
-        static const char *const aszRef[] = { "+AF 0", "+AC 0", "+AF 0", "+AC 0", "+MF 0", "+MU 0",
+        static const char *const aszSweep[] = { "address fill, the address",
+                                                "address compare",
+                                                "address fill, complement",
+                                                "address compare, complement",
+                                                "fill 00000000",
+                                                "march up 0 -> 1",
+                                                "march up 1 -> 0",
+                                                "march down 0 -> 1",
+                                                "march down 1 -> 0",
+                                                "final read 00000000",
+                                                "fill 55555555",
+                                                "march up 5 -> A",
+                                                "march up A -> 5",
+                                                "march down 5 -> A",
+                                                "march down A -> 5",
+                                                "final read 55555555",
+                                                "random fill",
+                                                "random compare" };
+        static const char *const aszRef[] = { "+AF 0", "+AC 0",        "+AF 0",        "+AC 0", "+MF 0", "+MU 0",
                                               "+MU 0", "+MD FFFFFFFF", "+MD FFFFFFFF", "+PD 0", "+MF 0", "+MU 0",
                                               "+MU 0", "+MD FFFFFFFF", "+MD FFFFFFFF", "+PD 0", "+RF 1", "+RC 1" };
         std::string szRef = aszRef[i];
