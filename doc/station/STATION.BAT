@@ -11,7 +11,7 @@ REM   /S lists the slots with their numbers);
 REM - the memory test: all memory above 1 MB that the BIOS memory map
 REM   calls usable RAM (or, with an XMS driver loaded, what it hands out),
 REM   one pass of the address pattern, March C- and random data; it ends by
-REM   itself, about 10 s a GB under QEMU, and leaves test data in memory;
+REM   itself (seconds a GB on a current PC) and leaves test data in memory;
 REM - the write and read above 1 MB: 64 KB at 16 MB filled with a pattern
 REM   and compared (the fill's output goes to NUL: the screen is slow).
 REM Add a line per check: the RZ-K line with "-log A:\RESULTS.TXT", then
