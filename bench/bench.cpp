@@ -9,6 +9,7 @@
 //
 //   rzk-bench --rzk RZ-K.COM --ref REF.COM [--quick] [--repeat N] [--kvm|--no-kvm]
 //             [--smbios-table FILE] [--sim-seconds S] [--kvm-bytes HEX]
+//             [--rzk-map RZ-K.map] [--memtest-only]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -35,7 +36,8 @@ using qemu_rig::QemuRunResult;
 namespace {
 
 struct Options {
-    std::string szRzk, szRef, szSmbiosTable;
+    std::string szRzk, szRef, szSmbiosTable, szRzkMap;
+    bool blMemTestOnly = false;
     bool blQuick = false;
     int nRepeat = 2;
     int nKvm = -1;  // -1: when /dev/kvm can be used
@@ -636,6 +638,254 @@ void vCheckLeanFiles()
                 gblBroken ? " (see the BROKEN lines above)" : ", byte for byte");
 }
 
+// ---- the memory test ("/MT"): its elements' best loops, and RZ-K.COM's pass ----
+
+// The pass of "/MT": the elements in the order the test runs them, each with REF.COM's
+// best loop of it (its tail without the address and count) and how many sweeps of a pass
+// it makes. The address pattern twice (the address, then its complement), March C- over
+// two backgrounds (fill, up, up, down, down, final read), the random data.
+struct MtElement {
+    const char *szName;
+    const char *szRef;  // REF.COM's command and its second argument
+    unsigned nSweeps;   // in a pass
+};
+const MtElement kMtElements[] = {
+    { "address fill", "+AF 0", 2 },
+    { "address compare", "+AC 0", 2 },
+    { "fill (a background)", "+MF 0", 2 },
+    { "march up (read, compare, write)", "+MU 0", 4 },
+    { "march down (read, compare, write)", "+MD FFFFFFFF", 4 },
+    { "final read", "+PD 0", 2 },
+    { "random fill", "+RF 1", 1 },
+    { "random compare", "+RC 1", 1 },
+};
+
+std::map<std::string, double> gMtBest;  // REF.COM's best loop of an element ("+AF 0"), per double word
+
+void vMemTestBench()
+{
+    const uint32_t M = 0x4000000;  // 64 MB up: 1 GB of the 2048 MB guest's usable map
+    const uint32_t dwRefBytes = gOpt.blQuick ? 0x100000 : 0x1000000;
+    const std::vector<uint32_t> sizes = gOpt.blQuick ? std::vector<uint32_t>{ 0x10000, 0x100000 }
+                                                     : std::vector<uint32_t>{ 0x100000, 0x1000000, 0x40000000 };
+    std::vector<Step> steps;
+    steps.push_back(RefStep("N", "done"));
+    steps.push_back(RzkStep("/RB 0", 255));
+    // REF.COM's loops in the order that leaves each compare what it must find: the
+    // addresses, a background of 0 marched to FFFFFFFFh and back, the random data.
+    const std::string szM = szHex(M), szN = szHex(dwRefBytes / 4);
+    const char *aszOrder[][2] = {
+        { "+AF 0", "done" },         { "+AC 0", "equal" }, { "+AF FFFFFFFF", "done" },  { "+AC FFFFFFFF", "equal" },
+        { "+MF 0", "done" },         { "+MU 0", "equal" }, { "+MU FFFFFFFF", "equal" }, { "+MD 0", "equal" },
+        { "+MD FFFFFFFF", "equal" }, { "+RF 1", "done" },  { "+RC 1", "equal" },
+    };
+    std::map<std::string, size_t> refStep;  // REF.COM's tail (command and argument) -> step
+    for (auto &o : aszOrder) {
+        std::string szCmd = o[0], szArg = szCmd.substr(0, szCmd.find(' ')), szVal = szCmd.substr(szCmd.find(' ') + 1);
+        refStep[szCmd] = steps.size();
+        steps.push_back(RefStep(szArg + " " + szM + " " + szVal + " " + szN, o[1]));
+    }
+    // the final read, over the background 0 (the fill and two marches leave it)
+    steps.push_back(RefStep("+MF " + szM + " 0 " + szN, "done"));
+    refStep["+PD 0"] = steps.size();
+    steps.push_back(RefStep("+PD " + szM + " 0 " + szHex(dwRefBytes), "equal"));
+    // each loop reports a difference where it is: one double word changed at M + 1234h
+    steps.push_back(RefStep("FD " + szHex(M + 0x1234) + " 5A 1", "done"));
+    steps.push_back(RefStep("+MU " + szM + " 0 " + szN, "differs at 0" + szHex(M + 0x1234)));
+    steps.push_back(RefStep("+MF " + szM + " 0 " + szN, "done"));
+    steps.push_back(RefStep("FD " + szHex(M + 0x1234) + " 5A 1", "done"));
+    steps.push_back(RefStep("+MD " + szM + " 0 " + szN, "differs at 0" + szHex(M + 0x1234)));
+    steps.push_back(RefStep("+AF " + szM + " 0 " + szN, "done"));
+    steps.push_back(RefStep("FD " + szHex(M + 0x1234) + " 5A 1", "done"));
+    steps.push_back(RefStep("+AC " + szM + " 0 " + szN, "differs at 0" + szHex(M + 0x1234)));
+    steps.push_back(RefStep("+RF " + szM + " 1 " + szN, "done"));
+    steps.push_back(RefStep("FD " + szHex(M + 0x1234) + " 5A 1", "done"));
+    steps.push_back(RefStep("+RC " + szM + " 1 " + szN, "differs at 0" + szHex(M + 0x1234)));
+    // RZ-K.COM's whole pass at each size
+    std::vector<size_t> rzkStep;
+    for (uint32_t dwBytes : sizes) {
+        rzkStep.push_back(steps.size());
+        steps.push_back(RzkStep("/MT " + szM + " " + szHex(M + dwBytes - 1) + " -seed 1", 0));
+    }
+    QemuJob job = IcountJob();
+    job.nTimeoutSeconds = gOpt.blQuick ? 60 : 900;
+    JobRun jr = RunSteps("memory test", job, steps, gOpt.nRepeat, true);
+    if (jr.tsc.size() != steps.size())
+        return;
+    const uint64_t qwRefBase = jr.tsc[0], qwRzkBase = jr.tsc[1];
+
+    std::printf("\nThe memory test (\"/MT\"): REF.COM's best loop of each element (unrolled by 8), %s a run,\n"
+                "instructions a double word and a byte after its \"N\" run (%llu)\n\n",
+                (std::to_string(dwRefBytes >> 20) + " MB").c_str(), (unsigned long long)qwRefBase);
+    std::printf("%-36s %-16s %8s %10s %10s\n", "element", "REF.COM", "sweeps", "per dword", "per byte");
+    double dPass = 0;
+    for (const MtElement &e : kMtElements) {
+        double d = dPer(jr.tsc[refStep[e.szRef]], qwRefBase, dwRefBytes / 4);
+        dPass += d * e.nSweeps;
+        gMtBest[e.szRef] = d;
+        std::printf("%-36s %-16s %8u %10.3f %10.4f\n", e.szName, e.szRef, e.nSweeps, d, d / 4);
+    }
+    std::printf("%-36s %-16s %8s %10.3f %10.4f\n", "a pass of the best loops", "", "18", dPass, dPass / 4);
+    std::printf("\nRZ-K.COM's \"/MT\" (one pass, -seed 1), after its \"-nl /RB 0\" run (%llu):\n\n",
+                (unsigned long long)qwRzkBase);
+    std::printf("%-36s %14s %10s %10s %8s\n", "RZ-K.COM command", "instructions", "per dword", "per byte", "/best");
+    for (size_t i = 0; i < sizes.size(); i++) {
+        double d = dPer(jr.tsc[rzkStep[i]], qwRzkBase, sizes[i] / 4);
+        std::printf("%-36s %14llu %10.3f %10.4f %8.4f\n", ("/MT " + szM + " " + szHex(M + sizes[i] - 1)).c_str(),
+                    (unsigned long long)jr.tsc[rzkStep[i]], d, d / 4, dPass > 0 ? d / dPass : 0.0);
+    }
+}
+
+// RZ-K.COM's own instructions in each element: QEMU one instruction a block (-singlestep)
+// logs every instruction RZ-K.COM's code runs (-d exec,nochain, -dfilter its load area);
+// the map (--rzk-map) names the function of each, and a call of an element's primitive
+// in obj_FRM (objfrm_mem.cpp) lasts from its entry until the code leaves that file. One
+// chunk of 16384 double words, so each sweep is one call: the calls come in the pass's
+// order (address fill and compare twice, then per background fill, up, up, down, down,
+// final read, then the random fill and compare).
+void vMemTestSplit()
+{
+    if (gOpt.szRzkMap.empty()) {
+        std::printf("\n(no --rzk-map: the split of \"/MT\" by element is left out)\n");
+        return;
+    }
+    struct Fn {
+        uint32_t dwStart, dwSize;
+        std::string szName;
+        bool blFrm;  // in objfrm_mem.cpp
+    };
+    std::vector<Fn> fns;
+    {
+        std::ifstream in(gOpt.szRzkMap);
+        std::string l, szSection;
+        while (std::getline(in, l)) {
+            if (l.rfind(" .text.", 0) == 0) {
+                std::istringstream w(l);
+                w >> szSection;
+                unsigned long long qwA = 0, qwS = 0;
+                std::string szFile;
+                if (!(w >> std::hex >> qwA >> qwS >> szFile)) {  // the address on the next line
+                    if (!std::getline(in, l))
+                        break;
+                    std::istringstream w2(l);
+                    w2 >> std::hex >> qwA >> qwS >> szFile;
+                }
+                if (qwS)
+                    fns.push_back({ uint32_t(qwA), uint32_t(qwS), szSection.substr(6),
+                                    szFile.find("objfrm_mem.cpp") != std::string::npos });
+            }
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> prim = {
+        { "FillAddressDW", "address fill" },       { "blCompareAddressDW", "address compare" },
+        { "FillDW", "fill (a background)" },       { "blMarchDW", "march" },
+        { "blComparePatternDW", "final read" },    { "FillRandomDW", "random fill" },
+        { "blCompareRandomDW", "random compare" },
+    };
+    auto primOf = [&](const Fn &f) -> int {
+        for (size_t i = 0; i < prim.size(); i++)
+            if (f.szName.find("obj_FRM" + std::to_string(prim[i].first.size()) + prim[i].first + "E") !=
+                std::string::npos)
+                return int(i);
+        return -1;
+    };
+    std::string szLog = std::filesystem::temp_directory_path() / ("rzk-bench-mt-" + std::to_string(getpid()) + ".log");
+    const uint32_t M = 0x4000000, dwWords = 0x4000;
+    QemuJob job;
+    job.szProgramPath = gOpt.szRzk;
+    job.nTimeoutSeconds = 300;
+    job.extraArgs = { "-singlestep", "-d", "exec,nochain", "-D", szLog, "-dfilter", "0x10000..0x3ffff" };
+    job.runs.push_back(RzkStep("/MT " + szHex(M) + " " + szHex(M + dwWords * 4 - 1) + " -seed 1", 0).run);
+    QemuResult r = qemu_rig::RunJob(job);
+    if (!r.blOK || r.runs.empty() || r.runs[0].nErrorLevel != 0) {
+        vBroken("memory test split: the run failed: " + r.szError);
+        std::filesystem::remove(szLog);
+        return;
+    }
+    struct Call {
+        int nPrim;
+        uint64_t qw = 0;
+    };
+    std::vector<Call> calls;
+    uint64_t qwCodeBase = ~0ull;
+    bool blOpen = false;
+    {
+        std::ifstream in(szLog);
+        std::string l;
+        while (std::getline(in, l)) {
+            size_t b = l.find('[');
+            if (b == std::string::npos)
+                continue;
+            unsigned long long qwBase = 0, qwPc = 0;
+            if (std::sscanf(l.c_str() + b, "[%llx/%llx", &qwBase, &qwPc) != 2)
+                continue;
+            uint32_t dwEip = uint32_t(qwPc - qwBase);
+            const Fn *pf = nullptr;
+            for (const Fn &f : fns)
+                if (dwEip >= f.dwStart && dwEip < f.dwStart + f.dwSize) {
+                    pf = &f;
+                    break;
+                }
+            int nPrim = pf ? primOf(*pf) : -1;
+            if (nPrim >= 0 && dwEip == pf->dwStart && (qwCodeBase == ~0ull || qwCodeBase == qwBase)) {
+                qwCodeBase = qwBase;
+                calls.push_back({ nPrim });
+                blOpen = true;
+            }
+            if (!blOpen)
+                continue;
+            if (qwBase != qwCodeBase || !pf || !pf->blFrm) {
+                blOpen = false;
+                continue;
+            }
+            calls.back().qw++;
+        }
+    }
+    std::filesystem::remove(szLog);
+    const int aOrder[] = { 0, 1, 0, 1, 2, 3, 3, 3, 3, 4, 2, 3, 3, 3, 3, 4, 5, 6 };
+    if (calls.size() != std::size(aOrder)) {
+        vBroken("memory test split: " + std::to_string(calls.size()) + " calls of the elements, not 18");
+        return;
+    }
+    std::printf("\nRZ-K.COM's \"/MT %s %s\" instruction by instruction (one chunk of %u double words a sweep):\n"
+                "each element's call of its obj_FRM primitive, per double word, against REF.COM's best loop\n\n",
+                szHex(M).c_str(), szHex(M + dwWords * 4 - 1).c_str(), dwWords);
+    std::printf("%-30s %12s %10s %-14s %10s %7s %5s\n", "element (sweep of the pass)", "instructions", "per dword",
+                "REF.COM", "best/dword", "/best", "goal");
+    for (size_t i = 0; i < calls.size(); i++) {
+        if (calls[i].nPrim != aOrder[i]) {
+            vBroken("memory test split: call " + std::to_string(i) + " is not of the element expected");
+            return;
+        }
+        static const char *const aszSweep[] = { "address fill, the address",
+                                                "address compare",
+                                                "address fill, complement",
+                                                "address compare, complement",
+                                                "fill 00000000",
+                                                "march up 0 -> 1",
+                                                "march up 1 -> 0",
+                                                "march down 0 -> 1",
+                                                "march down 1 -> 0",
+                                                "final read 00000000",
+                                                "fill 55555555",
+                                                "march up 5 -> A",
+                                                "march up A -> 5",
+                                                "march down 5 -> A",
+                                                "march down A -> 5",
+                                                "final read 55555555",
+                                                "random fill",
+                                                "random compare" };
+        static const char *const aszRef[] = { "+AF 0", "+AC 0",        "+AF 0",        "+AC 0", "+MF 0", "+MU 0",
+                                              "+MU 0", "+MD FFFFFFFF", "+MD FFFFFFFF", "+PD 0", "+MF 0", "+MU 0",
+                                              "+MU 0", "+MD FFFFFFFF", "+MD FFFFFFFF", "+PD 0", "+RF 1", "+RC 1" };
+        std::string szRef = aszRef[i];
+        double d = double(calls[i].qw) / dwWords, dBest = gMtBest.count(szRef) ? gMtBest[szRef] : 0;
+        std::printf("%-30s %12llu %10.3f %-14s %10.3f %7.3f %5s\n", aszSweep[i], (unsigned long long)calls[i].qw, d,
+                    szRef.c_str(), dBest, dBest > 0 ? d / dBest : 0.0,
+                    dBest > 0 ? (d / dBest <= 1.1 ? "met" : "MISSED") : "");
+    }
+}
+
 // ---- KVM: the same loops on the processor, in MB/s ----
 
 void vKvmBench()
@@ -769,6 +1019,10 @@ int main(int argc, char **argv)
             gOpt.szRef = next();
         else if (a == "--smbios-table")
             gOpt.szSmbiosTable = next();
+        else if (a == "--rzk-map")
+            gOpt.szRzkMap = next();
+        else if (a == "--memtest-only")
+            gOpt.blMemTestOnly = true;
         else if (a == "--quick")
             gOpt.blQuick = true;
         else if (a == "--repeat")
@@ -784,7 +1038,8 @@ int main(int argc, char **argv)
         else {
             std::fprintf(stderr,
                          "usage: rzk-bench --rzk RZ-K.COM --ref REF.COM [--quick] [--repeat N] [--kvm|--no-kvm]\n"
-                         "                 [--smbios-table FILE] [--sim-seconds S] [--kvm-bytes HEX]\n");
+                         "                 [--smbios-table FILE] [--sim-seconds S] [--kvm-bytes HEX]\n"
+                         "                 [--rzk-map RZ-K.map] [--memtest-only]\n");
             return 2;
         }
     }
@@ -792,10 +1047,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "rzk-bench: --rzk and --ref are needed\n");
         return 2;
     }
-    vIcountBench();
-    vCheckLeanFiles();
-    vKvmBench();
-    vSizeAndMemory();
+    if (!gOpt.blMemTestOnly) {
+        vIcountBench();
+        vCheckLeanFiles();
+    }
+    vMemTestBench();
+    vMemTestSplit();
+    if (!gOpt.blMemTestOnly) {
+        vKvmBench();
+        vSizeAndMemory();
+    }
     if (!gszTempDir.empty())
         std::filesystem::remove_all(gszTempDir);
     if (gblBroken)

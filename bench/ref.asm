@@ -23,6 +23,13 @@
 ;                        register, rechecked where it changed), the first byte against a
 ;                        register, the other bytes through a compare chain of each of the
 ;                        8 slots entered by one jump (up to 121 bytes)
+;   +AF adr x n          the memory test's elements, n double words from adr, best loops
+;   +AC adr x n          only: address fill and compare (each double word its address
+;   +MF adr v n          XOR x, x 0 or FFFFFFFF: the value steps by 4 or -4), fill with v,
+;   +MU adr b n          march up and down (read, compare with b, write NOT b), random
+;   +MD adr b n          fill and compare (xorshift32 from the state b, not 0: a step
+;   +RF adr b n          before each double word); the final read is +PD with n * 4
+;   +RC adr b n          bytes
 ;   HB adr val n         the lean fill-and-print: n bytes written, read back and printed
 ;                        as "%02X " (digits from a table, no call an element) into a buffer
 ;                        written to standard output by one INT 21h 40h when full
@@ -143,6 +150,13 @@ commands:
         dw 'P' | 0x80 | 'W' << 8, strict_pattern_w
         dw 'P' | 0x80 | 'D' << 8, strict_pattern_d
         dw 'T' | 0x80, strict_search
+        dw 'A' | ('F' | 0x80) << 8, mt_address_fill
+        dw 'A' | ('C' | 0x80) << 8, mt_address_compare
+        dw 'M' | ('F' | 0x80) << 8, mt_fill
+        dw 'M' | ('U' | 0x80) << 8, mt_march_up
+        dw 'M' | ('D' | 0x80) << 8, mt_march_down
+        dw 'R' | ('F' | 0x80) << 8, mt_random_fill
+        dw 'R' | ('C' | 0x80) << 8, mt_random_compare
         dw 'H' | 'B' << 8, lean_fill_b
         dw 'H' | 'W' << 8, lean_fill_w
         dw 'H' | 'D' << 8, lean_fill_d
@@ -616,6 +630,174 @@ chain:
 %endrep
 .ret:   ret
 CHAIN_BLOCK equ (chain.ret - chain) / CHAIN
+
+;; ---- the memory test's elements, best loops: 32-bit accesses, unrolled by 8 ----
+
+; Upwards (%3 = 1): ESI = adr + n * 4, ECX = -n up to 0, element k of the body at
+; ESI + ECX * 4 + k * 4. Downwards (%3 = -1): ESI = adr, ECX = n down to 0, element k at
+; ESI + ECX * 4 - 4 - k * 4. %1 is the body of one element (its offset from ESI + ECX * 4
+; as k4), %2 where the run ends; EAX, EBX, EDX, EDI are the element's own.
+%macro mt_loop 3
+        mov ecx, [arg3]
+        test ecx, ecx
+        jz %2
+        mov esi, [arg1]
+%if %3 > 0
+        lea esi, [esi + ecx * 4]
+        neg ecx
+%endif
+        test cl, 7
+        jz .u
+.r:
+%assign k 0
+%if %3 > 0
+%assign k4 0
+%else
+%assign k4 -4
+%endif
+        %1
+%if %3 > 0
+        inc ecx
+%else
+        dec ecx
+%endif
+        test cl, 7
+        jnz .r
+        test ecx, ecx
+        jz %2
+.u:
+%assign k 0
+%rep 8
+%if %3 > 0
+%assign k4 k * 4
+%else
+%assign k4 -4 - k * 4
+%endif
+        %1
+%assign k k+1
+%endrep
+%if %3 > 0
+        add ecx, 8
+%else
+        sub ecx, 8
+%endif
+        jnz .u
+        jmp %2
+%endmacro
+
+; A compare's stubs: stub k moves ECX k elements on (the way of %1, as mt_loop's %3) to
+; the element that differed, whose address is reported.
+%macro mt_diff 1
+%assign k 7
+%rep 7
+.d %+ k:
+%if %1 > 0
+        inc ecx
+%else
+        dec ecx
+%endif
+%assign k k-1
+%endrep
+.d0:
+%if %1 > 0
+        lea eax, [esi + ecx * 4]
+%else
+        lea eax, [esi + ecx * 4 - 4]
+%endif
+        jmp say_differs
+%endmacro
+
+; one step of xorshift32 on EAX, EDX scratch (RZ-K's generator of the random data)
+%macro xorshift 0
+        mov edx, eax
+        shl edx, 13
+        xor eax, edx
+        mov edx, eax
+        shr edx, 17
+        xor eax, edx
+        mov edx, eax
+        shl edx, 5
+        xor eax, edx
+%endmacro
+
+%macro el_address_fill 0
+        mov [gs:esi + ecx * 4 + k4], eax
+        add eax, edx
+%endmacro
+%macro el_address_compare 0
+        mov eax, [gs:esi + ecx * 4 + k4]
+        cmp eax, ebx
+        jne .d %+ k
+        add ebx, edx
+%endmacro
+%macro el_fill 0
+        mov [gs:esi + ecx * 4 + k4], eax
+%endmacro
+%macro el_march 0
+        mov eax, [gs:esi + ecx * 4 + k4]
+        mov [gs:esi + ecx * 4 + k4], edi
+        cmp eax, ebx
+        jne .d %+ k
+%endmacro
+%macro el_random_fill 0
+        xorshift
+        mov [gs:esi + ecx * 4 + k4], eax
+%endmacro
+%macro el_random_compare 0
+        xorshift
+        mov ebx, [gs:esi + ecx * 4 + k4]
+        cmp ebx, eax
+        jne .d %+ k
+%endmacro
+
+; the value steps by 4, or by -4 for the complement
+mt_step:
+        mov edx, 4
+        cmp dword [arg2], 0
+        je .e
+        mov edx, -4
+.e:     ret
+
+mt_address_fill:
+        call mt_step
+        mov eax, [arg1]
+        xor eax, [arg2]
+        mt_loop el_address_fill, say_done, 1
+
+mt_address_compare:
+        call mt_step
+        mov ebx, [arg1]
+        xor ebx, [arg2]
+        mt_loop el_address_compare, say_equal, 1
+        mt_diff 1
+
+mt_fill:
+        mov eax, [arg2]
+        mt_loop el_fill, say_done, 1
+
+; the march: read, compare with b, write NOT b
+mt_march_up:
+        mov ebx, [arg2]
+        mov edi, ebx
+        not edi
+        mt_loop el_march, say_equal, 1
+        mt_diff 1
+
+mt_march_down:
+        mov ebx, [arg2]
+        mov edi, ebx
+        not edi
+        mt_loop el_march, say_equal, -1
+        mt_diff -1
+
+mt_random_fill:
+        mov eax, [arg2]
+        mt_loop el_random_fill, say_done, 1
+
+mt_random_compare:
+        mov eax, [arg2]
+        mt_loop el_random_compare, say_equal, 1
+        mt_diff 1
 
 ;; ---- the strict search ----
 

@@ -86,5 +86,6 @@ python3 "$root/bench/records.py" --records "$([[ $quick -eq 1 ]] && echo 20000 |
 echo
 
 table="$root/tests/sim/data/corpus/sidero-SuperMicro-Dual-Xeon.dumpbin"
+# the map names the functions of RZ-K.COM for the memory test's split by element
 exec "$out/rzk-bench" --rzk "$build/RZ-K.COM" --ref "$out/REF.COM" --smbios-table "$table" \
-  "${sim_seconds[@]}" "${driver_args[@]}"
+  --rzk-map "$build/src/platform/dos/RZ-K.map" "${sim_seconds[@]}" "${driver_args[@]}"

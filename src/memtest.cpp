@@ -26,10 +26,11 @@
 namespace {
 
 enum : uint32_t {
-    MT_RANGES_MAX = 16,  // tested ranges
-    MT_LISTED = 10,      // errors listed one by one
-    MT_CHUNK = 0x4000,   // double words between two looks at the keyboard and the clock
-    MT_DEVICES_MAX = 4,  // modules named for one address
+    MT_RANGES_MAX = 16,   // tested ranges
+    MT_LISTED = 10,       // errors listed one by one
+    MT_CHUNK = 0x4000,    // double words between two looks at the keyboard
+    MT_CLOCK_LOOKS = 16,  // looks at the keyboard a look at the clock (DOS's clock is slow)
+    MT_DEVICES_MAX = 4,   // modules named for one address
     MT_PROGRESS_ROW = 6,
     MT_E820_MAX = 64,  // map entries read at most: every reserved one is kept
 };
@@ -91,8 +92,9 @@ struct MTRUN {
     uint32_t dwFirstAt, dwFirstExpected, dwFirstRead;
     uint16_t wFirstSlot;  // the module the map names for the first error, 0 none
     char szFirstLocator[48];
-    unsigned nSweep;  // of this pass
-    uint32_t dwDone;  // double words of this sweep
+    unsigned nSweep;   // of this pass
+    uint32_t dwLooks;  // at the keyboard, so far
+    uint32_t dwDone;   // double words of this sweep
     time_t tStart, tShown;
     Boolean blStopped;
     uint16_t awXms[MT_RANGES_MAX];  // handles of the XMS blocks held
@@ -324,7 +326,10 @@ Boolean blElement(MTRUN *pRun, const MTELEMENT *pE, uint32_t dwAt, uint32_t dwSi
     return blSame;
 }
 
-// A key stops the test (its extended second byte read too); the clock moves the line.
+// A key stops the test (its extended second byte read too); the clock moves the line. The
+// clock is read at every MT_CLOCK_LOOKS-th look only: DOS's date and time calls cost more
+// than a chunk's sweep, and read at every chunk they took four fifths of a pass's time
+// under FreeDOS.
 Boolean blLook(MTRUN *pRun, uint32_t dwPasses)
 {
     if (kbhit()) {
@@ -333,6 +338,8 @@ Boolean blLook(MTRUN *pRun, uint32_t dwPasses)
         pRun->blStopped = TRUE;
         return TRUE;
     }
+    if (pRun->dwLooks++ % MT_CLOCK_LOOKS != 0)
+        return FALSE;
     time_t t = time(0);
     if (t != pRun->tShown) {
         pRun->tShown = t;

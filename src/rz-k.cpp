@@ -93,13 +93,14 @@ static const char *const aszUsageRight[] = {
     " -s <L> <H>: Set check range in MB.\n\r",
     " -t <t>: Set memory size detect method.\n\r",
     "  <t>: 1: INT15 E820, 2: INT15 E801,\n\r",
-    "       3: Sizing    , 4: DMI type6  \n\r",
-    "       5: DMItype17 , 6: DMI type19  \n\r",
-    "/CM <DIMMnum> <size>: Check DIMM slot\n\r  memory size.\n\r",
+    "       3: Sizing, 4|5|6: DMI type6|17|19",
+    "/CM <DIMMnum> <size>: Check DIMM size\n\r",
     "/CS <DIMMnum> <speed> [<DDR>]|\n\r",
-    "/CWS <sp> [<DDR>]: Check DIMM-slot|\n\r",
-    "  Working memory speed.\n\r",
-    "/CPS [<%>]: Compare Mem Size (DMI17&19)",
+    "/CWS <sp> [<DDR>]: Check slot|work speed",
+    "/CPS [<%>]: Compare Mem Size (DMI17&19)\n\r",
+    "/MT [start end]: Memory test above 1MB\n\r",
+    " -pass N|-min M: N passes|M minutes\n\r",
+    " -seed N: Set the random data seed",
 };
 
 void ReadMe()

@@ -8,6 +8,10 @@ REM Change the numbers for your boards (RZ-K.TXT chapters 4 and 14):
 REM - the memory size: the BIOS memory map's size must lie in 2000-2100 MB;
 REM - the DIMM checks: slot 1 holds 8192 MB and runs at 2666 MHz (RZ-K -4UI
 REM   /S lists the slots with their numbers);
+REM - the memory test: all memory above 1 MB that the BIOS memory map
+REM   calls usable RAM (or, with an XMS driver loaded, what it hands out),
+REM   one pass of the address pattern, March C- and random data; it ends by
+REM   itself (seconds a GB on a current PC) and leaves test data in memory;
 REM - the write and read above 1 MB: 64 KB at 16 MB filled with a pattern
 REM   and compared (the fill's output goes to NUL: the screen is slow).
 REM Add a line per check: the RZ-K line with "-log A:\RESULTS.TXT", then
@@ -27,6 +31,9 @@ IF ERRORLEVEL 1 ECHO DIMM slot 1 size: FAIL
 RZ-K -nl /CS 1 2666 -log A:\RESULTS.TXT
 IF ERRORLEVEL 1 SET STATION=FAIL
 IF ERRORLEVEL 1 ECHO DIMM slot 1 speed: FAIL
+RZ-K -nl /MT -log A:\RESULTS.TXT
+IF ERRORLEVEL 1 SET STATION=FAIL
+IF ERRORLEVEL 1 ECHO Memory test above 1 MB: FAIL
 RZ-K -nl /FD 1000000 5AA55AA5 4000 -log A:\RESULTS.TXT > NUL
 RZ-K -nl /CPD 1000000 5AA55AA5 4000 -log A:\RESULTS.TXT
 IF ERRORLEVEL 1 SET STATION=FAIL

@@ -179,6 +179,34 @@ TEST_F(RzkBochsTest, SizeMethodsAndDmiReportsOfBochssBios)
     RecordProperty("seconds", std::to_string(result.dSeconds));
 }
 
+// "/MT" on Bochs's map: small ranges pass (the top of the usable RAM right below the
+// ACPI Reclaim range too, with the caches off as well), a range into the Reclaim range is
+// refused before anything is written; on a 32 MB PC the whole map passes, and the
+// record names what was tested.
+TEST_F(RzkBochsTest, MemoryTestOnBochssMap)
+{
+    std::vector<Row> rows = {
+        {"-nl -4UI /MT 200000 2FFFFF -seed 3", 0, "Bytes tested: 1048576, passes: 1, errors: 0"},
+        {"-nl -4UI /MT BFFE0000 BFFEFFFF -seed 2 -pass 2", 0, "Bytes tested: 131072, passes: 2, errors: 0"},
+        {"-nl -4UI -u /MT 300000 30FFFF -seed 1", 0, "Memory Test OK !!"},
+        {"-nl /MT BFFE0000 BFFFFFFF", 255,
+         "Parameter .. ERROR (the memory map reserves part of the range: BFFE0000-BFFFFFFF)"},
+    };
+    QemuJob job = JobOf(rows);
+    QemuResult result = Boot(job);
+    vExpectRows(result, rows);
+
+    rows = {{"-nl -4UI /MT -seed 9 -log MT.LOG", 0, "Memory Test: 100000-1FEFFFF"}};
+    job = JobOf(rows);
+    job.nMemoryMB = 32;
+    result = Boot(job);
+    vExpectRows(result, rows);
+    const std::string &szLog = result.files["MT.LOG"];
+    for (const char *szWant : {"RESULT=PASS CODE=0 ", " ranges=100000-1FEFFFF ", " passes=1 seed=9 ", " errors=0"})
+        EXPECT_NE(szLog.find(szWant), std::string::npos) << szWant << "\n" << szLog;
+    RecordProperty("seconds", std::to_string(result.dSeconds));
+}
+
 // The rig catches what it is meant to catch: a word read at offset FFFFh crosses the
 // real-mode 64 KB limit, and Bochs faults (#GP, INT 0Dh) where QEMU's software
 // emulation reads on. After RZ-K.COM's flat real mode the data segments keep their

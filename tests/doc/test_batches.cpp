@@ -126,10 +126,12 @@ struct DosCase {
     const char *label;  // the label it must reach
 };
 
-dosbox_rig::DosBatchResult run_dosbox(unsigned mb, const std::vector<DosCase> &cases)
+dosbox_rig::DosBatchResult run_dosbox(unsigned mb, const std::vector<DosCase> &cases,
+                                      const std::vector<std::string> &extraConfig = {})
 {
     dosbox_rig::DosBatch batch;
     batch.nMemSizeMB = mb;
+    batch.extraConfig = extraConfig;
     batch.hostFiles["RZ-K.COM"] = RZK_COM_PATH;
     for (const auto &e : fs::directory_iterator(fs::path(RZK_DOC_DIR) / "examples")) {
         std::string name = e.path().filename().string();
@@ -187,11 +189,27 @@ TEST_F(ExampleBatch, DosBoxWith16MBFailsEveryBatchThatNeedsWhatItLacks)
     std::vector<DosCase> cases = {{"CALL DIMM.BAT", "FAIL"},     // no SMBIOS
                                   {"CALL MEMSIZE.BAT", "FAIL"},  // no E820h
                                   {"CALL WRITEV.BAT", "FAIL"},   // nothing at 16 MB
-                                  {"CALL SAVEREST.BAT", "FAIL"},
-                                  {"CALL AGING.BAT", "FAIL"}};
+                                  {"CALL SAVEREST.BAT", "FAIL"}, {"CALL AGING.BAT", "FAIL"},
+                                  {"CALL MEMTEST.BAT", "FAIL"}};  // no E820h, E801h or XMS
     dosbox_rig::DosBatchResult r = run_dosbox(16, cases);
     expect_dosbox_labels(r, cases);
     EXPECT_NE(r.files["RZ-K.LOG"].find("Aging Address: 01000000"), std::string::npos) << r.files["RZ-K.LOG"];
+    // nothing tested, nothing written: the record says why
+    std::string log = r.files["MEMTEST.LOG"];
+    EXPECT_NE(log.find("RESULT=ERROR CODE=255"), std::string::npos) << log;
+}
+
+// With DOSBox's own XMS driver MEMTEST.BAT passes: the test takes the driver's blocks
+// (DOSBox gives no E820h or E801h map), and the record says what it tested.
+TEST_F(ExampleBatch, DosBoxWithItsXmsDriverPassesTheMemoryTest)
+{
+    ASSERT_FALSE(dosbox_rig::szFindDosBox().empty()) << "DOSBox not found";
+    std::vector<DosCase> cases = {{"CALL MEMTEST.BAT", "PASS"}};
+    dosbox_rig::DosBatchResult r = run_dosbox(32, cases, {"[dos]", "xms=true"});
+    expect_dosbox_labels(r, cases);
+    std::string log = r.files["MEMTEST.LOG"];
+    for (const char *want : {"RESULT=PASS CODE=0 ", " passes=1 seed=1 ", " errors=0"})
+        EXPECT_NE(log.find(want), std::string::npos) << want << "\n" << log;
 }
 
 // DIMM.BAT on tables of known truth: the board it describes passes; one step off in any

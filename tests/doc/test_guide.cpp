@@ -338,9 +338,10 @@ TEST(Guide, HasASectionForEveryCommandAndOption)
     for (const std::string &l : guide_lines())
         if (!l.empty() && isdigit((unsigned char)l[0]) && l.find("  ") != std::string::npos) headings += " " + l + ",";
     for (const char *name :
-         {"-nl", "-nc",  "-nd",  "-4UI", "-erv", "-Mask", "-cd",   "-t",  "-t17", "-s",  "-h",  "-bin", "/?",  "/A",
-          "/S",  "/CPS", "/CWS", "/CM",  "/CS",  "/RBit", "/WBit", "/RB", "/RW",  "/RD", "/WB", "/WW",  "/WD", "/FB",
-          "/FW", "/FD",  "/B",   "/C",   "/CPB", "/CPW",  "/CPD",  "/D",  "/DD",  "/RF", "/T",  "-log", "-u"}) {
+         {"-nl", "-nc", "-nd", "-4UI", "-erv", "-Mask", "-cd",   "-t",    "-t17",  "-s",   "-h",   "-bin",
+          "/?",  "/A",  "/S",  "/CPS", "/CWS", "/CM",   "/CS",   "/RBit", "/WBit", "/RB",  "/RW",  "/RD",
+          "/WB", "/WW", "/WD", "/FB",  "/FW",  "/FD",   "/B",    "/C",    "/CPB",  "/CPW", "/CPD", "/D",
+          "/DD", "/RF", "/T",  "-log", "-u",   "/MT",   "-pass", "-min",  "-seed"}) {
         std::string n(name);
         EXPECT_TRUE(headings.find(" " + n + ",") != std::string::npos ||
                     headings.find(" " + n + " ") != std::string::npos)

@@ -11,6 +11,7 @@
 
 #include "freedos_rig.h"
 #include "qemu_rig.h"
+#include "record_parse.h"
 
 using freedos_rig::FdJob;
 using freedos_rig::FdLine;
@@ -330,6 +331,76 @@ TEST_F(RzkFreedos, PlainDos) { vRealModeSetup(Setup::Plain); }
 
 TEST_F(RzkFreedos, XmsDriverAndDosHigh) { vRealModeSetup(Setup::Xms); }
 
+// The memory test of all memory, on a 256 MB PC: without a driver it tests the BIOS
+// memory map above 1 MB, with HIMEMX only the blocks the driver hands out (a range of
+// its own is refused then); the record parses; DOS and the driver survive it (the lines
+// after it run, and HIMEMX still answers: X=1 in the vectors of every line).
+void vMemTestSetup(Setup eSetup, Kernel eKernel = Kernel::Freedos)
+{
+    const bool blXms = eSetup == Setup::Xms;
+    std::vector<Case> cases;
+    FdLine whole = Redirected("-4UI /MT -seed 7 -log RZ-K.LOG");
+    whole.blKeepLog = true;
+    cases.push_back({whole, "0"});
+    cases.push_back({Redirected("-4UI /MT 200000 2FFFFF -pass 2"), blXms ? "255" : "0"});
+    cases.push_back({Line("/WD 200000 11223344"), "255"});
+    cases.push_back({Line("/RD 200000 -cd 11223344"), "0"});
+    FdJob job;
+    job.eKernel = eKernel;
+    job.eSetup = eSetup;
+    job.nMemoryMB = 256;
+    for (const Case &c : cases) job.lines.push_back(c.line);
+    FdResult result = RzkFreedos::Boot(job);
+    vCheckLines(cases, result, freedos_rig::blBootsWithBreakOn(eKernel, eSetup));
+    if (result.lines.size() != cases.size()) return;
+    for (const FdLineResult &r : result.lines)
+        EXPECT_NE(r.szVectorsAfter.find(blXms ? " X=1" : " X=0"), std::string::npos) << r.szVectorsAfter;
+
+    const std::string &szOut = result.lines[0].szOut;
+    EXPECT_NE(szOut.find("Memory Test OK !!"), std::string::npos) << szOut;
+    EXPECT_NE(szOut.find("errors: 0"), std::string::npos) << szOut;
+    EXPECT_EQ(szOut.find("XMS driver: testing the ") != std::string::npos, blXms) << szOut;
+    std::vector<std::string> records = record_lines(result.lines[0].szLog);
+    ASSERT_EQ(records.size(), 1u) << result.lines[0].szLog;
+    RecordLine rec;
+    std::string szWhy;
+    ASSERT_TRUE(parse_record(records[0], &rec, &szWhy)) << szWhy << ": " << records[0];
+    for (const auto &[szKey, szValue] :
+         std::vector<std::pair<std::string, std::string>>{{"RESULT", "PASS"},
+                                                          {"CODE", "0"},
+                                                          {"passes", "1"},
+                                                          {"seed", "7"},
+                                                          {"errors", "0"},
+                                                          {"patterns", "address,march,random"}})
+        EXPECT_EQ(rec.get(szKey), szValue) << szKey;
+    // The ranges lie above 1 MB and below the top of the 256 MB, and their sizes add up
+    // to the bytes tested: most of the memory, and without a driver all the map gives.
+    uint64_t qwBytes = 0;
+    std::string szRanges = rec.get("ranges") + ",";
+    for (size_t at = 0, comma; (comma = szRanges.find(',', at)) != std::string::npos; at = comma + 1) {
+        std::string r = szRanges.substr(at, comma - at);
+        size_t dash = r.find('-');
+        ASSERT_NE(dash, std::string::npos) << rec.get("ranges");
+        uint64_t qwStart = std::stoull(r.substr(0, dash), nullptr, 16),
+                 qwEnd = std::stoull(r.substr(dash + 1), nullptr, 16);
+        EXPECT_GE(qwStart, 0x100000u) << r;
+        EXPECT_LT(qwEnd, 256ull << 20) << r;
+        qwBytes += qwEnd - qwStart + 1;
+    }
+    EXPECT_EQ(std::to_string(qwBytes), rec.get("bytes"));
+    EXPECT_GT(qwBytes, 200ull << 20);
+
+    const std::string &szRange = result.lines[1].szOut;
+    if (blXms)
+        EXPECT_NE(szRange.find("an XMS driver manages the memory"), std::string::npos) << szRange;
+    else
+        EXPECT_NE(szRange.find("Bytes tested: 2097152, passes: 2, errors: 0"), std::string::npos) << szRange;
+}
+
+TEST_F(RzkFreedos, MemTestOfTheMapWithoutADriver) { vMemTestSetup(Setup::Plain); }
+
+TEST_F(RzkFreedos, MemTestOfTheXmsBlocksOnly) { vMemTestSetup(Setup::Xms); }
+
 // Under a V86 memory manager flat real mode cannot be had: every command ends with the
 // protected-mode message and 255, and touches nothing.
 void vV86Setup(Kernel eKernel)
@@ -382,6 +453,10 @@ public:
 TEST_F(RzkMsdos4, PlainDos) { vRealModeSetup(Setup::Plain, Kernel::Msdos4); }
 
 TEST_F(RzkMsdos4, XmsDriver) { vRealModeSetup(Setup::Xms, Kernel::Msdos4); }
+
+TEST_F(RzkMsdos4, MemTestOfTheMapWithoutADriver) { vMemTestSetup(Setup::Plain, Kernel::Msdos4); }
+
+TEST_F(RzkMsdos4, MemTestOfTheXmsBlocksOnly) { vMemTestSetup(Setup::Xms, Kernel::Msdos4); }
 
 TEST_F(RzkMsdos4, BreakOn) { vRealModeSetup(Setup::BreakOn, Kernel::Msdos4); }
 

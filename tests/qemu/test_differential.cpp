@@ -144,7 +144,8 @@ struct DiffCase {
 
 // Runs every case in one QEMU boot and each on the simulated PC; compares all three.
 void ExpectBothAlike(const std::vector<DiffCase> &cases, const std::vector<std::string> &extraArgs,
-                     const std::vector<std::string> &simSettings, const std::string &szDumpbin = "")
+                     const std::vector<std::string> &simSettings, const std::string &szDumpbin = "",
+                     const std::map<std::string, std::string> &simFiles = {})
 {
     QemuJob job;
     job.szProgramPath = RZK_COM_PATH;
@@ -163,6 +164,7 @@ void ExpectBothAlike(const std::vector<DiffCase> &cases, const std::vector<std::
         EXPECT_EQ(q.szFault, "");
         SimMachine m;
         m.settings = simSettings;
+        m.files = simFiles;
         if (cases[i].blEsc) m.settings.push_back("keys=Esc");
         if (!szDumpbin.empty()) {
             m.files["table.bin"] = szDumpbin;
@@ -338,6 +340,31 @@ TEST_F(RzkQemuTest, DifferentialOrdinaryCommands)
         {"-nl /CWS 0"},
     };
     ExpectBothAlike(cases, {}, {"ram_init=zero"}, SeaBiosDumpbin({}));
+}
+
+// The memory test on small ranges: passes, seeds, the plain variant, an Esc waiting (no
+// whole pass), every refusal, and a range where nothing holds what is written: QEMU's
+// unassigned addresses in the PCI hole read 0 and drop writes, which the simulated PC
+// gets as a ROM of zeros there. The progress line, the error lines, the verdict and the
+// totals agree row for row.
+TEST_F(RzkQemuTest, DifferentialMemoryTest)
+{
+    const std::vector<DiffCase> cases = {
+        {"/MT 200000 20FFFF -seed 1"},
+        {"-nl /MT 300000 33FFFF -seed 77 -pass 2"},
+        {"-4UI /MT 400000 4003FF -seed 3"},
+        {"-nl /MT 200000 20FFFF", true},
+        {"/MT 90000000 9000FFFF -seed 1"},
+        {"-4UI -nl /MT 90000000 9000003F -seed 5"},
+        {"-nl /MT 80000 FFFFF"},
+        {"-nl /MT 300000 200000"},
+        {"-nl /MT 200000"},
+        {"-nl /MT 200001 200002"},
+        {"-nl /MT FFFC0000 FFFFFFFF"},
+    };
+    ExpectBothAlike(cases, {},
+                    {"ram_init=zero", "rom_area=C0000-FFFFF", "rom_area=90000000-9000FFFF", "load=90000000:ZERO.BIN"},
+                    SeaBiosDumpbin({}), {{"ZERO.BIN", std::string(0x10000, '\0')}});
 }
 
 // Standard output redirected to a file: the fills' items and the dump lines go through

@@ -51,7 +51,8 @@ TEST_F(RzkQemuTest, UsageScreenIsTheSimulatorsCellForCellAndEndsWith255)
     for (int x = 70; x <= 80; ++x) EXPECT_EQ(usage.Attr(x, 2), 0x08) << "column " << x;
     EXPECT_EQ(usage.Row(3), std::string(80, '='));
     EXPECT_EQ(usage.Row(4), "-nl: No display the logo and no clear  |  word|dword" + std::string(28, ' '));
-    EXPECT_EQ(usage.Row(22), "/WB|/WW|/WD <add> <data>: Write byte|  |/CPS [<%>]: Compare Mem Size (DMI17&19) ");
+    EXPECT_EQ(usage.Row(22),
+              "/WB|/WW|/WD <add> <data>: Write byte|  | -seed N: Set the random data seed" + std::string(6, ' '));
     for (int y = 4; y <= 22; ++y) {
         EXPECT_EQ(usage.Text(40, 40, y), "|") << "row " << y;
         EXPECT_EQ(usage.Attr(40, y), 0x08) << "row " << y;

@@ -25,14 +25,14 @@ const char *const kUsageRows[] = {
     "/DD <add1> <add2>: Dump data add1~add2 | -s <L> <H>: Set check range in MB.",
     " -bin <file>: Save to a binary file.   | -t <t>: Set memory size detect method.",
     "/RF <fn>: Restore memory data.         |  <t>: 1: INT15 E820, 2: INT15 E801,",
-    "/RBit <add> <Data>: Read the bit(bit6~4|       3: Sizing    , 4: DMI type6",
-    "  of <Data>) and check with bit0.      |       5: DMItype17 , 6: DMI type19",
-    "/WBit <add> <Data>: Write the bit(bit6~|/CM <DIMMnum> <size>: Check DIMM slot",
-    "  4 of <Data>) with the bit0 of <Data> |  memory size.",
-    "/RB|/RW|/RD <add>: Read byte|word|dword|/CS <DIMMnum> <speed> [<DDR>]|",
-    " -cd <d>: Set the check data(HEX)      |/CWS <sp> [<DDR>]: Check DIMM-slot|",
-    " -mask <d>: Set the mask data(HEX)     |  Working memory speed.",
-    "/WB|/WW|/WD <add> <data>: Write byte|  |/CPS [<%>]: Compare Mem Size (DMI17&19)",
+    "/RBit <add> <Data>: Read the bit(bit6~4|       3: Sizing, 4|5|6: DMI type6|17|19",
+    "  of <Data>) and check with bit0.      |/CM <DIMMnum> <size>: Check DIMM size",
+    "/WBit <add> <Data>: Write the bit(bit6~|/CS <DIMMnum> <speed> [<DDR>]|",
+    "  4 of <Data>) with the bit0 of <Data> |/CWS <sp> [<DDR>]: Check slot|work speed",
+    "/RB|/RW|/RD <add>: Read byte|word|dword|/CPS [<%>]: Compare Mem Size (DMI17&19)",
+    " -cd <d>: Set the check data(HEX)      |/MT [start end]: Memory test above 1MB",
+    " -mask <d>: Set the mask data(HEX)     | -pass N|-min M: N passes|M minutes",
+    "/WB|/WW|/WD <add> <data>: Write byte|  | -seed N: Set the random data seed",
 };
 
 TEST(Front, NoArgumentsShowsBannerUsageAndReturnCode)

@@ -170,10 +170,11 @@ std::vector<std::string> root_names(const fs::path &img)
 }
 
 // Boots the floppy under QEMU until the batch powers it off (the exit status QEMU gives);
-// with blKey a space is typed 2.5 s after the start, through QEMU's monitor.
+// with blKey a space is typed 2.5 s after the start, through QEMU's monitor. 256 MB: the
+// batch's memory test of all memory takes a few seconds.
 int boot(const fs::path &img, bool blKey, std::string *out)
 {
-    std::string qemu = "timeout 180 qemu-system-i386 -m 2048 -drive file=" + quoted(img) +
+    std::string qemu = "timeout 180 qemu-system-i386 -m 256 -drive file=" + quoted(img) +
                        ",format=raw,if=floppy -boot a -display none -no-reboot"
                        " -device isa-debug-exit,iobase=0xf4,iosize=0x04";
     if (!blKey) return shell(qemu, out);
@@ -193,6 +194,23 @@ protected:
         fs::create_directories(work);
     }
     void TearDown() override { fs::remove_all(work); }
+    // The station floppy tools/release --boot makes from the DOS's boot floppy, in dist/
+    // under work; "" when that floppy is absent (said so) or the release failed.
+    fs::path station_of(const Dos &dos)
+    {
+        if (!fs::is_regular_file(dos.floppy)) {
+            std::printf("[ SKIPPED  ] %s: %s is absent\n", dos.name, dos.floppy.string().c_str());
+            return "";
+        }
+        fs::remove_all(work / "dist");
+        std::string out;
+        fs::path station = work / "dist" / ("RZK-" + revision() + "-STATION.IMG");
+        if (release(work, "--boot " + quoted(dos.floppy), &out) != 0 || !fs::is_regular_file(station)) {
+            ADD_FAILURE() << "tools/release --boot failed: " << out;
+            return "";
+        }
+        return station;
+    }
     fs::path work;
 };
 
@@ -202,15 +220,9 @@ TEST_F(StationFloppy, BootsUnattendedUnderEachDosAndLeavesParsableResults)
     int booted = 0;
     for (const Dos &dos : kDoses) {
         SCOPED_TRACE(dos.name);
-        if (!fs::is_regular_file(dos.floppy)) {
-            std::printf("[ SKIPPED  ] %s: %s is absent\n", dos.name, dos.floppy.string().c_str());
-            continue;
-        }
-        fs::remove_all(work / "dist");
+        fs::path station = station_of(dos);
+        if (station.empty()) continue;
         std::string out;
-        ASSERT_EQ(release(work, "--boot " + quoted(dos.floppy), &out), 0) << out;
-        fs::path station = work / "dist" / ("RZK-" + revision() + "-STATION.IMG");
-        ASSERT_TRUE(fs::is_regular_file(station)) << out;
         EXPECT_EQ(fs::file_size(station), fs::file_size(dos.floppy));
 
         // The boot floppy's own files stay (its AUTOEXEC.BAT renamed), the kit is added.
@@ -279,13 +291,15 @@ TEST_F(StationFloppy, BootsUnattendedUnderEachDosAndLeavesParsableResults)
 // The example batches as shipped, run by each DOS's own shell from the station floppy's
 // EXAMPLES folder (a remark with angle brackets would stop FreeDOS's), each to the label
 // its remarks promise on a 2048 MB QEMU PC. A line after each label records the labels
-// reached; the aging test, last, is stopped by a key typed once it runs.
+// reached; the aging test, last, is stopped by a key typed once it runs. The memory test
+// of all memory runs in a boot of its own, on a PC of 64 MB and without keys.
 TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
 {
     if (!have_qemu()) GTEST_SKIP() << "qemu-system-i386 not found";
     struct Case {
         const char *call, *label;
-    } cases[] = {
+    };
+    const std::vector<Case> aging = {
         {"WRITEV.BAT", "PASS"},
         {"SAVEREST.BAT", "PASS"},
         {"MEMSIZE.BAT", "PASS"},
@@ -294,69 +308,74 @@ TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
         {"ROMFIND.BAT", "FAIL"},
         {"AGING.BAT", "PASS"},
     };
+    const std::vector<Case> memtest = {{"MEMTEST.BAT", "PASS"}};
+    struct Set {
+        const std::vector<Case> &cases;
+        unsigned nMemoryMB;
+        bool blKeys;
+    } sets[] = {{aging, 2048, true}, {memtest, 64, false}};
     int booted = 0;
-    for (const Dos &dos : kDoses) {
-        SCOPED_TRACE(dos.name);
-        if (!fs::is_regular_file(dos.floppy)) {
-            std::printf("[ SKIPPED  ] %s: %s is absent\n", dos.name, dos.floppy.string().c_str());
-            continue;
-        }
-        fs::remove_all(work / "dist");
-        std::string out;
-        ASSERT_EQ(release(work, "--boot " + quoted(dos.floppy), &out), 0) << out;
-        fs::path img = work / "examples.img";
-        fs::copy_file(work / "dist" / ("RZK-" + revision() + "-STATION.IMG"), img,
-                      fs::copy_options::overwrite_existing);
-        std::string autoexec = "@ECHO OFF\r\nA:\r\nCD \\EXAMPLES\r\nPATH A:\\\r\n";
-        for (const Case &c : cases) {
-            // the aging test's key waits for this mark at its address (keys_on_change.py)
-            if (std::string(c.call) == "AGING.BAT") autoexec += "A:\\RZ-K -nl /WD 1000000 11223344 > NUL\r\n";
-            autoexec += std::string("CALL ") + c.call + "\r\n";
-        }
-        autoexec += "A:\\RIG.COM X\r\n";
-        spill(work / "AUTOEXEC.BAT", autoexec);
-        ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / "AUTOEXEC.BAT") + " " +
-                            quoted(RZK_FREEDOS_RIG_COM) + " ::/",
-                        &out),
-                  0)
-            << out;
-        for (const auto &e : fs::directory_iterator(kRoot / "doc" / "examples")) {
-            std::string name = e.path().filename().string(), traced;
-            for (const std::string &l : dos_lines(slurp(e.path()))) {
-                traced += l + "\r\n";
-                if (!l.empty() && l[0] == ':') traced += "ECHO " + name + l + " >>A:\\TRACE.TXT\r\n";
+    for (const Dos &dos : kDoses)
+        for (const Set &set : sets) {
+            const std::vector<Case> &cases = set.cases;
+            SCOPED_TRACE(cases.back().call);
+            SCOPED_TRACE(dos.name);
+            fs::path station = station_of(dos);
+            if (station.empty()) continue;
+            std::string out;
+            fs::path img = work / "examples.img";
+            fs::copy_file(station, img, fs::copy_options::overwrite_existing);
+            std::string autoexec = "@ECHO OFF\r\nA:\r\nCD \\EXAMPLES\r\nPATH A:\\\r\n";
+            for (const Case &c : cases) {
+                // the aging test's key waits for this mark at its address (keys_on_change.py)
+                if (std::string(c.call) == "AGING.BAT") autoexec += "A:\\RZ-K -nl /WD 1000000 11223344 > NUL\r\n";
+                autoexec += std::string("CALL ") + c.call + "\r\n";
             }
-            spill(work / name, traced);
-            ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / name) + " ::/EXAMPLES/", &out), 0)
+            autoexec += "A:\\RIG.COM X\r\n";
+            spill(work / "AUTOEXEC.BAT", autoexec);
+            ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / "AUTOEXEC.BAT") + " " +
+                                quoted(RZK_FREEDOS_RIG_COM) + " ::/",
+                            &out),
+                      0)
                 << out;
+            for (const auto &e : fs::directory_iterator(kRoot / "doc" / "examples")) {
+                std::string name = e.path().filename().string(), traced;
+                for (const std::string &l : dos_lines(slurp(e.path()))) {
+                    traced += l + "\r\n";
+                    if (!l.empty() && l[0] == ':') traced += "ECHO " + name + l + " >>A:\\TRACE.TXT\r\n";
+                }
+                spill(work / name, traced);
+                ASSERT_EQ(shell("mcopy -o -i " + quoted(img) + " " + quoted(work / name) + " ::/EXAMPLES/", &out), 0)
+                    << out;
+            }
+            std::string qemu = "timeout 180 qemu-system-i386 -m " + std::to_string(set.nMemoryMB) +
+                               " -drive file=" + quoted(img) +
+                               ",format=raw,if=floppy -boot a -display none -no-reboot"
+                               " -device isa-debug-exit,iobase=0xf4,iosize=0x04";
+            if (set.blKeys) {
+                // The aging test's keys once it has begun writing over the mark before it,
+                // however long the batches before it take.
+                const fs::path qmp = work / "qmp.sock";
+                fs::remove(qmp);
+                qemu += " -qmp unix:" + quoted(qmp) + ",server,nowait & q=$!; python3 " +
+                        quoted(kRoot / "tests" / "station" / "keys_on_change.py") + " " + quoted(qmp) +
+                        " 1000000 11223344 spc 170 & wait $q; st=$?; wait; exit $st";
+            }
+            ASSERT_EQ(shell(qemu, &out), 0x2A * 2 + 1) << out;
+            booted++;
+            std::string trace;
+            ASSERT_EQ(shell("mtype -i " + quoted(img) + " ::/TRACE.TXT", &trace), 0) << trace;
+            std::vector<std::string> reached;
+            for (std::string l : dos_lines(trace)) {
+                l.erase(l.find_last_not_of(' ') + 1);
+                if (l.find(":END") == std::string::npos) reached.push_back(l);
+            }
+            ASSERT_EQ(reached.size(), cases.size()) << trace;
+            for (size_t i = 0; i < reached.size(); i++) {
+                std::string call = cases[i].call;
+                EXPECT_EQ(reached[i], call.substr(0, call.find(' ')) + ":" + cases[i].label) << call;
+            }
         }
-        // The aging test's keys once it has begun writing over the mark before it, however
-        // long the batches before it take.
-        const fs::path qmp = work / "qmp.sock";
-        fs::remove(qmp);
-        std::string qemu = "timeout 180 qemu-system-i386 -m 2048 -drive file=" + quoted(img) +
-                           ",format=raw,if=floppy -boot a -display none -no-reboot"
-                           " -device isa-debug-exit,iobase=0xf4,iosize=0x04 -qmp unix:" +
-                           quoted(qmp) + ",server,nowait";
-        ASSERT_EQ(shell(qemu + " & q=$!; python3 " + quoted(kRoot / "tests" / "station" / "keys_on_change.py") + " " +
-                            quoted(qmp) + " 1000000 11223344 spc 170 & wait $q; st=$?; wait; exit $st",
-                        &out),
-                  0x2A * 2 + 1)
-            << out;
-        booted++;
-        std::string trace;
-        ASSERT_EQ(shell("mtype -i " + quoted(img) + " ::/TRACE.TXT", &trace), 0) << trace;
-        std::vector<std::string> reached;
-        for (std::string l : dos_lines(trace)) {
-            l.erase(l.find_last_not_of(' ') + 1);
-            if (l.find(":END") == std::string::npos) reached.push_back(l);
-        }
-        ASSERT_EQ(reached.size(), std::size(cases)) << trace;
-        for (size_t i = 0; i < reached.size(); i++) {
-            std::string call = cases[i].call;
-            EXPECT_EQ(reached[i], call.substr(0, call.find(' ')) + ":" + cases[i].label) << call;
-        }
-    }
     if (!booted) GTEST_SKIP() << "no DOS boot floppy in " << kShared;
 }
 
@@ -396,6 +415,7 @@ TEST_F(StationFloppy, WhatDoesNotFitOrDoesNotBootIsRefused)
 struct Rehearsed {
     std::string batch;                // file name
     std::vector<std::string> params;  // %1...
+    unsigned nMemoryMB;               // of both PCs
     std::vector<std::string> settings;
 };
 
@@ -405,23 +425,28 @@ TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
 
     // The simulated PC stands for the QEMU PC the rig boots: 2048 MB, no SMBIOS modules
     // to pass the DIMM checks (SeaBIOS reports one of 2048 MB at speed 0), and a key for
-    // the aging test once it has made some passes.
-    const std::vector<std::string> pc = {"memory=2048"};
+    // the aging test once it has made some passes. The batches with a memory test of all
+    // memory run on PCs of 64 MB, so that the simulated PC tests it in a few seconds.
     std::vector<Rehearsed> runs = {
-        {"STATION.BAT", {}, pc},
-        {"DIMM.BAT", {}, pc},
-        {"MEMSIZE.BAT", {}, pc},
-        {"WRITEV.BAT", {}, pc},
-        {"SAVEREST.BAT", {}, pc},
-        {"ROMFIND.BAT", {"NO-SUCH-TEXT"}, pc},
-        {"AGING.BAT", {}, {"memory=2048", "keys_after=20000:Space"}},
+        {"STATION.BAT", {}, 64, {}},
+        {"MEMTEST.BAT", {}, 64, {}},
+        {"DIMM.BAT", {}, 2048, {}},
+        {"MEMSIZE.BAT", {}, 2048, {}},
+        {"WRITEV.BAT", {}, 2048, {}},
+        {"SAVEREST.BAT", {}, 2048, {}},
+        {"ROMFIND.BAT", {"NO-SUCH-TEXT"}, 2048, {}},
+        {"AGING.BAT", {}, 2048, {"keys_after=20000:Space"}},
     };
-    freedos_rig::FdJob job;
     struct Expect {
         std::string what, level;
         size_t index;  // in the job's lines
     };
-    std::vector<Expect> expected;
+    struct Boot {
+        freedos_rig::FdJob job;
+        std::vector<Expect> expected;
+        size_t nBatches = 0;
+    };
+    std::map<unsigned, Boot> boots;  // one boot per memory size
     for (const Rehearsed &r : runs) {
         fs::path file =
             r.batch == "STATION.BAT" ? kRoot / "doc" / "station" / r.batch : kRoot / "doc" / "examples" / r.batch;
@@ -429,7 +454,7 @@ TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
         SimMachine m;
         m.sim_options = false;
         m.files[r.batch] = traced(bat, r.batch);
-        std::vector<std::string> args;
+        std::vector<std::string> args = {"--set", "memory=" + std::to_string(r.nMemoryMB)};
         for (const std::string &s : r.settings) args.insert(args.end(), {"--set", s});
         args.insert(args.end(), {"--batch", r.batch});
         args.insert(args.end(), r.params.begin(), r.params.end());
@@ -438,6 +463,9 @@ TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
         std::vector<Ran> ran = ran_lines(s.files["TRACE.TXT"], bat, r.params);
         ASSERT_FALSE(ran.empty()) << r.batch << ": no RZ-K line ran\n" << s.out;
         EXPECT_EQ(std::to_string(s.status), ran.back().level) << r.batch << ": the exit status is the last errorlevel";
+        Boot &boot = boots[r.nMemoryMB];
+        boot.job.nMemoryMB = r.nMemoryMB;
+        boot.nBatches++;
         for (const Ran &x : ran) {
             freedos_rig::FdLine line;
             line.szArgs = x.args;
@@ -446,17 +474,17 @@ TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
                 // no longer holds what a write put there first.
                 freedos_rig::FdLine mark;
                 mark.szArgs = "-nl /WD 1000000 11223344 > NUL";
-                job.lines.push_back(mark);
+                boot.job.lines.push_back(mark);
                 line.szKey = "spc";
                 line.dwWatch = 0x1000000;
                 line.dwWatchFrom = 0x11223344;
             }
-            expected.push_back(
-                {r.batch + " line " + std::to_string(x.line) + ": RZ-K " + x.args, x.level, job.lines.size()});
-            job.lines.push_back(line);
+            boot.expected.push_back(
+                {r.batch + " line " + std::to_string(x.line) + ": RZ-K " + x.args, x.level, boot.job.lines.size()});
+            boot.job.lines.push_back(line);
         }
     }
-    // The same lines under each real DOS kernel the rig has, one boot each.
+    // The same lines under each real DOS kernel the rig has, one boot each per memory size.
     int nBooted = 0;
     std::string szSkipped;
     for (freedos_rig::Kernel eKernel : {freedos_rig::Kernel::Freedos, freedos_rig::Kernel::Msdos4}) {
@@ -466,19 +494,22 @@ TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
             szSkipped += std::string(szKernel) + ": " + why + "\n";
             continue;
         }
-        job.eKernel = eKernel;
-        freedos_rig::FdResult result = freedos_rig::RunBatch(job, RZK_COM_PATH, RZK_FREEDOS_RIG_COM);
-        ASSERT_TRUE(result.blOK) << szKernel << ": " << result.szError;
-        ASSERT_EQ(result.lines.size(), job.lines.size()) << szKernel;
-        ++nBooted;
-        std::printf("[ %-8s ] %zu rehearsed lines of %zu batches in one boot, %.1f s\n", szKernel, expected.size(),
-                    runs.size(), result.dSeconds);
-        for (const Expect &e : expected) {
-            const freedos_rig::FdLineResult &l = result.lines[e.index];
-            EXPECT_TRUE(l.blRan) << szKernel << ": " << e.what;
-            EXPECT_EQ(l.szKeyError, "") << szKernel << ": " << e.what;
-            EXPECT_EQ(l.szErrorLevel, e.level) << szKernel << ": " << e.what << " (rz-k-sim --batch: " << e.level
-                                               << ", " << szKernel << ": " << l.szErrorLevel << ")";
+        for (auto &[nMemoryMB, boot] : boots) {
+            SCOPED_TRACE(std::to_string(nMemoryMB) + " MB");
+            boot.job.eKernel = eKernel;
+            freedos_rig::FdResult result = freedos_rig::RunBatch(boot.job, RZK_COM_PATH, RZK_FREEDOS_RIG_COM);
+            ASSERT_TRUE(result.blOK) << szKernel << ": " << result.szError;
+            ASSERT_EQ(result.lines.size(), boot.job.lines.size()) << szKernel;
+            ++nBooted;
+            std::printf("[ %-8s ] %zu rehearsed lines of %zu batches in one boot of %u MB, %.1f s\n", szKernel,
+                        boot.expected.size(), boot.nBatches, nMemoryMB, result.dSeconds);
+            for (const Expect &e : boot.expected) {
+                const freedos_rig::FdLineResult &l = result.lines[e.index];
+                EXPECT_TRUE(l.blRan) << szKernel << ": " << e.what;
+                EXPECT_EQ(l.szKeyError, "") << szKernel << ": " << e.what;
+                EXPECT_EQ(l.szErrorLevel, e.level) << szKernel << ": " << e.what << " (rz-k-sim --batch: " << e.level
+                                                   << ", " << szKernel << ": " << l.szErrorLevel << ")";
+            }
         }
     }
     if (!szSkipped.empty()) std::printf("%s", szSkipped.c_str());

@@ -114,7 +114,7 @@ __rzk_int22:
 // void vIntNN(DOSREGS *pRegs): each entry pushes the address of its own `int` stub and
 // joins the common body. Stack at .Lintcall: thunk(4), return address(4), pRegs(4).
     .section .text.rzk_intcall, "ax", @progbits
-    .globl vInt10, vInt15, vInt16, vInt21, vInt2F, vXmsEntryCall
+    .globl vInt10, vInt15, vInt16, vInt21, vInt2F
 vInt10:
     pushl   $.Lthunk10
     jmp     .Lintcall
@@ -130,9 +130,6 @@ vInt21:
 vInt2F:
     pushl   $.Lthunk2F
     jmp     .Lintcall
-vXmsEntryCall:                      // the XMS driver's entry point, gdwXmsEntry (xms.cpp)
-    pushl   $.LthunkXms
-    jmp     .Lintcall
 .Lthunk10:
     int     $0x10
     retw
@@ -147,9 +144,6 @@ vXmsEntryCall:                      // the XMS driver's entry point, gdwXmsEntry
     retw
 .Lthunk2F:
     int     $0x2F
-    retw
-.LthunkXms:
-    lcallw  *%cs:gdwXmsEntry
     retw
 
 // The register block: gs fs es ds (words), edi esi ebp esp ebx edx ecx eax, eflags.

@@ -25,9 +25,6 @@ extern "C" void vInt15(DOSREGS *pRegs);
 extern "C" void vInt16(DOSREGS *pRegs);
 extern "C" void vInt21(DOSREGS *pRegs);
 extern "C" void vInt2F(DOSREGS *pRegs);
-// A far call of the XMS driver's entry point (gdwXmsEntry, segment:offset) with the
-// registers of *pRegs, as the INT calls above.
-extern "C" void vXmsEntryCall(DOSREGS *pRegs);
 
 // The program has two segments: the code (CS: functions and function pointers are
 // offsets in it) and the data (DS = SS = ES: constants, variables, BSS and the stack).

@@ -1,5 +1,5 @@
 // xms.cpp - the XMS driver on DOS: INT 2Fh AX=4300h tells whether one is loaded (AL=80h),
-// AX=4310h gives its entry point in ES:BX, which vXmsEntryCall calls far.
+// AX=4310h gives its entry point in ES:BX, which vXmsCall calls far.
 #include "platform/xms.h"
 
 #include "dos.h"
@@ -23,15 +23,21 @@ Boolean blXmsDriver()
     return TRUE;
 }
 
+// The far call through DS: gdwXmsEntry lies in the data segment, which is not the code
+// segment (a CS-relative call would take its pointer from the code at the same offset).
+// The driver keeps the segment registers and BP; ES is kept here all the same, and the
+// top half of ESP cleared as after a BIOS call.
 void vXmsCall(XMSREGS *pRegs)
 {
-    DOSREGS stR;
-    vInitRegs(&stR);
-    stR.eax = pRegs->eax;
-    stR.ebx = pRegs->ebx;
-    stR.edx = pRegs->edx;
-    vXmsEntryCall(&stR);
-    pRegs->eax = stR.eax;
-    pRegs->ebx = stR.ebx;
-    pRegs->edx = stR.edx;
+    uint32_t eax = pRegs->eax, ebx = pRegs->ebx, edx = pRegs->edx, ecx = 0;
+    __asm__ volatile("pushw %%es\n\t"
+                     "lcallw *%[entry]\n\t"
+                     "movzwl %%sp, %%esp\n\t"
+                     "popw %%es"
+                     : "+a"(eax), "+b"(ebx), "+d"(edx), "+c"(ecx)
+                     : [entry] "m"(gdwXmsEntry)
+                     : "esi", "edi", "cc", "memory");
+    pRegs->eax = eax;
+    pRegs->ebx = ebx;
+    pRegs->edx = edx;
 }
