@@ -752,14 +752,30 @@ void vMemTestSplit()
     struct Fn {
         uint32_t dwStart, dwSize;
         std::string szName;
-        bool blFrm;  // in objfrm_mem.cpp
+        bool blFrm;  // a memory primitive's code (objfrm_mem.cpp, objfrm_memtest.cpp, what they share)
+        bool blFar;  // in the far code segment
     };
     std::vector<Fn> fns;
+    // Where the far code segment lies from the main one: their load addresses in the file
+    // differ by as much as their bases in memory.
+    unsigned long long qwTextLoad = 0, qwFarLoad = 0;
     {
         std::ifstream in(gOpt.szRzkMap);
-        std::string l, szSection;
+        std::string l, szSection, szOutput;
         while (std::getline(in, l)) {
-            if (l.rfind(" .text.", 0) == 0) {
+            if (!l.empty() && l[0] == '.') {
+                std::istringstream w(l);
+                unsigned long long qwV = 0, qwS = 0, qwLoad = 0;
+                std::string szLoad, szAddress;
+                w >> szOutput >> std::hex >> qwV >> qwS >> szLoad >> szAddress >> qwLoad;
+                if (szOutput == ".text" && szLoad == "load")
+                    qwTextLoad = qwLoad;
+                if (szOutput == ".fartext" && szLoad == "load")
+                    qwFarLoad = qwLoad;
+                continue;
+            }
+            if (l.rfind(" .text.", 0) == 0 || l.rfind(" .fartext.", 0) == 0 ||
+                (szOutput == ".fartext" && l.rfind(" .text", 0) == 0)) {
                 std::istringstream w(l);
                 w >> szSection;
                 unsigned long long qwA = 0, qwS = 0;
@@ -770,9 +786,16 @@ void vMemTestSplit()
                     std::istringstream w2(l);
                     w2 >> std::hex >> qwA >> qwS >> szFile;
                 }
-                if (qwS)
-                    fns.push_back({ uint32_t(qwA), uint32_t(qwS), szSection.substr(6),
-                                    szFile.find("objfrm_mem.cpp") != std::string::npos });
+                bool blFar = szOutput == ".fartext";
+                std::string szName = szSection.substr(szSection.find('.', 1) + 1);
+                // a far function's file is the far module's one object: its name tells
+                bool blFrm =
+                    blFar ? (szName.find("obj_FRM") != std::string::npos ||
+                             szName.find("Straddle") != std::string::npos || szName.find("Split") != std::string::npos)
+                          : szFile.find("objfrm_mem") != std::string::npos;
+                // a thunk between the segments is no call of the primitive itself
+                if (qwS && szSection.find(".rzk_thunk.") == std::string::npos)
+                    fns.push_back({ uint32_t(qwA), uint32_t(qwS), szName, blFrm, blFar });
             }
         }
     }
@@ -794,7 +817,8 @@ void vMemTestSplit()
     QemuJob job;
     job.szProgramPath = gOpt.szRzk;
     job.nTimeoutSeconds = 300;
-    job.extraArgs = { "-singlestep", "-d", "exec,nochain", "-D", szLog, "-dfilter", "0x10000..0x3ffff" };
+    // the stand-in's program arena (10000h to 30000h): the program's code and nothing else
+    job.extraArgs = { "-singlestep", "-d", "exec,nochain", "-D", szLog, "-dfilter", "0x10000..0x2ffff" };
     job.runs.push_back(RzkStep("/MT " + szHex(M) + " " + szHex(M + dwWords * 4 - 1) + " -seed 1", 0).run);
     QemuResult r = qemu_rig::RunJob(job);
     if (!r.blOK || r.runs.empty() || r.runs[0].nErrorLevel != 0) {
@@ -820,21 +844,28 @@ void vMemTestSplit()
             if (std::sscanf(l.c_str() + b, "[%llx/%llx", &qwBase, &qwPc) != 2)
                 continue;
             uint32_t dwEip = uint32_t(qwPc - qwBase);
+            // the program's first instruction is in its main code segment
+            if (qwCodeBase == ~0ull)
+                qwCodeBase = qwBase;
+            const bool blFar = qwFarLoad != 0 && qwBase == qwCodeBase + (qwFarLoad - qwTextLoad);
+            if (qwBase != qwCodeBase && !blFar) {
+                blOpen = false;
+                continue;
+            }
             const Fn *pf = nullptr;
             for (const Fn &f : fns)
-                if (dwEip >= f.dwStart && dwEip < f.dwStart + f.dwSize) {
+                if (f.blFar == blFar && dwEip >= f.dwStart && dwEip < f.dwStart + f.dwSize) {
                     pf = &f;
                     break;
                 }
             int nPrim = pf ? primOf(*pf) : -1;
-            if (nPrim >= 0 && dwEip == pf->dwStart && (qwCodeBase == ~0ull || qwCodeBase == qwBase)) {
-                qwCodeBase = qwBase;
+            if (nPrim >= 0 && dwEip == pf->dwStart) {
                 calls.push_back({ nPrim });
                 blOpen = true;
             }
             if (!blOpen)
                 continue;
-            if (qwBase != qwCodeBase || !pf || !pf->blFrm) {
+            if (!pf || !pf->blFrm) {
                 blOpen = false;
                 continue;
             }

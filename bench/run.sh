@@ -45,8 +45,9 @@ nasm -f bin -o "$out/REF.COM" -l "$out/ref.lst" "$root/bench/ref.asm"
 # the driver (and in it the host's copy and compare, at -O2), rebuilt when out of date
 rig="$build/tests/qemu/librzk_qemu_rig.a"
 if [[ ! -x "$out/rzk-bench" || "$root/bench/bench.cpp" -nt "$out/rzk-bench" || "$rig" -nt "$out/rzk-bench" ||
-      "$root/tests/qemu/qemu_rig.h" -nt "$out/rzk-bench" ]]; then
-  g++ -std=c++17 -O2 -Wall -Wextra -I "$root/tests/qemu" -o "$out/rzk-bench" "$root/bench/bench.cpp" "$rig"
+      "$root/tests/qemu/qemu_rig.h" -nt "$out/rzk-bench" || "$root/tests/common/outcome.h" -nt "$out/rzk-bench" ]]; then
+  g++ -std=c++17 -O2 -Wall -Wextra -I "$root/tests/qemu" -I "$root/tests/common" -I "$root/src" \
+    -o "$out/rzk-bench" "$root/bench/bench.cpp" "$rig"
 fi
 
 sim_seconds=()
