@@ -539,9 +539,9 @@ int target_stdio(const uint8_t *p, size_t n)
                 dos_vStdoutWrite(t.data(), unsigned(t.size()));
                 expected += as_written(t);
             } else if ((op & 3) == 3) {
-                // vStdoutHex: what printf("%0*lX%c") writes for each value; runs long enough
+                // vStdoutHex: what printf("%0*lX%c") writes for each value of 2, 4 or 8 digits; runs long enough
                 // to cross the stream's buffer.
-                unsigned nDigits = 1 + r.u8() % 8, nCount = r.u8() % 64;
+                unsigned nDigits = 2u << (r.u8() % 3), nCount = r.u8() % 64;  // a byte, word or dword
                 char cAfter = char(r.u8());
                 if (cAfter == '\n') cAfter = ' ';
                 uint32_t adwValues[64];
