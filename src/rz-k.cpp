@@ -219,6 +219,8 @@ struct DumpLine {
     uint8_t abByte[32];      // the digits' bytes, then the text column's (read again)
     char *pRoom;             // where it is built in place in standard output's buffer, or 0
     unsigned nDone;          // not built in place: the bytes of its text written so far
+    unsigned nFills;         // and on a file: the bytes that fill standard output's buffer
+                             // (nStdoutBeforeWrite; 0 on a device)
 };
 
 // Where byte column nCol's two digits stand in the line.
@@ -260,11 +262,13 @@ static void vDumpText(const DumpLine &stLine, char *pLine)
 }
 
 // A line not built in place: its text up to nTo goes out, built again from the bytes read
-// so far (the columns not yet read lie after nTo). Out of line, as the line's calls share
-// it.
+// so far (the columns not yet read lie after nTo). On a device every piece goes out, so the
+// screen shows it before the next read. On a file the pieces before the one in which the
+// buffer fills wait for it (their bytes only go into the buffer; its write still comes
+// before the next read). Out of line: the line's five calls share one copy.
 __attribute__((noinline)) static void vDumpPiece(DumpLine &stLine, unsigned nTo)
 {
-    if (stLine.pRoom != 0)
+    if (stLine.pRoom != 0 || (nTo < stLine.nFills && nTo != DUMP_LINE))
         return;
     char acLine[DUMP_LINE];
     vDumpText(stLine, acLine);
@@ -292,6 +296,7 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     const Boolean blTerFlag = blOf(blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15);
     const unsigned nLast = stLine.nLast = blTerFlag ? dwAdd1 - dwLine : 15;
     stLine.pRoom = pcStdoutRoom(DUMP_LINE + 1);
+    stLine.nFills = nStdoutBeforeWrite();
 
     if (nFirst < 8) {
         vDumpPiece(stLine, nDumpColumn(nFirst));

@@ -27,6 +27,12 @@ char *pcStdoutRoom(unsigned nLength);
 // would take them; this ends the call.
 void vStdoutTaken(char *pEnd);
 
+// How many more bytes standard output's buffer takes before it is written out (the write
+// follows the byte that fills it; a "\n" takes two): bytes written before the last of them
+// stay in the buffer, whatever the calls they come in. 0 where each call may be written
+// out (a device, a stream not yet writing or in error; always on the simulated PC).
+unsigned nStdoutBeforeWrite();
+
 // The two hex digits of each byte value, "000102...FEFF": a byte's digits are
 // gHexPairs.ac[2 * b] and the byte after it.
 struct HexPairs {

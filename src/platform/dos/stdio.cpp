@@ -575,6 +575,12 @@ char *pcStdoutRoom(unsigned nLength)
     return f->pBuffer + f->wLen;
 }
 
+unsigned nStdoutBeforeWrite()
+{
+    FILE *f = stdout;
+    return blTakesStraight(f) ? f->wBufferSize - f->wLen : 0u;
+}
+
 void vStdoutTaken(char *pEnd)
 {
     FILE *f = stdout;
