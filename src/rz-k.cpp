@@ -265,8 +265,8 @@ static void vDumpText(const DumpLine &stLine, char *pLine)
 // so far (the columns not yet read lie after nTo). On a device every piece goes out, so the
 // screen shows it before the next read. On a file the pieces before the one in which the
 // buffer fills wait for it (their bytes only go into the buffer; its write still comes
-// before the next read). Out of line: the line's five calls share one copy.
-__attribute__((noinline)) static void vDumpPiece(DumpLine &stLine, unsigned nTo)
+// before the next read).
+static void vDumpPiece(DumpLine &stLine, unsigned nTo)
 {
     if (stLine.pRoom != 0 || (nTo < stLine.nFills && nTo != DUMP_LINE))
         return;
@@ -426,7 +426,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
 // TRUE when the start address dwAt is passed over, with the last start of its range in
 // *pdw (the next range may follow on at once); else FALSE, with the first start above
 // dwAt that is passed over in *pdw (0: none).
-__attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw)
+static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw)
 {
     uint32_t dwNext = 0;
     for (unsigned i = 0; i < gnOwnRanges; i++) {
@@ -657,7 +657,8 @@ static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 }
 
 // "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
-// values read are printed a run of 64 at a time.
+// values read are printed a run of 64 at a time. Out of line, so that main's frame does
+// not carry the run's 256 bytes (its locals stay in reach of short offsets).
 __attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
 {
     enum { RUN = 64 };
