@@ -285,9 +285,9 @@ static void vDumpPiece(DumpLine &stLine, unsigned nTo)
 // column's bytes read again (each one's fputc after its read). A line that fits whole in
 // standard output's buffer is built there after the reads (no write of the stream can
 // fall inside it, and on a file the cursor step changes nothing). Else (the console, or
-// the line that fills the buffer) what the line holds so far goes out before each read
-// and before the cursor step, so the screen, the file and the points where the buffer
-// is written out are those of a line written as it is built.
+// the line that fills the buffer) it goes out in pieces before the reads and the cursor
+// step (vDumpPiece), so the screen, the file and the points where the buffer is written
+// out are those of a line written as it is built.
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
     DumpLine stLine = {};

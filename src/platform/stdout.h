@@ -1,8 +1,8 @@
 // stdout.h - standard output for text the program builds without the printf engine, as
 // fast as the platform allows. DOS: straight into the stdout stream's buffer. Simulated
-// PC: the host's stdio. Each call below is one output call, as a printf is: it ends as
-// every output call does (a device keeps nothing buffered), and its errors are the
-// stream's, as for printf.
+// PC: the host's stdio. vStdoutWrite, vStdoutHex and each pcStdoutRoom-vStdoutTaken pair
+// are one output call each, as a printf is: it ends as every output call does (a device
+// keeps nothing buffered), and its errors are the stream's, as for printf.
 #ifndef RZK_PLATFORM_STDOUT_H
 #define RZK_PLATFORM_STDOUT_H
 
