@@ -452,6 +452,17 @@ void vIcountBench()
     add("/DD " + szF + " " + szHex(F + z.dwSmall - 1), 255, "R " + szF + " " + szS, "done", z.dwSmall, "byte", 0,
         "a dump line per 16 bytes; REF R reads each byte once, HL twice as RZ-K");
     lean("HL " + szF + " " + szS, false);
+    // "/D" redirected: 15 pages of 8 lines, a key waiting for each in the BIOS buffer
+    // (which holds 15: more would come in as it empties, a timer tick apart), the last Esc
+    {
+        const uint32_t dwPages = 15, dwBytes = dwPages * 128;
+        const std::string szD = szHex(dwBytes);
+        add("/D " + szF, 255, "R " + szF + " " + szD, "done", dwBytes, "byte", 0,
+            "15 pages of 8 lines, a key waiting for each, the last Esc");
+        steps.back().run.keysNow.assign(dwPages - 1, qemu_rig::KEY_SPACE);
+        steps.back().run.keysNow.push_back(qemu_rig::KEY_ESC);
+        lean("HL " + szF + " " + szD, false);
+    }
     const std::string szC = szHex(z.dwSmall / 16);  // on the console: a smaller range, the screen scrolls
     add("/DD " + szF + " " + szHex(F + z.dwSmall / 16 - 1), 255, "R " + szF + " " + szC, "done", z.dwSmall / 16, "byte",
         0, "on the console");

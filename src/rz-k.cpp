@@ -205,91 +205,138 @@ static uint32_t dwCommandAddress(int argc, char *argv[], int k, int nValues, Boo
     return pega.atoh(argv[k + 1]);
 }
 
-// A piece of a dump line built in its own buffer goes out: the text from pPiece to p;
-// the next piece starts at p.
-__attribute__((noinline)) static char *pcDumpPiece(const char *pPiece, char *p)
+// The text column's character for each byte value: the byte from 20h to 7Fh, else a blank.
+struct DumpGlyphs {
+    char ac[256];
+    constexpr DumpGlyphs() : ac()
+    {
+        for (int i = 0; i < 256; i++)
+            ac[i] = i >= 0x20 && i <= 0x7F ? (char)i : ' ';
+    }
+};
+static constexpr DumpGlyphs gDumpGlyphs;
+
+// The dump line's layout: the address "%8lX:  ", 16 "%02X " with "-" before the ninth, a
+// blank, the 16 characters of the text column, "\n".
+enum {
+    DUMP_HEX = 11,
+    DUMP_SEPARATOR = DUMP_HEX + 24,
+    DUMP_TEXT = DUMP_SEPARATOR + 1 + 24 + 1,
+    DUMP_LINE = DUMP_TEXT + 17
+};
+
+// One dump line: which of its bytes it shows, the bytes, where its text is built.
+struct DumpLine {
+    uint32_t dwLine;         // the address of its first column
+    unsigned nFirst, nLast;  // the columns it shows; the others are blank
+    uint8_t abByte[32];      // the digits' bytes, then the text column's (read again)
+    char *pRoom;             // where it is built in place in standard output's buffer, or 0
+    unsigned nDone;          // not built in place: the bytes of its text written so far
+    unsigned nFills;         // and on a file: the bytes that fill standard output's buffer
+                             // (nStdoutBeforeWrite; 0 on a device)
+};
+
+// Where byte column nCol's two digits stand in the line.
+static unsigned nDumpColumn(unsigned nCol)
 {
-    vStdoutWrite(pPiece, (unsigned)(p - pPiece));
-    return p;
+    return DUMP_HEX + 3 * nCol + (nCol >= 8);
 }
 
-// One dump line: the address, 16 byte columns with the separator over the eighth
-// column's space, the gap and the text column. A range dump ("/DD") leaves the columns
-// before its first byte and after its last byte blank and writes the text column's bytes
-// to fpBin; it returns TRUE once the line held the last byte. The page dump never ends.
-// The line's bytes are columns nFirst to nLast: each half of its byte columns read in one
-// go, then the text column's bytes (each one's fputc after its read). The line is built
-// straight in standard output's buffer where it fits there whole (no write of the stream
-// falls inside it), else in acLine, which goes out in pieces: what is built goes out
-// before each read, as it always did, and the first eight columns are on the screen before
-// the separator's cursor step.
+// The line's text from its bytes, DUMP_LINE bytes at pLine. Nothing but the text: the
+// reads and the writes are blDumpLine's.
+static void vDumpText(const DumpLine &stLine, char *pLine)
+{
+    const char *const acPairs = gHexPairs.ac;
+    char *p = pLine;
+    for (int nShift = 24; nShift >= 0; nShift -= 8, p += 2)
+        __builtin_memcpy(p, acPairs + 2 * ((stLine.dwLine >> nShift) & 0xFF), 2);
+    for (p = pLine; p < pLine + 7 && *p == '0'; p++)
+        *p = ' ';
+    pLine[8] = ':';
+    pLine[9] = pLine[10] = ' ';
+    for (unsigned nCol = 0; nCol < 16; nCol++) {
+        p = pLine + nDumpColumn(nCol);
+        __builtin_memcpy(p, acPairs + 2 * stLine.abByte[nCol], 2);
+        p[2] = ' ';
+        pLine[DUMP_TEXT + nCol] = gDumpGlyphs.ac[stLine.abByte[16 + nCol]];
+    }
+    pLine[DUMP_SEPARATOR] = '-';
+    pLine[DUMP_TEXT - 1] = ' ';
+    pLine[DUMP_LINE - 1] = '\n';
+    const unsigned nFirst = stLine.nFirst, nShown = stLine.nLast - nFirst;
+    if (nShown != 15) {  // the first or last line of a range: the other columns blank
+        for (unsigned nCol = 0; nCol < 16; nCol++) {
+            if (nCol - nFirst > nShown) {
+                p = pLine + nDumpColumn(nCol);
+                p[0] = p[1] = pLine[DUMP_TEXT + nCol] = ' ';
+            }
+        }
+    }
+}
+
+// A line not built in place: its text up to nTo goes out, built again from the bytes read
+// so far (the columns not yet read lie after nTo). On a device every piece goes out, so the
+// screen shows it before the next read. On a file the pieces before the one in which the
+// buffer fills wait for it (their bytes only go into the buffer; its write still comes
+// before the next read).
+static void vDumpPiece(DumpLine &stLine, unsigned nTo)
+{
+    if (stLine.pRoom != 0 || (nTo < stLine.nFills && nTo != DUMP_LINE))
+        return;
+    char acLine[DUMP_LINE];
+    vDumpText(stLine, acLine);
+    vStdoutWrite(acLine + stLine.nDone, nTo - stLine.nDone);
+    stLine.nDone = nTo;
+}
+
+// One dump line ("/D", "/DD"): its bytes read, its text built by vDumpText, written. A
+// range dump leaves the columns before its first byte and after its last byte blank and
+// writes the text column's bytes to fpBin; it returns TRUE once the line held the last
+// byte. The page dump never ends. The reads, the separator's cursor step and the writes
+// keep one order: each half of the byte columns read in one go, the cursor step (the
+// separator then overwrites the eighth column's blank on the screen), then the text
+// column's bytes read again (each one's fputc after its read). A line that fits whole in
+// standard output's buffer is built there after the reads (no write of the stream can
+// fall inside it, and on a file the cursor step changes nothing). Else (the console, or
+// the line that fills the buffer) it goes out in pieces before the reads and the cursor
+// step (vDumpPiece), so the screen, the file and the points where the buffer is written
+// out are those of a line written as it is built.
 static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FILE *fpBin)
 {
-    enum { LINE = 11 + 24 + 1 + 24 + 1 + 16 + 1 };
-    const char *const acHex = "0123456789ABCDEF";
-    const uint32_t dwLine = dwAdd & 0xFFFFFFF0u;
-    const unsigned nFirst = dwAdd & 0x0Fu;
+    DumpLine stLine = {};
+    const unsigned nFirst = stLine.nFirst = dwAdd & 0x0Fu;
+    const uint32_t dwLine = stLine.dwLine = dwAdd & 0xFFFFFFF0u;
     const Boolean blTerFlag = blOf(blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15);
-    const unsigned nLast = blTerFlag ? dwAdd1 - dwLine : 15;
-    uint8_t abByte[16];
-    char acLine[LINE];
-    char *const pLine = pcStdoutRoom(LINE + 1), *const pAt = pLine ? pLine : acLine;
-    char *p = pAt, *pPiece = pAt;
+    const unsigned nLast = stLine.nLast = blTerFlag ? dwAdd1 - dwLine : 15;
+    stLine.pRoom = pcStdoutRoom(DUMP_LINE + 1);
+    stLine.nFills = nStdoutBeforeWrite();
 
-    for (int nShift = 28; nShift >= 0; nShift -= 4)  // "%8lX:  "
-        *p++ = acHex[(dwLine >> nShift) & 15];
-    for (p = pAt; p < pAt + 7 && *p == '0'; p++)
-        *p = ' ';
-    p = pAt + 8;
-    *p++ = ':';
-    *p++ = ' ';
-    *p++ = ' ';
-    for (unsigned nCol = 0; nCol < 16; nCol++, p += 3) {
-        if (nCol == 8) {
-            if (pLine == 0)
-                pPiece = pcDumpPiece(pPiece, p);
-            int x = wherex(), y = wherey();
-            gotoxy(x - 1, y);
-            *p++ = '-';
-        }
-        char cHigh = ' ', cLow = ' ';
-        if (nCol >= nFirst && nCol <= nLast) {
-            if (nCol == nFirst || nCol == 8) {  // the first byte of its half
-                if (pLine == 0)
-                    pPiece = pcDumpPiece(pPiece, p);
-                unsigned nTo = (nCol | 7) < nLast ? (nCol | 7) : nLast;
-                MM.ReadBlockB(dwLine + nCol, abByte + nCol, nTo + 1 - nCol);
-            }
-            cHigh = acHex[abByte[nCol] >> 4];
-            cLow = acHex[abByte[nCol] & 15];
-        }
-        p[0] = cHigh;
-        p[1] = cLow;
-        p[2] = ' ';
+    if (nFirst < 8) {
+        vDumpPiece(stLine, nDumpColumn(nFirst));
+        MM.ReadBlockB(dwLine + nFirst, stLine.abByte + nFirst, (nLast < 7 ? nLast : 7) + 1 - nFirst);
     }
-    *p++ = ' ';
-    if (pLine == 0)
-        pPiece = pcDumpPiece(pPiece, p);
-    if (fpBin == 0)
-        MM.ReadBlockB(dwLine + nFirst, abByte + nFirst, nLast + 1 - nFirst);
-    for (unsigned nCol = 0; nCol < 16; nCol++) {
-        char c = ' ';
-        if (nCol >= nFirst && nCol <= nLast) {
-            if (fpBin != 0) {
-                abByte[nCol] = MM.bPeek(dwLine + nCol);
-                fputc(abByte[nCol], fpBin);
-            }
-            c = (char)abByte[nCol];
-            if ((unsigned char)(c - 0x20) > 0x7Fu - 0x20u)
-                c = ' ';
-        }
-        *p++ = c;
+    vDumpPiece(stLine, DUMP_SEPARATOR);
+    int x = wherex(), y = wherey();
+    gotoxy(x - 1, y);
+    if (nLast >= 8) {
+        const unsigned nFrom = nFirst > 8 ? nFirst : 8;
+        vDumpPiece(stLine, nDumpColumn(nFrom));
+        MM.ReadBlockB(dwLine + nFrom, stLine.abByte + nFrom, nLast + 1 - nFrom);
     }
-    *p++ = '\n';
-    if (pLine != 0)
-        vStdoutTaken(p);
-    else
-        pcDumpPiece(pPiece, p);
+    vDumpPiece(stLine, DUMP_TEXT);
+    if (fpBin == 0) {
+        MM.ReadBlockB(dwLine + nFirst, stLine.abByte + 16 + nFirst, nLast + 1 - nFirst);
+    } else {
+        for (unsigned nCol = nFirst; nCol <= nLast; nCol++) {
+            stLine.abByte[16 + nCol] = MM.bPeek(dwLine + nCol);
+            fputc(stLine.abByte[16 + nCol], fpBin);
+        }
+    }
+    if (stLine.pRoom != 0) {
+        vDumpText(stLine, stLine.pRoom);
+        vStdoutTaken(stLine.pRoom + DUMP_LINE);
+    }
+    vDumpPiece(stLine, DUMP_LINE);
     dwAdd = dwLine + 16;
     return blTerFlag;
 }
@@ -393,7 +440,7 @@ static uint32_t dwNextShow(uint32_t dwCurrent, uint32_t dwAdd1)
 // TRUE when the start address dwAt is passed over, with the last start of its range in
 // *pdw (the next range may follow on at once); else FALSE, with the first start above
 // dwAt that is passed over in *pdw (0: none).
-__attribute__((noinline)) static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw)
+static Boolean blOwnStart(uint32_t dwAt, uint32_t *pdw)
 {
     uint32_t dwNext = 0;
     for (unsigned i = 0; i < gnOwnRanges; i++) {
@@ -624,7 +671,8 @@ static void vPokeWidth(uint32_t dwAdd, int nWidth, uint32_t dwData)
 }
 
 // "/FB", "/FW", "/FD": each of dwCount items from dwAdd on written and read back; the
-// values read are printed a run of 64 at a time.
+// values read are printed a run of 64 at a time. Out of line, so that main's frame does
+// not carry the run's 256 bytes (its locals stay in reach of short offsets).
 __attribute__((noinline)) static void vFillItems(uint32_t dwAdd, int nWidth, uint32_t dwData, uint32_t dwCount)
 {
     enum { RUN = 64 };

@@ -1,8 +1,8 @@
 // dos_stdio_rename.h - forced into the DOS runtime's stdio.cpp (first, before dos_host.h)
 // when it is compiled on the host for the stdio fuzz target: its C names get the
-// assembler names dos_*, so that they live beside the C library's in one process. The two
-// direct writers of standard output that the target calls (platform/stdout.h) are
-// declared with C linkage here, so they are renamed the same way, whatever their
+// assembler names dos_*, so that they live beside the C library's in one process. The
+// direct writers of standard output that the target calls and their room's count
+// (platform/stdout.h) are declared with C linkage here, so they are renamed the same way, whatever their
 // parameters. The object then keeps only the dos_* names global (CMakeLists.txt): a name
 // left out of this list, a new function's too, is made local and so never takes the C
 // library's place; the target's link fails if it needs one.
@@ -46,6 +46,7 @@
 #pragma redefine_extname stderr dos_stderr
 #pragma redefine_extname vStdoutWrite dos_vStdoutWrite
 #pragma redefine_extname vStdoutHex dos_vStdoutHex
+#pragma redefine_extname nStdoutBeforeWrite dos_nStdoutBeforeWrite
 
 extern "C" {
 #include "platform/stdout.h"

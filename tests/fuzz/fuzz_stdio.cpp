@@ -53,6 +53,7 @@ int dos_remove(const char *szName);
 // The direct writers of standard output (C++ names in stdio.cpp, renamed in its object).
 void dos_vStdoutWrite(const char *pText, unsigned nLength);
 void dos_vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter);
+unsigned dos_nStdoutBeforeWrite();
 }
 
 namespace {
@@ -534,14 +535,32 @@ int target_stdio(const uint8_t *p, size_t n)
         uint8_t op = r.u8();
         if ((op & 0xF0) == 0xF0) {  // standard output: printf, or the direct writers
             if ((op & 3) == 2) {
-                // vStdoutWrite: the bytes as fwrite writes them ("\n" as CR LF).
-                std::string t = text(r, 40);
+                // vStdoutWrite: the bytes as fwrite writes them ("\n" as CR LF); on a
+                // file the buffer is written out exactly when they reach the count
+                // nStdoutBeforeWrite gave (a device gives 0: every call goes out).
+                const unsigned nBefore = dos_nStdoutBeforeWrite();
+                // now and then the text that fills the buffer to its last byte less one,
+                // then that byte: the write must come with the last
+                std::string t = (op & 4) && nBefore > 1 ? std::string(nBefore - 1, 'x') : text(r, 40);
+                const size_t nOut = gStdout.size(), nBytes = as_written(t).size();
                 dos_vStdoutWrite(t.data(), unsigned(t.size()));
                 expected += as_written(t);
+                if (gbStdoutDevice)
+                    check(nBefore == 0, "a device gives bytes before the write");
+                else if (nBefore != 0)
+                    check((gStdout.size() != nOut) == (nBytes >= nBefore),
+                          "the buffer written out elsewhere than where nStdoutBeforeWrite said");
+                if ((op & 4) && !gbStdoutDevice && nBefore > 1) {
+                    check(dos_nStdoutBeforeWrite() == 1, "one byte less than the count left more than one");
+                    const size_t nHeld = gStdout.size();
+                    dos_vStdoutWrite("y", 1);
+                    expected += "y";
+                    check(gStdout.size() != nHeld, "the byte that fills the buffer did not write it out");
+                }
             } else if ((op & 3) == 3) {
-                // vStdoutHex: what printf("%0*lX%c") writes for each value; runs long enough
+                // vStdoutHex: what printf("%0*lX%c") writes for each value of 2, 4 or 8 digits; runs long enough
                 // to cross the stream's buffer.
-                unsigned nDigits = 1 + r.u8() % 8, nCount = r.u8() % 64;
+                unsigned nDigits = 2u << (r.u8() % 3), nCount = r.u8() % 64;  // a byte, word or dword
                 char cAfter = char(r.u8());
                 if (cAfter == '\n') cAfter = ' ';
                 uint32_t adwValues[64];

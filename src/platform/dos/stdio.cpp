@@ -244,21 +244,8 @@ void vFileSink(void *pCtx, const char *pText, unsigned nLength)
     }
 }
 
-// The two hex digits of each byte value, "000102...FEFF".
-struct HexPairs {
-    char ac[512];
-    constexpr HexPairs() : ac()
-    {
-        for (int i = 0; i < 256; i++) {
-            ac[2 * i] = "0123456789ABCDEF"[i >> 4];
-            ac[2 * i + 1] = "0123456789ABCDEF"[i & 15];
-        }
-    }
-};
-constexpr HexPairs gHexPairs;
-
-// nRun "%0*lX%c" items of vStdoutHex from pAt on, their digits two at a time from the
-// table (out of line, so that its loops have the registers to themselves).
+// nRun "%0*lX%c" items of vStdoutHex from pAt on (nDigits 2, 4 or 8), their digits two at
+// a time from the table (out of line, so that its loops have the registers to themselves).
 __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, unsigned nRun, unsigned nDigits,
                                        char cAfter)
 {
@@ -282,7 +269,7 @@ __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, uns
                          : "memory", "cc");
         return;
     }
-    if ((nDigits == 4 || nDigits == 8) && nRun) {  // the words and double words of the fills
+    if (nRun) {  // the words and double words of the fills
         intptr_t nIndex = -(intptr_t)nRun;
         uintptr_t uPair;
         uint32_t dwValue;
@@ -307,18 +294,6 @@ __attribute__((noinline)) void vHexRun(char *pAt, const uint32_t *pdwValues, uns
 #undef RZK_SHR8
 #undef RZK_HEX_ITEMS
 #undef RZK_HEX_PAIR
-        return;
-    }
-    for (; pdwValues != pdwEnd; pAt += nDigits + 1) {
-        uint32_t dwValue = *pdwValues++;
-        char *p = pAt + nDigits;
-        *p = cAfter;
-        for (unsigned n = nDigits; n >= 2; n -= 2, dwValue >>= 8) {
-            p -= 2;
-            __builtin_memcpy(p, acPairs + 2 * (dwValue & 0xFF), 2);
-        }
-        if (p != pAt)  // an odd count: the first digit alone
-            *pAt = acPairs[2 * (dwValue & 15) + 1];
     }
 }
 
@@ -598,6 +573,12 @@ char *pcStdoutRoom(unsigned nLength)
     if (!blTakesStraight(f) || (f->wFlags & F_BINARY) || f->wLen + nLength > f->wBufferSize - 2u)
         return nullptr;
     return f->pBuffer + f->wLen;
+}
+
+unsigned nStdoutBeforeWrite()
+{
+    FILE *f = stdout;
+    return blTakesStraight(f) ? f->wBufferSize - f->wLen : 0u;
 }
 
 void vStdoutTaken(char *pEnd)

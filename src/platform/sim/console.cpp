@@ -68,6 +68,8 @@ char *pcStdoutRoom(unsigned) { return nullptr; }
 
 void vStdoutTaken(char *) {}
 
+unsigned nStdoutBeforeWrite() { return 0; }
+
 void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
 {
     for (unsigned i = 0; i < nCount; ++i) printf("%0*lX%c", int(nDigits), (unsigned long)pdwValues[i], cAfter);
