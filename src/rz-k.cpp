@@ -254,12 +254,7 @@ static void vDumpText(const DumpLine &stLine, char *pLine)
         *p = ' ';
     pLine[8] = ':';
     pLine[9] = pLine[10] = ' ';
-    for (unsigned nCol = 0; nCol < 16; nCol++) {
-        p = pLine + nDumpColumn(nCol);
-        __builtin_memcpy(p, acPairs + 2 * stLine.abByte[nCol], 2);
-        p[2] = ' ';
-        pLine[DUMP_TEXT + nCol] = gDumpGlyphs.ac[stLine.abByte[16 + nCol]];
-    }
+    vDumpColumns(pLine + DUMP_HEX, pLine + DUMP_TEXT, stLine.abByte, gDumpGlyphs.ac);
     pLine[DUMP_SEPARATOR] = '-';
     pLine[DUMP_TEXT - 1] = ' ';
     pLine[DUMP_LINE - 1] = '\n';

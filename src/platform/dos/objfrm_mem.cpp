@@ -33,11 +33,25 @@ RZK_FRM_LEAF uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
     return dwRead32(dwAddress);
 }
 
+// The dump reads its lines' bytes here: one byte-wide read each, ascending, in a loop of
+// 5 instructions a byte (the source one past the run with a negative index up to 0, as
+// FillB; the target stepped along).
 void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
 {
     vLoadGS0();
-    for (uint32_t i = 0; i < dwSize; i++)
-        pbTarget[i] = bRead8(dwSource + i);
+    if (dwSize == 0)
+        return;
+    uint32_t dwIndex = 0u - dwSize;
+    uint8_t bByte;
+    __asm__ volatile("1:\n\t"
+                     "movb %%gs:(%[a],%[i]), %[b]\n\t"
+                     "movb %[b], (%[t])\n\t"
+                     "inc %[t]\n\t"
+                     "incl %[i]\n\t"
+                     "jnz 1b"
+                     : [i] "+r"(dwIndex), [t] "+r"(pbTarget), [b] "=&q"(bByte)
+                     : [a] "r"(dwSource + dwSize)
+                     : "memory", "cc");
 }
 
 // One loop of FillReadBack: the item written (STORE) and read back (LOAD) at ESI + index,

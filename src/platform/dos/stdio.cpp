@@ -591,6 +591,43 @@ void vStdoutTaken(char *pEnd)
     f->wLen = (uint16_t)(pEnd - f->pBuffer);
 }
 
+// Two loops of eight rounds: two byte columns (n and n + 8) a round, 11 instructions, then
+// two text columns a round, 9 (one loop would need more registers than gcc has free).
+void vDumpColumns(char *pHex, char *pText, const uint8_t *pbBytes, const char *acGlyphs)
+{
+    const char *const acPairs = gHexPairs.ac;
+    intptr_t nIndex = -8;
+    uintptr_t uByte;
+    __asm__ volatile("1:\n\t"
+                     "movzbl 8(%[by],%[i]), %k[b]\n\t"
+                     "movw (%[pairs],%[b],2), %w[b]\n\t"
+                     "movw %w[b], (%[at])\n\t"
+                     "movb $32, 2(%[at])\n\t"
+                     "movzbl 16(%[by],%[i]), %k[b]\n\t"
+                     "movw (%[pairs],%[b],2), %w[b]\n\t"
+                     "movw %w[b], 25(%[at])\n\t"
+                     "movb $32, 27(%[at])\n\t"
+                     "add $3, %[at]\n\t"
+                     "inc %[i]\n\t"
+                     "jnz 1b"
+                     : [i] "+r"(nIndex), [at] "+r"(pHex), [b] "=&q"(uByte)
+                     : [by] "r"(pbBytes), [pairs] "r"(acPairs)
+                     : "memory", "cc");
+    nIndex = -8;
+    __asm__ volatile("1:\n\t"
+                     "movzbl 24(%[by],%[i]), %k[b]\n\t"
+                     "movb (%[glyphs],%[b]), %b[b]\n\t"
+                     "movb %b[b], 8(%[text],%[i])\n\t"
+                     "movzbl 32(%[by],%[i]), %k[b]\n\t"
+                     "movb (%[glyphs],%[b]), %b[b]\n\t"
+                     "movb %b[b], 16(%[text],%[i])\n\t"
+                     "inc %[i]\n\t"
+                     "jnz 1b"
+                     : [i] "+r"(nIndex), [b] "=&q"(uByte)
+                     : [by] "r"(pbBytes), [text] "r"(pText), [glyphs] "r"(acGlyphs)
+                     : "memory", "cc");
+}
+
 // As many items as fit go straight into the buffer where vFileSink would copy them
 // straight, the next one through vFileSink (so the buffer is written out at the same byte
 // either way), and so on.
