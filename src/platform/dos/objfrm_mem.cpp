@@ -34,23 +34,23 @@ RZK_FRM_LEAF uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
 }
 
 // The dump reads its lines' bytes here: one byte-wide read each, ascending, in a loop of
-// 5 instructions a byte (the source one past the run with a negative index up to 0, as
-// FillB; the target stepped along).
+// 4 instructions a byte (source and target one past the run, a negative index up to 0, as
+// FillB; the source's address taken in 32 bits, so it wraps at 4 GB in the host's 64-bit
+// mode too).
 void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
 {
     vLoadGS0();
     if (dwSize == 0)
         return;
-    uint32_t dwIndex = 0u - dwSize;
+    intptr_t nIndex = -(intptr_t)dwSize;
     uint8_t bByte;
     __asm__ volatile("1:\n\t"
-                     "movb %%gs:(%[a],%[i]), %[b]\n\t"
-                     "movb %[b], (%[t])\n\t"
-                     "inc %[t]\n\t"
-                     "incl %[i]\n\t"
+                     "movb %%gs:(%k[a],%k[i]), %[b]\n\t"
+                     "movb %[b], (%[t],%[i])\n\t"
+                     "inc %[i]\n\t"
                      "jnz 1b"
-                     : [i] "+r"(dwIndex), [t] "+r"(pbTarget), [b] "=&q"(bByte)
-                     : [a] "r"(dwSource + dwSize)
+                     : [i] "+r"(nIndex), [b] "=&q"(bByte)
+                     : [a] "r"(dwSource + dwSize), [t] "r"(pbTarget + dwSize)
                      : "memory", "cc");
 }
 
