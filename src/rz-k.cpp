@@ -254,12 +254,7 @@ static void vDumpText(const DumpLine &stLine, char *pLine)
         *p = ' ';
     pLine[8] = ':';
     pLine[9] = pLine[10] = ' ';
-    for (unsigned nCol = 0; nCol < 16; nCol++) {
-        p = pLine + nDumpColumn(nCol);
-        __builtin_memcpy(p, acPairs + 2 * stLine.abByte[nCol], 2);
-        p[2] = ' ';
-        pLine[DUMP_TEXT + nCol] = gDumpGlyphs.ac[stLine.abByte[16 + nCol]];
-    }
+    vDumpColumns(pLine + DUMP_HEX, pLine + DUMP_TEXT, stLine.abByte, gDumpGlyphs.ac);
     pLine[DUMP_SEPARATOR] = '-';
     pLine[DUMP_TEXT - 1] = ' ';
     pLine[DUMP_LINE - 1] = '\n';
@@ -279,14 +274,26 @@ static void vDumpText(const DumpLine &stLine, char *pLine)
 // screen shows it before the next read. On a file the pieces before the one in which the
 // buffer fills wait for it (their bytes only go into the buffer; its write still comes
 // before the next read).
-static void vDumpPiece(DumpLine &stLine, unsigned nTo)
+static void vDumpPieceOut(DumpLine &stLine, unsigned nTo)
 {
-    if (stLine.pRoom != 0 || (nTo < stLine.nFills && nTo != DUMP_LINE))
+    if (nTo < stLine.nFills && nTo != DUMP_LINE)
         return;
     char acLine[DUMP_LINE];
     vDumpText(stLine, acLine);
     vStdoutWrite(acLine + stLine.nDone, nTo - stLine.nDone);
     stLine.nDone = nTo;
+    // On a file the buffer was written out in this piece: the rest of the line (less than
+    // a buffer) only goes into it while the stream takes bytes straight, so it waits for
+    // the line's last piece too.
+    if (stLine.nFills != 0 && nStdoutBeforeWrite() != 0)
+        stLine.nFills = DUMP_LINE;
+}
+
+// A line built in place has no pieces: tested here, so such a line makes no call for them.
+static inline __attribute__((always_inline)) void vDumpPiece(DumpLine &stLine, unsigned nTo)
+{
+    if (stLine.pRoom == 0)
+        vDumpPieceOut(stLine, nTo);
 }
 
 // One dump line ("/D", "/DD"): its bytes read, its text built by vDumpText, written. A
@@ -309,7 +316,8 @@ static Boolean blDumpLine(uint32_t &dwAdd, uint32_t dwAdd1, Boolean blRange, FIL
     const Boolean blTerFlag = blOf(blRange && dwAdd1 >= dwAdd && dwAdd1 - dwLine <= 15);
     const unsigned nLast = stLine.nLast = blTerFlag ? dwAdd1 - dwLine : 15;
     stLine.pRoom = pcStdoutRoom(DUMP_LINE + 1);
-    stLine.nFills = nStdoutBeforeWrite();
+    if (stLine.pRoom == 0)
+        stLine.nFills = nStdoutBeforeWrite();
 
     if (nFirst < 8) {
         vDumpPiece(stLine, nDumpColumn(nFirst));

@@ -33,6 +33,12 @@ void vStdoutTaken(char *pEnd);
 // out (a device, a stream not yet writing or in error; always on the simulated PC).
 unsigned nStdoutBeforeWrite();
 
+// The columns of a dump line from its 32 bytes (the digits' 16, then the text column's 16):
+// each of the first 16 as its two digits and a blank, the first eight from pHex on, the
+// other eight from pHex + 25 on (the separator's place between them is left as it is),
+// and acGlyphs[b] of each of the other 16 from pText on. One loop in asm on DOS.
+void vDumpColumns(char *pHex, char *pText, const uint8_t *pbBytes, const char *acGlyphs);
+
 // The two hex digits of each byte value, "000102...FEFF": a byte's digits are
 // gHexPairs.ac[2 * b] and the byte after it.
 struct HexPairs {

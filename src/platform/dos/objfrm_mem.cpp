@@ -33,11 +33,25 @@ RZK_FRM_LEAF uint32_t obj_FRM::dwPeek(uint32_t dwAddress)
     return dwRead32(dwAddress);
 }
 
+// The dump reads its lines' bytes here: one byte-wide read each, ascending, in a loop of
+// 4 instructions a byte (source and target one past the run, a negative index up to 0, as
+// FillB; the source's address taken in 32 bits, so it wraps at 4 GB in the host's 64-bit
+// mode too).
 void obj_FRM::ReadBlockB(uint32_t dwSource, uint8_t *pbTarget, uint32_t dwSize)
 {
     vLoadGS0();
-    for (uint32_t i = 0; i < dwSize; i++)
-        pbTarget[i] = bRead8(dwSource + i);
+    if (dwSize == 0)
+        return;
+    intptr_t nIndex = -(intptr_t)dwSize;
+    uint8_t bByte;
+    __asm__ volatile("1:\n\t"
+                     "movb %%gs:(%k[a],%k[i]), %[b]\n\t"
+                     "movb %[b], (%[t],%[i])\n\t"
+                     "inc %[i]\n\t"
+                     "jnz 1b"
+                     : [i] "+r"(nIndex), [b] "=&q"(bByte)
+                     : [a] "r"(dwSource + dwSize), [t] "r"(pbTarget + dwSize)
+                     : "memory", "cc");
 }
 
 // One loop of FillReadBack: the item written (STORE) and read back (LOAD) at ESI + index,

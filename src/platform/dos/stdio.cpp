@@ -591,6 +591,35 @@ void vStdoutTaken(char *pEnd)
     f->wLen = (uint16_t)(pEnd - f->pBuffer);
 }
 
+// Unrolled by the assembler (.irp): 4 instructions a byte column, 3 a text column, no
+// loop steps; in two parts, each with the registers it needs beside gcc's frame pointer.
+void vDumpColumns(char *pHex, char *pText, const uint8_t *pbBytes, const char *acGlyphs)
+{
+    const char *const acPairs = gHexPairs.ac;
+    uintptr_t uByte;
+    __asm__ volatile(".irp n,0,1,2,3,4,5,6,7\n\t"
+                     "movzbl \\n(%[by]), %k[b]\n\t"
+                     "movw (%[pairs],%[b],2), %w[b]\n\t"
+                     "movw %w[b], 3*\\n(%[at])\n\t"
+                     "movb $32, 3*\\n+2(%[at])\n\t"
+                     "movzbl 8+\\n(%[by]), %k[b]\n\t"
+                     "movw (%[pairs],%[b],2), %w[b]\n\t"
+                     "movw %w[b], 25+3*\\n(%[at])\n\t"
+                     "movb $32, 27+3*\\n(%[at])\n\t"
+                     ".endr"
+                     : [b] "=&q"(uByte)
+                     : [at] "r"(pHex), [by] "r"(pbBytes), [pairs] "r"(acPairs)
+                     : "memory");
+    __asm__ volatile(".irp n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n\t"
+                     "movzbl 16+\\n(%[by]), %k[b]\n\t"
+                     "movb (%[glyphs],%[b]), %b[b]\n\t"
+                     "movb %b[b], \\n(%[text])\n\t"
+                     ".endr"
+                     : [b] "=&q"(uByte)
+                     : [by] "r"(pbBytes), [text] "r"(pText), [glyphs] "r"(acGlyphs)
+                     : "memory");
+}
+
 // As many items as fit go straight into the buffer where vFileSink would copy them
 // straight, the next one through vFileSink (so the buffer is written out at the same byte
 // either way), and so on.

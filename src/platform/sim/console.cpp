@@ -70,6 +70,17 @@ void vStdoutTaken(char *) {}
 
 unsigned nStdoutBeforeWrite() { return 0; }
 
+void vDumpColumns(char *pHex, char *pText, const uint8_t *pbBytes, const char *acGlyphs)
+{
+    for (unsigned nCol = 0; nCol < 16; nCol++) {
+        char *p = pHex + 3 * nCol + (nCol >= 8);
+        p[0] = gHexPairs.ac[2 * pbBytes[nCol]];
+        p[1] = gHexPairs.ac[2 * pbBytes[nCol] + 1];
+        p[2] = ' ';
+        pText[nCol] = acGlyphs[pbBytes[16 + nCol]];
+    }
+}
+
 void vStdoutHex(const uint32_t *pdwValues, unsigned nCount, unsigned nDigits, char cAfter)
 {
     for (unsigned i = 0; i < nCount; ++i) printf("%0*lX%c", int(nDigits), (unsigned long)pdwValues[i], cAfter);
