@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""keys_on_change.py SOCKET ADDRESS FROM KEY SECONDS - presses KEY on a QEMU guest once
-the double word at the physical ADDRESS (hex) has been FROM (hex) and then changed, and
-again every 2 s after, until QEMU ends or SECONDS have gone by. It talks to QEMU's
-machine protocol on the unix SOCKET (-qmp unix:SOCKET,server,nowait). A batch marks the
-start of the run it wants the key in by writing FROM there, so the key waits for that
+"""keys_on_change.py SOCKET ADDRESS READY FROM KEY SECONDS - presses KEY on a QEMU guest
+once the double word at the physical address READY (hex) holds FROM (hex) and then the
+one at ADDRESS no longer does, and again every 2 s after, until QEMU ends or SECONDS have
+gone by. It talks to QEMU's machine protocol on the unix SOCKET (-qmp
+unix:SOCKET,server,nowait). A batch marks the start of the run it wants the key in by
+writing FROM at ADDRESS (which that run overwrites) and then at READY (which nothing
+overwrites, so the mark cannot be missed between two looks), so the key waits for that
 run however long the lines before it take."""
 import json
 import socket
@@ -12,8 +14,9 @@ import time
 
 
 def main():
-    path, address, start, key, seconds = sys.argv[1], int(sys.argv[2], 16), int(sys.argv[3], 16), sys.argv[4], float(
-        sys.argv[5])
+    path, address, ready, start, key = sys.argv[1], int(sys.argv[2], 16), int(sys.argv[3], 16), int(sys.argv[4],
+                                                                                                      16), sys.argv[5]
+    seconds = float(sys.argv[6])
     deadline = time.monotonic() + seconds
     s = None
     while s is None and time.monotonic() < deadline:
@@ -44,14 +47,13 @@ def main():
     try:
         f.readline()  # the greeting
         command({"execute": "qmp_capabilities"})
-        seen = False
-        while time.monotonic() < deadline:
-            out = human("xp /1wx 0x%x" % address)
-            value = int(out.split(": 0x")[1].split()[0], 16) if ": 0x" in out else None
-            if value == start:
-                seen = True
-            elif seen:
-                break
+        def peek(at):
+            out = human("xp /1wx 0x%x" % at)
+            return int(out.split(": 0x")[1].split()[0], 16) if ": 0x" in out else None
+
+        while time.monotonic() < deadline and peek(ready) != start:
+            time.sleep(0.1)
+        while time.monotonic() < deadline and peek(address) == start:
             time.sleep(0.1)
         while time.monotonic() < deadline:
             time.sleep(2)

@@ -327,8 +327,11 @@ TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
             fs::copy_file(station, img, fs::copy_options::overwrite_existing);
             std::string autoexec = "@ECHO OFF\r\nA:\r\nCD \\EXAMPLES\r\nPATH A:\\\r\n";
             for (const Case &c : cases) {
-                // the aging test's key waits for this mark at its address (keys_on_change.py)
-                if (std::string(c.call) == "AGING.BAT") autoexec += "A:\\RZ-K -nl /WD 1000000 11223344 > NUL\r\n";
+                // the aging test's key waits for these marks: at its address, then at one nothing
+                // overwrites (keys_on_change.py)
+                if (std::string(c.call) == "AGING.BAT")
+                    autoexec +=
+                        "A:\\RZ-K -nl /WD 1000000 11223344 > NUL\r\nA:\\RZ-K -nl /WD 1100000 11223344 > NUL\r\n";
                 autoexec += std::string("CALL ") + c.call + "\r\n";
             }
             autoexec += "A:\\RIG.COM X\r\n";
@@ -359,7 +362,7 @@ TEST_F(StationFloppy, ExampleBatchesReachTheirLabelsUnderEachDos)
                 fs::remove(qmp);
                 qemu += " -qmp unix:" + quoted(qmp) + ",server,nowait & q=$!; python3 " +
                         quoted(kRoot / "tests" / "station" / "keys_on_change.py") + " " + quoted(qmp) +
-                        " 1000000 11223344 spc 170 & wait $q; st=$?; wait; exit $st";
+                        " 1000000 1100000 11223344 spc 170 & wait $q; st=$?; wait; exit $st";
             }
             ASSERT_EQ(shell(qemu, &out), 0x2A * 2 + 1) << out;
             booted++;
