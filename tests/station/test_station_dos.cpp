@@ -456,12 +456,14 @@ TEST(RehearsalOnRealDos, EveryExampleAndStationGiveTheSameErrorlevelPerLine)
         std::string bat = slurp(file);
         SimMachine m;
         m.sim_options = false;
+        m.timeout_s = 120;  // STATION.BAT and MEMTEST.BAT test 63 MB: seconds on a busy machine
         m.files[r.batch] = traced(bat, r.batch);
         std::vector<std::string> args = {"--set", "memory=" + std::to_string(r.nMemoryMB)};
         for (const std::string &s : r.settings) args.insert(args.end(), {"--set", s});
         args.insert(args.end(), {"--batch", r.batch});
         args.insert(args.end(), r.params.begin(), r.params.end());
         SimResult s = run_sim(m, args);
+        ASSERT_FALSE(s.hung) << r.batch << ": the rehearsal did not end in " << m.timeout_s << " s";
         ASSERT_EQ(s.err, "") << r.batch;
         std::vector<Ran> ran = ran_lines(s.files["TRACE.TXT"], bat, r.params);
         ASSERT_FALSE(ran.empty()) << r.batch << ": no RZ-K line ran\n" << s.out;
